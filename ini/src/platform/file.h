@@ -1,0 +1,44 @@
+// The library's only view of the operating system's files. One implementation
+// per platform (file_*_posix.cpp, file_*_win.cpp); no other file of the library
+// includes a platform header.
+#ifndef QXINI_PLATFORM_FILE_H
+#define QXINI_PLATFORM_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace qxini::platform {
+
+// Whether a file exists at path, and its last-write time: on Windows the
+// FILETIME's 64 bits, elsewhere microseconds since the epoch.
+struct FileInfo {
+    bool exists = false;
+    std::uint64_t lastWriteTime = 0;
+};
+FileInfo lookUpFile(const char *path);
+
+// Result of an exclusive creation.
+enum class CreateResult { created, nameTaken, failed };
+
+// Creates path only when no file of that name exists and opens it for binary
+// writing through the handle of that creation (never reopened by name).
+CreateResult createExclusive(const char *path, std::FILE **stream);
+
+// Renames from over to, replacing an existing target; true on success.
+// writeThrough asks for the rename itself to reach the disk.
+bool replaceFile(const char *from, const char *to, bool writeThrough);
+
+// Forces the stream's data (already flushed) to the disk; true on success.
+bool syncToDisk(std::FILE *stream);
+
+// Gives the stream's file the permission bits of the file at path, when one
+// exists there (no-op where permissions are not bits).
+void copyPermissions(const char *path, std::FILE *stream);
+
+// The path that a save replaces: the file a symbolic link points to, else path
+// itself. Writes at most size bytes into out; false when it does not fit.
+bool resolveTarget(const char *path, char *out, std::size_t size);
+
+}  // namespace qxini::platform
+
+#endif
