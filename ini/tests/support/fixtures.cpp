@@ -1,0 +1,111 @@
+// Temporary folders, file helpers and the failing allocator of the INI tests.
+#include "support/fixtures.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unordered_set>
+
+#include "qxini/ini.h"
+
+namespace qxtest {
+
+TempDir::TempDir() {
+    std::random_device device;
+    std::mt19937_64 random(device());
+    for (;;) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("qxini-test-" + std::to_string(random() % 100000000));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+std::string TempDir::file(const std::string &name) const { return (path_ / name).string(); }
+
+void writeFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+namespace {
+
+// Only one FailingAllocator is alive at a time; the hooks are plain functions.
+std::int64_t failAt = 0;
+std::int64_t calls = 0;
+bool failedOnce = false;
+std::unordered_set<void *> *live = nullptr;
+
+bool shouldFail() {
+    ++calls;
+    if (failAt != 0 && calls == failAt) {
+        failedOnce = true;
+        return true;
+    }
+    return false;
+}
+
+void *testAlloc(std::size_t size) {
+    if (shouldFail()) return nullptr;
+    void *block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) live->insert(block);
+    return block;
+}
+
+void *testResize(void *block, std::size_t size) {
+    if (shouldFail()) return nullptr;
+    void *moved = std::realloc(block, size == 0 ? 1 : size);
+    if (moved != nullptr) {
+        live->erase(block);
+        live->insert(moved);
+    }
+    return moved;
+}
+
+void testRelease(void *block) {
+    live->erase(block);
+    std::free(block);
+}
+
+}  // namespace
+
+FailingAllocator::FailingAllocator(std::int64_t failAtCall) {
+    failAt = failAtCall;
+    calls = 0;
+    failedOnce = false;
+    live = new std::unordered_set<void *>();
+    static const IniAllocator hooks{testAlloc, testResize, testRelease};
+    iniSetAllocator(&hooks);
+}
+
+FailingAllocator::~FailingAllocator() {
+    iniSetAllocator(nullptr);
+    // Blocks still held were allocated by the test allocator; they are freed by
+    // the standard heap too, so a test that checks outstanding() first is exact.
+    for (void *block : *live) std::free(block);
+    delete live;
+    live = nullptr;
+}
+
+std::int64_t FailingAllocator::calls() const { return qxtest::calls; }
+std::int64_t FailingAllocator::outstanding() const { return static_cast<std::int64_t>(live->size()); }
+bool FailingAllocator::failed() const { return failedOnce; }
+
+}  // namespace qxtest
