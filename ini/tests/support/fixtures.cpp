@@ -96,10 +96,9 @@ FailingAllocator::FailingAllocator(std::int64_t failAtCall) {
 }
 
 FailingAllocator::~FailingAllocator() {
+    // Blocks still held came from malloc, so the standard heap can release
+    // them later; a leak shows in outstanding() and under LeakSanitizer.
     iniSetAllocator(nullptr);
-    // Blocks still held were allocated by the test allocator; they are freed by
-    // the standard heap too, so a test that checks outstanding() first is exact.
-    for (void *block : *live) std::free(block);
     delete live;
     live = nullptr;
 }
