@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: natively, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and as the Windows build under wine when the
+# MinGW-w64 compiler and wine are installed. Says which parts ran and which
+# were skipped. With QX_REQUIRE_WINDOWS=1 a skipped Windows part is a failure.
+set -u
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+passed=0
+failed=0
+declare -a report
+
+run_part() { # name preset [env...]
+  local name=$1 preset=$2
+  shift 2
+  echo "=== $name: configure, build, test (preset $preset)"
+  if cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 &&
+     cmake --build --preset "$preset" -j "$jobs" >"build/$preset.build.log" 2>&1; then
+    if env "$@" ctest --preset "$preset" -j "$jobs"; then
+      report+=("$name: ran, passed")
+      passed=$((passed + 1))
+      return
+    fi
+    report+=("$name: ran, FAILED (see the ctest output above)")
+  else
+    tail -n 40 "build/$preset.configure.log" "build/$preset.build.log" 2>/dev/null
+    report+=("$name: FAILED to build (build/$preset.*.log)")
+  fi
+  failed=$((failed + 1))
+}
+
+mkdir -p build
+run_part "native" default
+run_part "sanitizers (ASan, UBSan, LeakSanitizer)" asan
+
+windows_skip=""
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  windows_skip="x86_64-w64-mingw32-g++-posix not installed (apt-get install g++-mingw-w64-x86-64)"
+elif ! command -v wine >/dev/null && ! command -v wine64 >/dev/null; then
+  windows_skip="wine not installed (apt-get install wine64)"
+fi
+if [ -z "$windows_skip" ]; then
+  export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
+  mkdir -p build/windows
+  # A prefix of our own, made once; a resident wineserver saves seconds per test.
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -p 2>/dev/null || true
+  run_part "windows (MinGW-w64 build under wine)" windows
+  wineserver -k 2>/dev/null || true
+else
+  report+=("windows: SKIPPED, $windows_skip")
+fi
+
+echo
+echo "=== Summary"
+for line in "${report[@]}"; do echo "  $line"; done
+if [ -n "$windows_skip" ] && [ "${QX_REQUIRE_WINDOWS:-0}" = 1 ]; then
+  echo "  the Windows part is required here but did not run"
+  failed=$((failed + 1))
+fi
+echo "parts: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
