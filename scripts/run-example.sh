@@ -4,14 +4,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null; then
-  echo "cmake and g++ are needed: apt-get install cmake g++" >&2
-  exit 2
-fi
-cmake --preset default >build-example.log 2>&1 || { cat build-example.log; exit 2; }
+bash scripts/install-deps.sh
+mkdir -p build
+cmake --preset default >build/example.log 2>&1 || { cat build/example.log; exit 2; }
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target qxconf mod_qxconf \
-  >>build-example.log 2>&1 || { tail -n 40 build-example.log; exit 2; }
-rm -f build-example.log
+  >>build/example.log 2>&1 || { tail -n 40 build/example.log; exit 2; }
+rm -f build/example.log
 
 work=build/default/example
 rm -rf "$work"

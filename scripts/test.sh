@@ -5,6 +5,7 @@
 # were skipped. With QX_REQUIRE_WINDOWS=1 a skipped Windows part is a failure.
 set -u
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
