@@ -1,0 +1,38 @@
+/*
+ * Per-state attribute tables: one table per configuration state, made on first
+ * use as a shallow copy of the nearest enclosing state's table.
+ */
+#ifndef QXCONF_ATTRIBUTES_H
+#define QXCONF_ATTRIBUTES_H
+
+#include "records.h"
+
+// Name of the stage whose data slot holds the registry of tables.
+inline constexpr const char *confStageName = "qxConfModule";
+
+// The two messages of a table that cannot be had or a value that cannot be stored.
+inline constexpr const char *confNoTableMessage = "Could not retrieve attribute hash for state";
+inline constexpr const char *confNoEntryMessage = "Could not create attribute for state";
+
+// The state's table, made (copied or new) on first use; none when it cannot be had.
+// The table is collected and owned by the registry.
+MprHash *getStateAttributes(MaState *state);
+
+// Stores value (none allowed, read as absent) under key. 0 or -16, logged.
+int setStateAttribute(MaState *state, const char *key, const void *value);
+
+// Wraps ini in a new ConfIniHandle stored as "QX.Conf.IniText". 0, or -16 with the
+// document still the caller's.
+int setIniText(MaState *state, IniFile *ini);
+
+// Stores the section of the host being visited. 0 or -16, logged.
+int setHostSectionName(MaState *state, const char *sectionId);
+
+// The document loaded on the state, or none after logging the loaded-INI message.
+// table, when given, receives the state's table (none if it could not be had).
+IniFile *requireLoadedIni(MaState *state, MprHash **table = nullptr);
+
+// The collector's callback of ConfIniHandle.
+void manageIniHandle(void *block, int flags);
+
+#endif

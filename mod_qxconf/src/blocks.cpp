@@ -1,0 +1,231 @@
+/*
+ * The If blocks and the host loop. Every opening directive pushes a state and
+ * its closing directive pops it; a false condition clears the state's enabled
+ * flag, and the loop repeats its body by moving the parser's read position back.
+ */
+#include "blocks.h"
+
+#include "attributes.h"
+#include "server_calls.h"
+
+namespace {
+
+using Condition = int (*)(MaState *state, const char *token);
+
+// The state's document and table, or none after logging that the table is missing.
+IniFile *documentOf(MaState *state, MprHash **table)
+{
+    *table = getStateAttributes(state);
+    if (!*table) {
+        mprError("%s", confNoTableMessage);
+        return nullptr;
+    }
+    auto *handle = static_cast<ConfIniHandle *>(mprLookupKey(*table, confKeyIniText));
+    return handle ? handle->ini : nullptr;
+}
+
+// 1 or 0 for the token in section; a value that cannot be read counts as false.
+int tokenIsTrue(IniFile *ini, const char *section, const char *token, bool *failed)
+{
+    int32_t value = 0;
+    int result = iniGetBoolean(ini, section, token, &value);
+    if (result < 0) {
+        mprError("QX-INI error %d when querying boolean token [%s]/%s", result, section, token);
+        *failed = true;
+        return 0;
+    }
+    return result == 1 && value ? 1 : 0;
+}
+
+int openIfBlock(MaState *state, const char *token, Condition condition, const char *falseMessage)
+{
+    if (!requireLoadedIni(state)) {
+        return confErrCondition;
+    }
+    MaState *block = maPushState(state);
+    if (!block) {
+        return confErrMemory;
+    }
+    // Inside a disabled block nothing is evaluated; the closing directive still pops.
+    if (!block->enabled) {
+        return confOk;
+    }
+    const char *name = token ? token : "";
+    block->enabled = condition(block, name);
+    if (!block->enabled) {
+        mprLog(7, falseMessage, name, block->filename, block->lineNumber);
+    }
+    return confOk;
+}
+
+char *endpointOf(const ConfHost *host)
+{
+    return sfmt("%s:%d", host->address, static_cast<int>(host->port));
+}
+
+// Opens the server's block for host on *state and names the host's section there.
+int visitHost(MaState **state, const ConfHost *host)
+{
+    char *endpoint = endpointOf(host);
+    if (!endpoint) {
+        return confErrMemory;
+    }
+    int result = callVirtualHost(state, endpoint);
+    if (result < 0) {
+        return result;
+    }
+    return setHostSectionName(*state, host->sectionId);
+}
+
+} // namespace
+
+void manageEachHostState(void *block, int flags)
+{
+    auto *loop = static_cast<ConfEachHostState *>(block);
+    if ((flags & MPR_MANAGE_MARK) && loop->hosts) {
+        mprMarkBlock(loop->hosts);
+    }
+}
+
+int currentHostCondition(MaState *state, const char *token)
+{
+    MprHash *table = nullptr;
+    IniFile *ini = documentOf(state, &table);
+    if (!ini) {
+        return 0;
+    }
+    auto *section = static_cast<const char *>(mprLookupKey(table, confKeyHostSectionName));
+    bool failed = false;
+    return tokenIsTrue(ini, section ? section : confServerSection, token, &failed);
+}
+
+int anyHostCondition(MaState *state, const char *token)
+{
+    MprHash *table = nullptr;
+    IniFile *ini = documentOf(state, &table);
+    if (!ini) {
+        return 0;
+    }
+    bool failed = false;
+    if (tokenIsTrue(ini, confServerSection, token, &failed) || failed) {
+        return failed ? 0 : 1;
+    }
+    auto *hosts = static_cast<MprList *>(mprLookupKey(table, confKeyVirtualHostList));
+    if (!hosts) {
+        return 0;
+    }
+    int next = 0;
+    while (auto *host = static_cast<ConfHost *>(mprGetNextItem(hosts, &next))) {
+        if (tokenIsTrue(ini, host->sectionId, token, &failed)) {
+            return 1;
+        }
+        if (failed) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Opens a block that applies when the token is True for the current host. 0 or -7.
+int ifCurrentHostDirective(MaState *state, const char *, const char *value)
+{
+    return openIfBlock(state, value, currentHostCondition,
+                       "QX.Conf.IfCurrentHost \"%s\" condition is false at %s:%d");
+}
+
+// Opens a block that applies when the token is True for the server or any host. 0 or -7.
+int ifAnyHostDirective(MaState *state, const char *, const char *value)
+{
+    return openIfBlock(state, value, anyHostCondition,
+                       "QX.Conf.IfAnyHost \"%s\" condition is false at %s:%d");
+}
+
+// Closes either If block. 0.
+int endIfDirective(MaState *state, const char *, const char *)
+{
+    maPopState(state);
+    return confOk;
+}
+
+// Starts the loop: pushes the loop state and opens the server's block of the last
+// host. 0, -1, -7, -8, -16, or the server's "<VirtualHost" result.
+int eachVirtualHostDirective(MaState *state, const char *key, const char *)
+{
+    MprHash *table = nullptr;
+    if (!requireLoadedIni(state, &table)) {
+        return confErrCondition;
+    }
+    // Checked before anything is pushed, in a disabled block too, so that a
+    // configuration is refused whichever way its conditions turn out.
+    if (mprLookupKey(table, confKeyEachHostState)) {
+        mprError("Nesting of %s> directives is not supported", key);
+        return confErrCondition;
+    }
+    auto *hosts = static_cast<MprList *>(mprLookupKey(table, confKeyVirtualHostList));
+    MaState *loopState = maPushState(state);
+    if (!loopState) {
+        return confErrMemory;
+    }
+    if (!loopState->enabled) {
+        return confOk;
+    }
+    if (!hosts || mprGetListLength(hosts) < 1) {
+        loopState->enabled = 0;
+        return confOk;
+    }
+    auto *loop = static_cast<ConfEachHostState *>(mprAllocMem(sizeof(ConfEachHostState), confRecordFlags));
+    if (!loop) {
+        return confErrMemory;
+    }
+    mprSetManager(loop, manageEachHostState);
+    loop->hosts = hosts;
+    loop->resumeOffset = mprSeekFile(loopState->file, MPR_SEEK_CUR, 0);
+    if (loop->resumeOffset < 0) {
+        mprError("Could not get current file position");
+        return confErrFilePosition;
+    }
+    // A loop record that cannot be stored is reported there; the closing directive
+    // then finds no loop.
+    setStateAttribute(loopState, confKeyEachHostState, loop);
+
+    auto *host = static_cast<ConfHost *>(mprPopItem(hosts));
+    MaState *current = loopState;
+    return visitHost(&current, host);
+}
+
+// Ends one pass: closes the host's server block, then either opens the next host's
+// block and rewinds to the body, or ends the loop. 0, -7, -8, -16, or a server result.
+int endEachVirtualHostDirective(MaState *state, const char *, const char *)
+{
+    // A loop that never started ends here: the current state is the loop state.
+    if (!state->enabled) {
+        maPopState(state);
+        return confOk;
+    }
+    MprHash *table = getStateAttributes(state);
+    if (!table) {
+        mprError("%s", confNoTableMessage);
+    }
+    auto *loop = table ? static_cast<ConfEachHostState *>(mprLookupKey(table, confKeyEachHostState)) : nullptr;
+    if (!loop) {
+        mprError("Found end of nested directive with no corresponding start");
+        return confErrCondition;
+    }
+    MaState *current = state;
+    int result = callServerDirective(&current, "</VirtualHost", nullptr);
+    if (result < 0) {
+        return result;
+    }
+    // current is the loop state again.
+    if (auto *host = static_cast<ConfHost *>(mprPopItem(loop->hosts))) {
+        result = visitHost(&current, host);
+        if (result < 0) {
+            return result;
+        }
+        mprSeekFile(current->file, MPR_SEEK_SET, loop->resumeOffset);
+        return confOk;
+    }
+    setStateAttribute(current, confKeyEachHostState, nullptr);
+    maPopState(current);
+    return confOk;
+}

@@ -1,0 +1,127 @@
+/*
+ * Turns the "Hosts" section of the configuration document into the host list.
+ * Every problem of one host costs only that host; only running out of memory or
+ * losing "Hosts" midway fails the whole list.
+ */
+#include "hosts.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t highestPort = 65535;
+
+// Memory for a host runs out: the whole list is given up, as a half list would
+// leave hosts unserved without a word.
+ConfHost *outOfMemory(bool *failed)
+{
+    mprError("Could not allocate wrapper for virtual host");
+    *failed = true;
+    return nullptr;
+}
+
+} // namespace
+
+void manageHost(void *block, int flags)
+{
+    auto *host = static_cast<ConfHost *>(block);
+    if (flags & MPR_MANAGE_MARK) {
+        for (const char *text : {host->sectionId, host->name, host->address}) {
+            if (text) {
+                mprMarkBlock(text);
+            }
+        }
+    }
+}
+
+int isHostEnabled(IniFile *ini, const char *hostId)
+{
+    int32_t enabled = 0;
+    int result = iniGetBoolean(ini, hostId, "Enabled", &enabled);
+    if (result < 0) {
+        mprWarn("QX-INI error %d while determining if host \"%s\" is enabled; host will be ignored",
+                result, hostId);
+        return 0;
+    }
+    return result == 1 && enabled ? 1 : 0;
+}
+
+// The record of the host at position i of "Hosts", or none when it is skipped;
+// *failed is set when the whole list has to be given up.
+static ConfHost *readHost(IniFile *ini, int i, bool *failed)
+{
+    const char *key = iniItemAt(ini, confHostsSection, i);
+    if (!key) {
+        mprError("Could not read INI virtual host %d", i);
+        *failed = true;
+        return nullptr;
+    }
+    char *hostId = sclone(key);
+    if (!hostId) {
+        return outOfMemory(failed);
+    }
+    if (!isHostEnabled(ini, hostId)) {
+        mprLog(7, "Host \"%s\" is disabled; ignoring", hostId);
+        return nullptr;
+    }
+    auto *host = static_cast<ConfHost *>(mprAllocMem(sizeof(ConfHost), confRecordFlags));
+    if (!host) {
+        return outOfMemory(failed);
+    }
+    mprSetManager(host, manageHost);
+    host->sectionId = hostId;
+
+    const char *text = nullptr;
+    if (iniGetValueByIndex(ini, confHostsSection, i, &text) <= 0) {
+        mprError("Could not get name of host ID \"%s\"", hostId);
+        return nullptr;
+    }
+    if (!(host->name = sclone(text))) {
+        return outOfMemory(failed);
+    }
+    // The decoded value lives in the document's scratch buffer: copy it at once.
+    if (iniGetDecodedString(ini, hostId, "Address", &text) <= 0) {
+        mprError("Could not get address of host \"%s\"", host->name);
+        return nullptr;
+    }
+    if (!(host->address = sclone(text))) {
+        return outOfMemory(failed);
+    }
+    uint32_t port = 0;
+    if (iniGetInteger(ini, hostId, "Port", &port) <= 0) {
+        mprError("Could not get port of host \"%s\"", host->name);
+        return nullptr;
+    }
+    if (port > highestPort) {
+        // Unsigned: a value above 2147483647 must not read as a negative port.
+        mprError("Host \"%s\" port value of %u is illegal", host->name, port);
+        return nullptr;
+    }
+    host->port = static_cast<uint16_t>(port);
+    return host;
+}
+
+MprList *buildHostList(IniFile *ini)
+{
+    const int count = iniItemCount(ini, confHostsSection);
+    if (!iniFindSection(ini, confHostsSection) || count < 1) {
+        return nullptr;
+    }
+    MprList *list = mprCreateList(-1, 0);
+    if (!list) {
+        mprError("Could not allocate host list");
+        return nullptr;
+    }
+    for (int i = 1; i <= count; i++) {
+        bool failed = false;
+        ConfHost *host = readHost(ini, i, &failed);
+        if (failed) {
+            return nullptr;
+        }
+        if (host && mprAddItem(list, host) < 0) {
+            outOfMemory(&failed);
+            return nullptr;
+        }
+    }
+    return list;
+}

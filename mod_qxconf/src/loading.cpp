@@ -1,0 +1,151 @@
+/*
+ * QX.Conf.DefaultsStore and QX.Conf.LoadINI: find, load (or start afresh),
+ * complete from defaults, write back when that changed anything, and attach the
+ * document and its host list to the state.
+ */
+#include "loading.h"
+
+#include "attributes.h"
+#include "hosts.h"
+#include "platform/appdata.h"
+#include "upgrade.h"
+
+namespace {
+
+constexpr const char *appDataVariable = "QX_COMMONAPPDATA";
+constexpr const char *appDataFolderName = "Quorvex";
+
+// Writer settings of the write-back: never split a value into continuation lines.
+constexpr int32_t writeBackMaxLineLength = -1;
+constexpr int32_t writeBackSplitChar = 0;
+constexpr uint32_t writeBackFlags = INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED;
+
+constexpr int dirPermissions = 0755;
+
+// The template variables of the LoadINI argument; none when out of memory.
+MprHash *makeTemplateVariables()
+{
+    MprHash *vars = mprCreateHash(1, MPR_HASH_STATIC_VALUES | MPR_HASH_STATIC_KEYS);
+    if (!vars) {
+        return nullptr;
+    }
+    std::string folder = confCommonAppDataFolder();
+    const char *value = folder.empty() ? nullptr : mprJoinPath(folder.c_str(), appDataFolderName);
+    if (!mprAddKey(vars, appDataVariable, value)) {
+        return nullptr;
+    }
+    return vars;
+}
+
+void prepareMissingDirectory(const char *iniPath)
+{
+    char *dir = mprGetPathDir(iniPath);
+    if (!dir || mprPathExists(dir, MPR_PATH_READABLE)) {
+        return;
+    }
+    mprWarn("INI file location \"%s\" does not exist; it will be created by the server", dir);
+    if (mprMakeDir(dir, dirPermissions, -1, -1, 1) < 0) {
+        mprWarn("Could not create INI file directory structure");
+    }
+}
+
+// Stores list as the state's host list. 0 or -20, logged.
+int attachHostList(MaState *state, MprList *list)
+{
+    MprHash *table = getStateAttributes(state);
+    if (!table) {
+        mprError("%s", confNoTableMessage);
+        return confErrIniLoad;
+    }
+    if (!mprAddKey(table, confKeyVirtualHostList, list)) {
+        mprError("%s", confNoEntryMessage);
+        return confErrIniLoad;
+    }
+    return confOk;
+}
+
+} // namespace
+
+// Records the directory of the defaults files. 0, -8 or -16.
+int defaultsStoreDirective(MaState *state, const char *, const char *value)
+{
+    char *path = nullptr;
+    if (!maTokenize(state, value, "%P", &path)) {
+        return confErrBadArgument;
+    }
+    MprHash *table = getStateAttributes(state);
+    if (!table) {
+        mprError("%s", confNoTableMessage);
+        return confErrMemory;
+    }
+    if (!mprAddKey(table, confKeyDefaultsStore, path)) {
+        mprError("%s", confNoEntryMessage);
+        return confErrMemory;
+    }
+    return confOk;
+}
+
+// Loads, upgrades and attaches the configuration INI. 0, -7, -8, -16 or -20.
+int loadIniDirective(MaState *state, const char *, const char *value)
+{
+    MprHash *vars = makeTemplateVariables();
+    char *expanded = vars ? stemplate(value, vars) : nullptr;
+    if (!expanded) {
+        return confErrMemory;
+    }
+    char *iniPath = nullptr;
+    if (!maTokenize(state, expanded, "%P", &iniPath)) {
+        return confErrBadArgument;
+    }
+    IniFile *ini = iniCreate();
+    if (!ini) {
+        return confErrMemory;
+    }
+    if (setIniText(state, ini) != confOk) {
+        iniDestroy(ini);
+        return confErrIniLoad;
+    }
+    // From here on the handle owns the document, whatever happens.
+    const bool missing = !mprPathExists(iniPath, MPR_PATH_EXISTS);
+    if (!missing) {
+        int result = iniLoadFile(ini, iniPath);
+        if (result < 0) {
+            mprError("QX-INI error %d when loading file \"%s\"", result, iniPath);
+            return confErrIniLoad;
+        }
+    } else {
+        prepareMissingDirectory(iniPath);
+    }
+
+    char *defaultsPath = getDefaultsPath(state, iniPath);
+    int changed = 0;
+    int result = upgradeFromDefaults(ini, defaultsPath, &changed);
+    if (result < 0) {
+        if (missing) {
+            mprError("Configuration file \"%s\" not found, and defaults file at \"%s\" could not be used; aborting",
+                     iniPath, defaultsPath ? defaultsPath : "");
+            return confErrCondition;
+        }
+        if (changed) {
+            mprError("Configuration was only partially upgraded from defaults file \"%s\"; aborting",
+                     defaultsPath ? defaultsPath : "");
+            return confErrCondition;
+        }
+        mprWarn("Could not load config defaults for \"%s\"; file may be out of date", iniPath);
+    } else if (changed || missing) {
+        ini->maxLineLength = writeBackMaxLineLength;
+        ini->splitChar = writeBackSplitChar;
+        ini->writeFlags = writeBackFlags;
+        result = iniSaveFile(ini, iniPath);
+        if (result < 0) {
+            mprWarn("QX-INI error %d when writing new defaults to file", result);
+            mprWarn("New defaults were loaded for file \"%s\", but could not be written to disk", iniPath);
+        }
+    }
+
+    MprList *list = buildHostList(ini);
+    if (!list) {
+        return confErrIniLoad;
+    }
+    return attachHostList(state, list);
+}

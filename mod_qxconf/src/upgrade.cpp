@@ -1,0 +1,161 @@
+/*
+ * Completes the configuration document from its defaults file: first section by
+ * section, then "AllHosts_" into every listed host. Only missing keys are copied;
+ * a failure stops at once and leaves what was merged before it.
+ */
+#include "upgrade.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "attributes.h"
+
+namespace {
+
+constexpr const char *allHostsSection = "AllHosts_";
+constexpr char doubleQuote = '"';
+
+struct IniDestroyer {
+    void operator()(IniFile *ini) const { iniDestroy(ini); }
+};
+using IniPtr = std::unique_ptr<IniFile, IniDestroyer>;
+
+// The defaults file keeps its quotes on reading, so the quote is told by the value.
+struct Unquoted {
+    std::string text;
+    int32_t quote;
+};
+
+Unquoted unquote(std::string_view value)
+{
+    if (value.size() > 1 && value.front() == doubleQuote && value.back() == doubleQuote) {
+        return {std::string(value.substr(1, value.size() - 2)), doubleQuote};
+    }
+    return {std::string(value), 0};
+}
+
+} // namespace
+
+char *getDefaultsPath(MaState *state, const char *iniPath)
+{
+    if (!iniPath) {
+        return nullptr;
+    }
+    char *fileName = sjoin(mprGetPathBase(iniPath), ".defaults");
+    if (!fileName) {
+        return nullptr;
+    }
+    if (MprHash *table = getStateAttributes(state)) {
+        if (auto *store = static_cast<const char *>(mprLookupKey(table, confKeyDefaultsStore))) {
+            return mprJoinPath(store, fileName);
+        }
+    } else {
+        mprError("%s", confNoTableMessage);
+    }
+    if (state->route && state->route->host && state->route->host->home) {
+        return mprJoinPath(state->route->host->home, fileName);
+    }
+    return mprJoinPath(mprGetCurrentPath(), fileName);
+}
+
+int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,
+                         const char *source, int *changed)
+{
+    const int count = iniItemCount(defaults, source);
+    for (int j = 1; j <= count; j++) {
+        const char *key = iniItemAt(defaults, source, j);
+        if (!key) {
+            mprError("Could not access item %d of section %s in defaults file", j, source);
+            return confErrCondition;
+        }
+        // Whatever the configuration holds, even an empty value, is its own choice.
+        if (iniFindItem(iniFindSection(ini, target), ini->caseSensitive, key)) {
+            continue;
+        }
+        const char *value = nullptr;
+        iniGetString(defaults, source, key, &value);
+        Unquoted unquoted = unquote(value ? value : "");
+        int result = iniSetValue(ini, target, key, unquoted.text.c_str(), unquoted.quote);
+        if (result < 0) {
+            mprError("QX-INI error %d when writing %s.%s to configuration", result, target, key);
+            return confErrWriteDefault;
+        }
+        *changed = 1;
+    }
+    return confOk;
+}
+
+int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
+{
+    const int count = iniSectionCount(defaults);
+    for (int i = 1; i <= count; i++) {
+        IniSection *section = iniSectionAt(defaults, i);
+        if (!section) {
+            mprError("Could not access section %d of defaults file", i);
+            return confErrCondition;
+        }
+        if (smatch(section->name, allHostsSection)) {
+            continue;
+        }
+        int result = mergeDefaultsSection(ini, section->name, defaults, section->name, changed);
+        if (result < 0) {
+            mprError("Could not upgrade section %s from defaults file", section->name);
+            return result;
+        }
+    }
+    return confOk;
+}
+
+int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
+{
+    if (!iniFindSection(defaults, allHostsSection)) {
+        mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded",
+                allHostsSection);
+        return confOk;
+    }
+    const int count = iniItemCount(ini, confHostsSection);
+    if (count < 1) {
+        mprWarn("%s section is either missing or empty in the configuration; hosts will not be upgraded",
+                confHostsSection);
+        return confOk;
+    }
+    for (int i = 1; i <= count; i++) {
+        const char *key = iniItemAt(ini, confHostsSection, i);
+        // Copied, as the merge may insert items into "Hosts" itself (a host named so).
+        char *hostId = key ? sclone(key) : nullptr;
+        if (!hostId) {
+            return key ? confErrMemory : confErrCondition;
+        }
+        int result = mergeDefaultsSection(ini, hostId, defaults, allHostsSection, changed);
+        if (result < 0) {
+            mprError("Could not upgrade host %s from defaults file", hostId);
+            return result;
+        }
+    }
+    return confOk;
+}
+
+int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
+{
+    if (!defaultsPath || !changed) {
+        return confErrBadArgument;
+    }
+    *changed = 0;
+    IniPtr defaults(iniCreate());
+    if (!defaults) {
+        return confErrMemory;
+    }
+    // Quotes stay on the values so that the merge can hand them on.
+    defaults->parseFlags = 0;
+    int result = iniLoadFile(defaults.get(), defaultsPath);
+    if (result < 0) {
+        mprError("QX-INI error %d when loading file \"%s\"", result, defaultsPath);
+        return confErrIniLoad;
+    }
+    result = upgradeSections(ini, defaults.get(), changed);
+    if (result == confOk) {
+        result = upgradeHosts(ini, defaults.get(), changed);
+    }
+    return result;
+}
