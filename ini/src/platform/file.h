@@ -17,12 +17,17 @@ struct FileInfo {
 };
 FileInfo lookUpFile(const char *path);
 
-// Result of an exclusive creation.
-enum class CreateResult { created, nameTaken, failed };
+// Result of an exclusive creation. noStream: the file was created but its
+// handle could not become a stream (the empty file stays).
+enum class CreateResult { created, nameTaken, failed, noStream };
 
 // Creates path only when no file of that name exists and opens it for binary
 // writing through the handle of that creation (never reopened by name).
 CreateResult createExclusive(const char *path, std::FILE **stream);
+
+// Whether a new file can be created at path, found by creating it exclusively
+// and removing it again; nameTaken when a file of that name exists.
+CreateResult probeNewFile(const char *path);
 
 // Renames from over to, replacing an existing target; true on success.
 // writeThrough asks for the rename itself to reach the disk.

@@ -1,0 +1,32 @@
+// The one road by which the library's output reaches a file: every write,
+// flush and sync first asks the write-fault hook, so tests can make the Nth
+// output operation of a save fail and check what is left on disk.
+#ifndef QXINI_OUTPUT_H
+#define QXINI_OUTPUT_H
+
+#include <cstddef>
+#include <cstdio>
+
+namespace qxini {
+
+// Writes all length bytes; false when the hook refuses or fewer were stored.
+bool writeBytes(std::FILE *stream, const char *bytes, std::size_t length);
+
+// Flushes the stream's buffer to the system; false on failure.
+bool flushStream(std::FILE *stream);
+
+// Forces the stream's data, already flushed, to the disk; false on failure.
+bool syncStream(std::FILE *stream);
+
+// Two steps of a save that nothing outside the process can make fail when it
+// runs with full rights: turning a created handle into a stream, and the final
+// rename. Tests set these to walk those failure paths; the library only reads them.
+struct StepFaults {
+    bool streamOpen = false;
+    bool rename = false;
+};
+StepFaults &stepFaults();
+
+}  // namespace qxini
+
+#endif

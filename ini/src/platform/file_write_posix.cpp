@@ -1,0 +1,117 @@
+// POSIX side of writing files: exclusive creation through open(O_EXCL) whose
+// descriptor becomes the stream, rename over the target, fsync of the file
+// and of its directory, permission bits and symbolic-link targets.
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file.h"
+
+namespace qxini::platform {
+namespace {
+
+// Links followed before giving up, as the system's own limit for lookups.
+constexpr int maxLinkHops = 40;
+constexpr mode_t newFileMode = 0666;  // the umask applies, as for fopen
+
+constexpr std::size_t pathRoom = 4096;
+
+// Writes the directory part of path ("." for a bare name, "/" for the root)
+// into out, which has pathRoom bytes; false when it does not fit.
+bool directoryOf(const char *path, char *out) {
+    const char *slash = std::strrchr(path, '/');
+    const char *text = slash == nullptr ? "." : path;
+    const std::size_t length =
+        slash == nullptr ? 1 : (slash == path ? 1 : static_cast<std::size_t>(slash - path));
+    if (length + 1 > pathRoom) return false;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return true;
+}
+
+void syncDirectoryOf(const char *path) {
+    char directory[pathRoom];
+    if (!directoryOf(path, directory)) return;
+    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+CreateResult createExclusive(const char *path, std::FILE **stream) {
+    *stream = nullptr;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
+    *stream = ::fdopen(fd, "wb");
+    if (*stream == nullptr) {
+        ::close(fd);
+        return CreateResult::noStream;
+    }
+    return CreateResult::created;
+}
+
+CreateResult probeNewFile(const char *path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
+    // Remove the name only while it still is the file made here, so a file
+    // renamed into its place meanwhile by another save is left alone.
+    struct stat made {};
+    struct stat named {};
+    if (::fstat(fd, &made) == 0 && ::lstat(path, &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino)
+        ::unlink(path);
+    ::close(fd);
+    return CreateResult::created;
+}
+
+bool replaceFile(const char *from, const char *to, bool writeThrough) {
+    if (::rename(from, to) != 0) return false;
+    // The new content already is on the disk; this makes the new name stick
+    // too. The target is replaced whatever this reports.
+    if (writeThrough) syncDirectoryOf(to);
+    return true;
+}
+
+bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }
+
+void copyPermissions(const char *path, std::FILE *stream) {
+    struct stat target {};
+    if (::stat(path, &target) != 0) return;
+    ::fchmod(::fileno(stream), target.st_mode & 0777);
+}
+
+bool resolveTarget(const char *path, char *out, std::size_t size) {
+    char current[pathRoom];
+    if (std::strlen(path) + 1 > sizeof current) return false;
+    std::strcpy(current, path);
+    for (int hop = 0; hop <= maxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
+            if (std::strlen(current) + 1 > size) return false;
+            std::strcpy(out, current);
+            return true;
+        }
+        char link[pathRoom];
+        const ssize_t length = ::readlink(current, link, sizeof link);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        link[length] = '\0';
+        // A relative link is relative to the directory that holds the link.
+        if (link[0] != '/' && std::strchr(current, '/') != nullptr) {
+            char directory[pathRoom];
+            if (!directoryOf(current, directory)) return false;
+            const int joined = std::snprintf(current, sizeof current, "%s/%s", directory, link);
+            if (joined < 0 || static_cast<std::size_t>(joined) >= sizeof current) return false;
+        } else {
+            std::strcpy(current, link);
+        }
+    }
+    return false;
+}
+
+}  // namespace qxini::platform

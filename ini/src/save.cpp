@@ -1,0 +1,106 @@
+// Saving a document to a path. A safe save writes a temporary file beside the
+// real target (a symbolic link's own target), forces it to the disk and only
+// then renames it over the target, so the target is always one whole document.
+#include <cstdio>
+#include <cstring>
+
+#include "output.h"
+#include "platform/file.h"
+#include "qxini/ini.h"
+
+namespace {
+
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+
+// Whether a file can be opened for update without changing it.
+bool openableForUpdate(const char *path) {
+    std::FILE *stream = std::fopen(path, "r+b");
+    if (stream == nullptr) return false;
+    std::fclose(stream);
+    return true;
+}
+
+// Writes the whole text and pushes it out of the stream; the code of the first
+// failure, else 0. With forceToDisk the data must also reach the disk.
+int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk) {
+    int result = INI_OK;
+    if ((file->writeFlags & INI_WRITE_BOM) != 0) result = iniWriteText(stream, byteOrderMark);
+    if (result == INI_OK) result = iniWriteSections(file, stream);
+    if (result == INI_OK && !qxini::flushStream(stream)) result = INI_ERR_WRITE;
+    if (result == INI_OK && forceToDisk && !qxini::syncStream(stream)) result = INI_ERR_WRITE;
+    return result;
+}
+
+// Records a successful save. A path longer than the field is not cut (a cut
+// path names another file): the field is left empty instead.
+void rememberSave(IniFile *file, const char *path) {
+    if (std::strlen(path) < INI_PATH_SIZE)
+        std::strcpy(file->path, path);
+    else
+        file->path[0] = '\0';
+    const qxini::platform::FileInfo info = qxini::platform::lookUpFile(path);
+    if (info.exists) file->lastWriteTime = info.lastWriteTime;
+}
+
+}  // namespace
+
+// 1 when path could be written: an existing file opens for update (and is not
+// changed), or a new file could be created there (and is removed again).
+extern "C" int iniCheckWritable(const char *path) {
+    if (path == nullptr || path[0] == '\0') return 0;
+    char target[INI_TEMP_PATH_SIZE];
+    if (!qxini::platform::resolveTarget(path, target, sizeof target)) return 0;
+    if (qxini::platform::lookUpFile(target).exists) return openableForUpdate(target) ? 1 : 0;
+    // A new file is probed by exclusive creation, so a file that appears
+    // meanwhile (another process's save) is never truncated.
+    switch (qxini::platform::probeNewFile(target)) {
+    case qxini::platform::CreateResult::created:
+        return 1;
+    case qxini::platform::CreateResult::nameTaken:
+        return openableForUpdate(target) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// 0 when the document was written to path; otherwise the first failure's code.
+// On failure a safe save leaves the target untouched and removes its temporary
+// file (except after -5004, when the empty temporary file stays); a plain save
+// removes the target it had truncated.
+extern "C" int iniSaveFile(IniFile *file, const char *path) {
+    if (path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
+    const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;
+    const bool flush = (file->writeFlags & INI_WRITE_FLUSH) != 0;
+    char target[INI_TEMP_PATH_SIZE];
+    char temp[INI_TEMP_PATH_SIZE];
+    std::FILE *stream = nullptr;
+    const char *written = path;
+
+    if (safe) {
+        if (!qxini::platform::resolveTarget(path, target, sizeof target)) return INI_ERR_ACCESS;
+        if (iniCheckWritable(target) == 0) return INI_ERR_ACCESS;
+        const int opened =
+            iniOpenTempFile(target, (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0, temp, &stream);
+        if (opened < 0) return opened;
+        qxini::platform::copyPermissions(target, stream);
+        written = temp;
+    } else {
+        stream = std::fopen(path, "wb");
+        if (stream == nullptr) return INI_ERR_OPEN_WRITE;
+    }
+
+    // The rename may only replace the target by data that is on the disk, so
+    // a safe save always syncs; INI_WRITE_FLUSH asks for it on a plain save too.
+    int result = writeDocument(file, stream, safe || flush);
+    if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
+    if (result != INI_OK) {
+        std::remove(written);
+        return result;
+    }
+    if (safe && (qxini::stepFaults().rename || !qxini::platform::replaceFile(temp, target, flush))) {
+        std::remove(temp);
+        return INI_ERR_ACCESS;
+    }
+    rememberSave(file, path);
+    return INI_OK;
+}

@@ -1,0 +1,69 @@
+// Writing one value into a document: replaces the value of an existing key
+// (with uniqueNames) or inserts a new item, creating the section on demand,
+// each at its comparator place in sorted lists.
+#include "alloc.h"
+#include "qxini/ini.h"
+
+namespace {
+
+IniCompareFn recordComparator(const IniFile *file) {
+    return file->caseSensitive ? iniCompareRecordsExact : iniCompareRecords;
+}
+
+// Adds record (an IniSection or IniItem pointer) to list, sorted or appended.
+bool insertRecord(IniList *list, void *record, bool sorted, IniCompareFn compare) {
+    return sorted ? iniListInsertSorted(list, &record, compare) != 0
+                  : iniListInsert(list, &record, 0) != 0;
+}
+
+// Puts value into section: 0 on success, -12 when out of memory (a replaced
+// item keeps its old value, an item not inserted is freed).
+int storeValue(IniFile *file, IniSection *section, const char *key, const char *value,
+               int32_t quote) {
+    IniItem *item = iniFindItem(section, file->caseSensitive, key);
+    if (item != nullptr && file->uniqueNames) {
+        char *copy = iniTrimCopy(value);
+        if (copy == nullptr) return INI_ERR_NOMEM;
+        qxini::release(item->value);
+        item->value = copy;
+    } else {
+        item = iniItemCreate(key, value, 0);
+        if (item == nullptr) return INI_ERR_NOMEM;
+        if (!insertRecord(section->items, item, section->sorted != 0, recordComparator(file))) {
+            iniItemDestroy(item);
+            return INI_ERR_NOMEM;
+        }
+    }
+    item->quote = quote;
+    return INI_OK;
+}
+
+}  // namespace
+
+// 1 when the value is stored and its section is current; -6 for an empty
+// section name or key (nothing touched), -22 for a missing argument, -12 when
+// out of memory (everything this call created is freed, current is none).
+extern "C" int iniSetValue(IniFile *file, const char *section, const char *key,
+                           const char *value, int32_t quote) {
+    if (file == nullptr || value == nullptr) return INI_ERR_INVALID;
+    if (section == nullptr || key == nullptr || section[0] == '\0' || key[0] == '\0')
+        return INI_ERR_EMPTY_NAME;
+
+    IniSection *target = iniFindSection(file, section);
+    IniSection *created = nullptr;
+    if (target == nullptr) {
+        created = iniSectionCreate(section, file->sorted);
+        target = created;
+    }
+    int result = target != nullptr ? storeValue(file, target, key, value, quote) : INI_ERR_NOMEM;
+    if (result == INI_OK && created != nullptr &&
+        !insertRecord(file->sections, created, file->sorted != 0, recordComparator(file)))
+        result = INI_ERR_NOMEM;
+    if (result != INI_OK) {
+        if (created != nullptr) iniSectionDestroy(created);
+        file->current = nullptr;
+        return result;
+    }
+    file->current = target;
+    return 1;
+}
