@@ -212,7 +212,16 @@ typedef struct IniLineReader {
     char *next;
     int32_t lineCount;
     int32_t lastTerminator;  /* CR, LF or NUL that ended the previous line */
+    /* Progress of the current line, kept between calls that deliver a long
+     * line in pieces: INI_LINE_AT_START (its first byte may still be the
+     * second half of a line break), INI_LINE_STARTED (a byte was consumed),
+     * INI_LINE_HAS_BYTES (a byte was delivered). 0 at creation. */
+    int32_t lineProgress;
 } IniLineReader;
+
+#define INI_LINE_AT_START 0
+#define INI_LINE_STARTED 1
+#define INI_LINE_HAS_BYTES 2
 
 int iniLoadFile(IniFile *file, const char *path);
 int iniLoadStream(IniFile *file, FILE *stream);
