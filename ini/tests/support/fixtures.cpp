@@ -88,7 +88,7 @@ void testRelease(void *block) {
 
 FailingAllocator::FailingAllocator(std::int64_t failAtCall) {
     failAt = failAtCall;
-    calls = 0;
+    qxtest::calls = 0;
     failedOnce = false;
     live = new std::unordered_set<void *>();
     static const IniAllocator hooks{testAlloc, testResize, testRelease};
