@@ -1,0 +1,200 @@
+// The exact bytes the writer produces: CR LF line breaks, blank lines between
+// sections, separators, quotes, the "(null)" section, the byte-order mark,
+// continuation lines with and without a split character, and their limits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "qxini/ini.h"
+#include "support/documents.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using qxtest::Document;
+
+const char *twoSections = "[B]\nz=3\n[A]\ny = 2\nx = 1\n";
+
+struct LayoutCase {
+    const char *name;
+    const char *text;          // loaded first (none: an empty document)
+    uint32_t parseFlags;
+    std::function<void(IniFile *)> change;  // applied after loading
+    uint32_t writeFlags;
+    int maxLineLength;
+    int splitChar;
+    std::string expected;
+};
+
+void nothing(IniFile *) {}
+
+std::string desc100() {
+    std::string value;
+    for (int i = 0; i < 100; ++i) value += static_cast<char>('a' + i % 26);
+    return value;
+}
+
+const LayoutCase layoutCases[] = {
+    {"Default", twoSections, INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT, 80, 0,
+     "[A]\r\nx = 1\r\ny = 2\r\n\r\n[B]\r\nz = 3\r\n\r\n"},
+    {"Compact", twoSections, INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0,
+     "[A]\r\nx = 1\r\ny = 2\r\n[B]\r\nz = 3\r\n"},
+    {"CompactSetsOffSectionsMadeInMemory", twoSections, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "Am", "k", "v", 0); }, INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0,
+     "[A]\r\nx = 1\r\ny = 2\r\n\r\n[Am]\r\nk = v\r\n\r\n[B]\r\nz = 3\r\n"},
+    {"CompactSectionInMemoryFirst", twoSections, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "0", "k", "v", 0); }, INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0,
+     "[0]\r\nk = v\r\n\r\n[A]\r\nx = 1\r\ny = 2\r\n[B]\r\nz = 3\r\n"},
+    {"NotSpaced", twoSections, INI_PARSE_DEFAULT, nothing, INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP, 80, 0,
+     "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n\r\n"},
+    {"Quotes", "[Q]\nd = \"a \"b\" c\"\ns = 'one'\n", INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES,
+     nothing, INI_WRITE_DEFAULT, 80, 0, "[Q]\r\nd = \"a \"b\" c\"\r\ns = 'one'\r\n\r\n"},
+    {"SingleQuotesKeptAsValueByDefault", "[Q]\ns = 'one'\n", INI_PARSE_DEFAULT, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "[Q]\r\ns = 'one'\r\n\r\n"},
+    {"NullSection", "top = 1\n[A]\nx = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "top = 1\r\n\r\n[A]\r\nx = 1\r\n\r\n"},
+    {"NullSectionCompact", "top = 1\n[A]\nx = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0, "top = 1\r\n[A]\r\nx = 1\r\n"},
+    {"ByteOrderMark", "[A]\nx = 1\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0,
+     "\xEF\xBB\xBF[A]\r\nx = 1\r\n\r\n"},
+    {"LineFeedsInsideBecomeCrLf", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "k", "one\ntwo\n\nthree", 0); }, INI_WRITE_DEFAULT, 80, 0,
+     "[S]\r\nk = one\r\ntwo\r\n\r\nthree\r\n\r\n"},
+    {"EmptySection", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) {
+         iniSetValue(f, "E", "k", "v", 0);
+         IniItem *item = nullptr;
+         iniListRemove(iniFindSection(f, "E")->items, 1, &item);
+         iniItemDestroy(item);
+     },
+     INI_WRITE_DEFAULT, 80, 0, "[E]\r\n\r\n"},
+    {"EmptyDocument", nullptr, INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0,
+     "\xEF\xBB\xBF"},
+    {"FitsExactly", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", std::string(34, 'v').c_str(), 0); }, INI_WRITE_DEFAULT,
+     41, 0, "[S]\r\nDesc = " + std::string(34, 'v') + "\r\n\r\n"},
+    {"FiveParts", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, 40, 0,
+     "[S]\r\nDesc Line0001 = " + desc100().substr(0, 24) + "\r\nDesc Line0002 = " + desc100().substr(24, 24) +
+         "\r\nDesc Line0003 = " + desc100().substr(48, 24) + "\r\nDesc Line0004 = " +
+         desc100().substr(72, 24) + "\r\nDesc Line0005 = " + desc100().substr(96) + "\r\n\r\n"},
+    {"PartsNotSpaced", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().substr(0, 40).c_str(), 0); },
+     INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP, 40, 0,
+     "[S]\r\nDesc Line0001=" + desc100().substr(0, 24) + "\r\nDesc Line0002=" + desc100().substr(24, 16) +
+         "\r\n\r\n"},
+    {"QuotedParts", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().substr(0, 40).c_str(), '"'); },
+     INI_WRITE_DEFAULT, 40, 0,
+     "[S]\r\nDesc Line0001 = \"" + desc100().substr(0, 22) + "\"\r\nDesc Line0002 = \"" +
+         desc100().substr(22, 18) + "\"\r\n\r\n"},
+    {"SplitAtLastSpaceThatFits", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha beta gamma delta epsilon zeta eta theta", 0); },
+     INI_WRITE_DEFAULT, 40, ' ',
+     "[S]\r\nDesc Line0001 = alpha beta gamma delta \r\nDesc Line0002 = epsilon zeta eta theta\r\n\r\n"},
+    {"SplitWithoutSpaceTakesRoom", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "abcdefghijklmnopqrstuvwxyz0123 end", 0); },
+     INI_WRITE_DEFAULT, 40, ' ',
+     "[S]\r\nDesc Line0001 = abcdefghijklmnopqrstuvwx\r\nDesc Line0002 = yz0123 end\r\n\r\n"},
+    {"NoLimit", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -1, 0,
+     "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
+    {"BelowMinusOneMeansNoLimit", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -7, 0,
+     "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, WritesTheseBytes) {
+    const LayoutCase &c = GetParam();
+    qxtest::TempDir dir;
+    Document file = c.text != nullptr ? qxtest::loadText(dir.file("in.ini"), c.text, c.parseFlags)
+                                      : qxtest::newDocument();
+    ASSERT_TRUE(file);
+    c.change(file.get());
+    file->writeFlags = c.writeFlags;
+    file->maxLineLength = c.maxLineLength;
+    file->splitChar = c.splitChar;
+    const std::string out = dir.file("out.ini");
+    ASSERT_EQ(iniSaveFile(file.get(), out.c_str()), 0);
+    EXPECT_EQ(qxtest::readFile(out), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(layoutCases),
+                         [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+// An item written straight to a stream of a file of the test folder.
+class ItemWriter : public testing::Test {
+protected:
+    std::string write(const char *key, const char *value, int quote, int maxLineLength, int *result) {
+        const std::string path = dir.file("item.txt");
+        std::FILE *stream = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(stream, nullptr);
+        IniItem item{const_cast<char *>(key), const_cast<char *>(value), -1, quote};
+        *result = iniWriteItem(&item, stream, maxLineLength, 0, INI_WRITE_SPACED);
+        std::fclose(stream);
+        return qxtest::readFile(path);
+    }
+    qxtest::TempDir dir;
+};
+
+TEST_F(ItemWriter, NoRoomForAPartWritesNothing) {
+    const struct {
+        const char *key;
+        int quote;
+        int maxLineLength;
+    } cases[] = {{"abcdefgh", 0, 10}, {"abcd", 0, 16}, {"abcd", '"', 18}, {"k", 0, 0}};
+    for (const auto &c : cases) {
+        int result = 0;
+        EXPECT_EQ(write(c.key, "a value too long for the line", c.quote, c.maxLineLength, &result), "");
+        EXPECT_EQ(result, INI_ERR_LINE_LENGTH) << c.key << " " << c.maxLineLength;
+    }
+    int result = 0;
+    const std::string out = write("abcd", "a value too long", 0, 17, &result);
+    EXPECT_EQ(result, 0) << "one character of room is enough";
+    EXPECT_EQ(out.substr(0, 38), "abcd Line0001 = a\r\nabcd Line0002 =  \r\n");
+    EXPECT_EQ(out.size(), 16u * 19);
+}
+
+// Past part 9999 the number takes a fifth digit; every line still fits its buffer.
+TEST_F(ItemWriter, MoreThan9999PartsGetLongerNumbers) {
+    const std::string value(10001, 'x');
+    int result = 0;
+    const std::string out = write("K", value.c_str(), 0, 14, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(out.substr(0, 30), "K Line0001 = x\r\nK Line0002 = x");
+    EXPECT_NE(out.find("K Line9999 = x\r\nK Line10000 = x\r\nK Line10001 = x\r\n"), std::string::npos);
+    EXPECT_EQ(out.size(), 9999u * 16 + 2u * 17);
+}
+
+TEST(WriteText, NoneWritesNothingAndLineFeedsBecomeCrLf) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("text.txt");
+    std::FILE *stream = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(iniWriteText(stream, nullptr), 0);
+    EXPECT_EQ(iniWriteText(stream, ""), 0);
+    EXPECT_EQ(iniWriteText(stream, "\na\n\nb"), 0);
+    EXPECT_EQ(iniWriteText(stream, "\r\n"), 0);
+    std::fclose(stream);
+    EXPECT_EQ(qxtest::readFile(path), "\r\na\r\n\r\nb\r\r\n");
+}
+
+TEST(WriteText, FailedWriteGivesMinus28) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("text.txt");
+    std::FILE *stream = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    {
+        qxtest::WriteFaults faults(2);
+        EXPECT_EQ(iniWriteText(stream, "ab\ncd"), INI_ERR_WRITE);
+        EXPECT_EQ(faults.writes(), 2);
+    }
+    std::fclose(stream);
+    EXPECT_EQ(qxtest::readFile(path), "ab");
+}
+
+}  // namespace
