@@ -12,6 +12,8 @@ namespace {
 
 using Condition = int (*)(MaState *state, const char *token);
 
+constexpr const char *noStartMessage = "Found end of nested directive with no corresponding start";
+
 // The state's document and table, or none after logging that the table is missing.
 IniFile *documentOf(MaState *state, MprHash **table)
 {
@@ -140,9 +142,14 @@ int ifAnyHostDirective(MaState *state, const char *, const char *value)
                        "QX.Conf.IfAnyHost \"%s\" condition is false at %s:%d");
 }
 
-// Closes either If block. 0.
+// Closes either If block. 0, or -7 for a closing line with no block open.
 int endIfDirective(MaState *state, const char *, const char *)
 {
+    // Popping the top state would leave the parser without one.
+    if (!state->prev) {
+        mprError("%s", noStartMessage);
+        return confErrCondition;
+    }
     maPopState(state);
     return confOk;
 }
@@ -198,7 +205,7 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *)
 int endEachVirtualHostDirective(MaState *state, const char *, const char *)
 {
     // A loop that never started ends here: the current state is the loop state.
-    if (!state->enabled) {
+    if (!state->enabled && state->prev) {
         maPopState(state);
         return confOk;
     }
@@ -208,7 +215,7 @@ int endEachVirtualHostDirective(MaState *state, const char *, const char *)
     }
     auto *loop = table ? static_cast<ConfEachHostState *>(mprLookupKey(table, confKeyEachHostState)) : nullptr;
     if (!loop) {
-        mprError("Found end of nested directive with no corresponding start");
+        mprError("%s", noStartMessage);
         return confErrCondition;
     }
     MaState *current = state;

@@ -102,6 +102,14 @@ TEST_P(IfTest, AppliesTheBodyWhenTheTokenIsTrue)
 INSTANTIATE_TEST_SUITE_P(Cases, IfTest, ::testing::ValuesIn(ifCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(BlocksTest, EitherClosingDirectiveClosesEitherIf)
+{
+    ASSERT_EQ(load("<QX.Conf.IfCurrentHost ServerOnly>\nMarker one\n</QX.Conf.IfAnyHost>\n"
+                   "<QX.Conf.IfAnyHost Any>\nMarker two\n</QX.Conf.IfCurrentHost>\nMarker three\n"),
+              0);
+    EXPECT_EQ(serverMarkers(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST_F(BlocksTest, IfInsideADisabledBlockEvaluatesNothing)
 {
     ASSERT_EQ(load("<QX.Conf.IfCurrentHost Tok>\n<QX.Conf.IfAnyHost Odd>\nMarker inner\n</QX.Conf.IfCurrentHost>\n"
@@ -185,6 +193,8 @@ const LoopFailureCase loopFailureCases[] = {
      {trace("QX.Conf.IfCurrentHost \"Missing\" condition is false at $CONF:5"),
       error("Nesting of <QX.Conf.EachVirtualHost> directives is not supported")}},
     {"CloseWithoutALoop", "</QX.Conf.EachVirtualHost>\n", -7,
+     {error("Found end of nested directive with no corresponding start")}},
+    {"CloseIfWithoutABlock", "</QX.Conf.IfCurrentHost>\n", -7,
      {error("Found end of nested directive with no corresponding start")}},
 };
 
