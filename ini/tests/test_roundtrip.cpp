@@ -1,0 +1,196 @@
+// Load, save and load again: generated documents come back with the same
+// sections, keys, values and quote characters, with and without a line-length
+// limit. The values the format cannot carry unchanged are shown one by one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "alloc.h"
+#include "qxini/ini.h"
+#include "support/documents.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using qxtest::Document;
+
+// Reading with both quote kinds and empty values keeps what the writer puts.
+constexpr uint32_t roundTripParse = INI_PARSE_EMPTY_VALUES | INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES;
+
+struct ModelItem {
+    std::string key;
+    std::string value;
+    int quote;
+};
+struct ModelSection {
+    std::string name;
+    std::vector<ModelItem> items;
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+    int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
+
+    // Names: letters, digits, inner spaces and punctuation other than the
+    // format's own ("=", "]", ";" first, "[" first), made unique by a prefix so
+    // that no two compare equal without regard to letter case.
+    std::string name(int index) {
+        static const std::string middle = "abcXYZ019 _-.#";
+        std::string text = "n" + std::to_string(index) + "_";
+        for (int i = below(12); i > 0; --i) text += middle[below(static_cast<int>(middle.size()))];
+        return text + "e";
+    }
+
+    // Unquoted values: no white space at the ends, no quote characters, and
+    // when they may be split, no white space at all (parts are trimmed).
+    // Quoted values may hold any byte but line breaks and NUL.
+    ModelItem item(int index) {
+        ModelItem result{name(index), "", 0};
+        const int kind = below(3);
+        const bool longValue = below(4) == 0;
+        const int length = longValue ? 81 + below(400) : below(30);
+        std::string value;
+        for (int i = 0; i < length; ++i) {
+            int ch = 32 + below(95 + 8);
+            if (ch >= 127) ch = 0xA0 + below(0x60);  // some bytes above 0x7F
+            value += static_cast<char>(ch);
+        }
+        if (kind == 0) {
+            std::string clean;
+            for (char ch : value)
+                if (ch != '"' && ch != '\'' && ch != ' ' && ch != '\t') clean += ch;
+            if (clean.empty()) clean = "v";
+            result.value = clean;
+        } else {
+            result.value = value;
+            result.quote = kind == 1 ? '"' : '\'';
+        }
+        return result;
+    }
+
+    std::vector<ModelSection> document() {
+        std::vector<ModelSection> sections(1 + below(6));
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            sections[s].name = name(static_cast<int>(s));
+            for (int i = below(8); i >= 0; --i) sections[s].items.push_back(item(i));
+        }
+        return sections;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+std::string text(const std::vector<ModelSection> &sections) {
+    std::string out;
+    for (const auto &section : sections) {
+        out += "[" + section.name + "]\n";
+        for (const auto &item : section.items) {
+            const std::string quote = item.quote != 0 ? std::string(1, static_cast<char>(item.quote)) : "";
+            out += item.key + " = " + quote + item.value + quote + "\n";
+        }
+    }
+    return out;
+}
+
+void expectModel(IniFile *file, const std::vector<ModelSection> &sections) {
+    ASSERT_EQ(iniSectionCount(file), static_cast<int>(sections.size()));
+    for (const auto &section : sections) {
+        IniSection *found = iniFindSection(file, section.name.c_str());
+        ASSERT_NE(found, nullptr) << section.name;
+        ASSERT_EQ(iniListCount(found->items), static_cast<int>(section.items.size())) << section.name;
+        for (const auto &item : section.items) {
+            IniItem *stored = iniFindItem(found, 0, item.key.c_str());
+            ASSERT_NE(stored, nullptr) << item.key;
+            EXPECT_EQ(std::string(stored->value), item.value) << item.key;
+            EXPECT_EQ(stored->quote, item.quote) << item.key;
+        }
+    }
+}
+
+class RoundTrip : public testing::TestWithParam<int> {};
+
+TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
+    int continued = 0;
+    for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        qxtest::TempDir dir;
+        Generator generator(seed);
+        const auto model = generator.document();
+        Document first = qxtest::loadText(dir.file("first.ini"), text(model), roundTripParse);
+        ASSERT_TRUE(first);
+        expectModel(first.get(), model);
+        first->maxLineLength = GetParam();
+        first->splitChar = seed % 2 == 0 ? ',' : 0;
+        ASSERT_EQ(iniSaveFile(first.get(), dir.file("saved.ini").c_str()), 0);
+        Document second = qxtest::newDocument();
+        second->parseFlags = roundTripParse;
+        ASSERT_EQ(iniLoadFile(second.get(), dir.file("saved.ini").c_str()), 0);
+        EXPECT_EQ(qxtest::describe(second.get()), qxtest::describe(first.get()));
+        if (qxtest::readFile(dir.file("saved.ini")).find(" Line0002 = ") != std::string::npos) ++continued;
+    }
+    if (GetParam() > 0)
+        EXPECT_GT(continued, 5) << "long values were written as continuation lines";
+    else
+        EXPECT_EQ(continued, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1));
+
+// Values the text format cannot carry unchanged, and what comes back instead.
+struct Exception {
+    const char *name;
+    const char *key;
+    const char *value;
+    int quote;
+    int maxLineLength;
+    int splitChar;
+    std::string expected;  // describe() of the reloaded section "S"
+};
+
+const Exception exceptions[] = {
+    {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=padded quote 0\n"},
+    {"LineBreakEndsTheValue", "k", "one\ntwo = 2", 0, 80, 0, "[S]\nk=one quote 0\ntwo=2 quote 0\n"},
+    {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc=x quote 0\n"},
+    {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=inner quote 34\n"},
+    {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
+     "[S]\nk=aaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbb quote 0\n"},
+    {"EmptyUnquotedValueIsDropped", "k", "", 0, 80, 0, "[S]\n"},
+};
+
+class FormatException : public testing::TestWithParam<Exception> {};
+
+TEST_P(FormatException, ComesBackChanged) {
+    const Exception &c = GetParam();
+    qxtest::TempDir dir;
+    Document file = qxtest::newDocument();
+    ASSERT_EQ(iniSetValue(file.get(), "S", c.key, "placeholder", c.quote), 1);
+    IniItem *item = iniFindItem(iniFindSection(file.get(), "S"), 0, c.key);
+    iniFree(item->value);
+    item->value = qxini::copyText(c.value, std::string_view(c.value).size());
+    file->maxLineLength = c.maxLineLength;
+    file->splitChar = c.splitChar;
+    ASSERT_EQ(iniSaveFile(file.get(), dir.file("x.ini").c_str()), 0);
+    Document back = qxtest::newDocument();
+    ASSERT_EQ(iniLoadFile(back.get(), dir.file("x.ini").c_str()), 0);
+    EXPECT_EQ(qxtest::describe(back.get()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions),
+                         [](const testing::TestParamInfo<Exception> &info) { return std::string(info.param.name); });
+
+TEST(RoundTripOrder, CommentsAreDroppedAndOrderBecomesSorted) {
+    qxtest::TempDir dir;
+    Document file = qxtest::loadText(dir.file("in.ini"), "; heading\n[b]\nz = 1\ny = 2\n[A]\n; note\nx = 3\n");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(iniSaveFile(file.get(), dir.file("out.ini").c_str()), 0);
+    EXPECT_EQ(qxtest::readFile(dir.file("out.ini")), "[A]\r\nx = 3\r\n\r\n[b]\r\ny = 2\r\nz = 1\r\n\r\n");
+}
+
+}  // namespace
