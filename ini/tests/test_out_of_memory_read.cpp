@@ -1,0 +1,162 @@
+// Reading when memory runs out: every allocation of a realistic load fails in
+// turn; each time the load reports -12, frees what it took, and leaves the
+// document holding exactly what was added before the failure, unjoined and
+// unsorted (or, when joining failed, with only the earlier runs joined).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "qxini/ini.h"
+#include "support/chunk_source.h"
+#include "support/document_dump.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using qxtest::dumpDocument;
+using qxtest::OwnedDocument;
+
+// Out of text order, with repeated headers and keys, comments, an invalid
+// line, a line long enough to grow the line buffers three times, sections of
+// more than 8 items, and continuation runs in two sections.
+std::string realisticFile() {
+    std::string text = "; configuration\n[Server]\nPort = 80\nAddress = \"host\"\n";
+    for (int i = 20; i > 0; --i) text += "Key" + std::to_string(i) + " = v" + std::to_string(i) + "\n";
+    text += "[Hosts]\nList Line0001 = a,\nList Line0002 = b,\nList Line0003 = c\nbad line\n";
+    text += "Long = " + std::string(1500, 'L') + "\n";
+    text += "[ server ]\nport = 8080\nNote Line1 = x\nNote Line2 = y\n[Alpha]\nz = 1\ny = 2\n";
+    return text;
+}
+
+// The first fill after the text is used up.
+int fillAfter(const std::string &text) {
+    return static_cast<int>((text.size() + INI_READ_BLOCK_SIZE - 1) / INI_READ_BLOCK_SIZE) + 1;
+}
+
+// The document after reading only the given text, with neither join nor sort
+// (the source fails once the text is used up).
+std::string unjoinedAfter(const std::string &text, int uniqueNames) {
+    OwnedDocument file(iniCreate());
+    file->uniqueNames = uniqueNames;
+    IniLineReader *reader = iniLineReaderCreate(nullptr);
+    qxtest::ChunkSource source;
+    source.data = text;
+    source.attach(reader);
+    source.failAtFill = fillAfter(text);
+    EXPECT_EQ(iniParse(file.get(), reader), INI_ERR_READ);
+    iniLineReaderDestroy(reader);
+    return dumpDocument(file.get());
+}
+
+// Every state a failed load may leave: after each whole line read, and
+// after each run joined (short of the last).
+std::set<std::string> acceptableStates(const std::string &text, int uniqueNames) {
+    std::set<std::string> states;
+    for (std::size_t end = 0;; ++end) {
+        end = text.find('\n', end);
+        states.insert(unjoinedAfter(end == std::string::npos ? "" : text.substr(0, end + 1), uniqueNames));
+        if (end == std::string::npos) break;
+    }
+    states.insert(unjoinedAfter("", uniqueNames));
+
+    OwnedDocument file(iniCreate());
+    file->uniqueNames = uniqueNames;
+    IniLineReader *reader = iniLineReaderCreate(nullptr);
+    qxtest::ChunkSource source;
+    source.data = text;
+    source.failAtFill = fillAfter(text);
+    source.attach(reader);
+    EXPECT_EQ(iniParse(file.get(), reader), INI_ERR_READ);
+    iniLineReaderDestroy(reader);
+    for (int s = 1; s <= iniSectionCount(file.get()); ++s) {
+        IniSection *section = iniSectionAt(file.get(), s);
+        int start = 0;
+        int end = 0;
+        for (int from = 1; iniFindContinuationRun(section, from, &start, &end) == 1; from = start + 1) {
+            states.insert(dumpDocument(file.get()));
+            EXPECT_EQ(iniJoinContinuationRun(section, start, end), 0);
+        }
+    }
+    return states;
+}
+
+class LoadWalk : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
+    const int uniqueNames = GetParam();
+    qxtest::TempDir dir;
+    std::string path = dir.file("realistic.ini");
+    std::string text = realisticFile();
+    qxtest::writeFile(path, text);
+    const std::set<std::string> states = acceptableStates(text, uniqueNames);
+
+    std::string complete;
+    {
+        OwnedDocument file(iniCreate());
+        file->uniqueNames = uniqueNames;
+        ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
+        complete = dumpDocument(file.get());
+        ASSERT_EQ(states.count(complete), 0u);  // the complete document is sorted
+    }
+
+    constexpr int64_t kCreateCalls = 5;  // iniCreate's own allocations
+    int64_t failures = 0;
+    for (int64_t n = 1;; ++n) {
+        qxtest::FailingAllocator failing(kCreateCalls + n);
+        OwnedDocument file(iniCreate());
+        ASSERT_NE(file, nullptr);
+        file->uniqueNames = uniqueNames;
+        int result = iniLoadFile(file.get(), path.c_str());
+        if (!failing.failed()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(dumpDocument(file.get()), complete);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, INI_ERR_NOMEM) << "allocation " << n;
+        std::string state = dumpDocument(file.get());
+        EXPECT_EQ(states.count(state), 1u) << "allocation " << n << ":\n" << state;
+        EXPECT_STREQ(file->path, "") << n;
+        file.reset();
+        EXPECT_EQ(failing.outstanding(), 0) << "allocation " << n;
+    }
+    EXPECT_GT(failures, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0));
+
+TEST(OutOfMemory, ReaderCreation) {
+    for (int64_t n = 1;; ++n) {
+        qxtest::FailingAllocator failing(n);
+        IniLineReader *reader = iniLineReaderCreate(nullptr);
+        if (!failing.failed()) {
+            ASSERT_NE(reader, nullptr);
+            iniLineReaderDestroy(reader);
+            EXPECT_EQ(n, 3);
+            EXPECT_EQ(failing.outstanding(), 0);
+            break;
+        }
+        EXPECT_EQ(reader, nullptr);
+        EXPECT_EQ(failing.outstanding(), 0);
+    }
+}
+
+TEST(OutOfMemory, NoReaderLeavesTheDocumentUntouched) {
+    qxtest::TempDir dir;
+    std::string path = dir.file("a.ini");
+    qxtest::writeFile(path, "[Old]\nk=v\n");
+    OwnedDocument file(iniCreate());
+    ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
+    std::string before = dumpDocument(file.get());
+    qxtest::writeFile(path, "[New]\n");
+    {
+        qxtest::FailingAllocator failing(1);
+        EXPECT_EQ(iniLoadFile(file.get(), path.c_str()), INI_ERR_NOMEM);
+        EXPECT_EQ(failing.outstanding(), 0);
+    }
+    EXPECT_EQ(dumpDocument(file.get()), before);
+    EXPECT_EQ(file->path, path);
+}
+
+}  // namespace
