@@ -1,0 +1,124 @@
+// Saves from several processes: two processes saving into one directory at
+// once never collide on a temporary name, and a saver killed at any moment
+// leaves a target that is one whole document. A reader checks the target all
+// along.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "qxini/ini.h"
+#include "support/documents.h"
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "tools/sample_documents.h"
+
+#ifndef QXINI_SAVE_LOOP
+#error "QXINI_SAVE_LOOP names the save_loop helper executable"
+#endif
+
+namespace {
+
+// The bytes of the sample document of the letter, as a save writes them.
+std::string sampleBytes(char letter) {
+    qxtest::TempDir dir;
+    qxtest::Document file(qxsample::buildSample(letter));
+    const std::string path = dir.file("sample.ini");
+    if (!file || iniSaveFile(file.get(), path.c_str()) != 0) return "";
+    return qxtest::readFile(path);
+}
+
+// Checks the target once: it must be one of the two documents, whole.
+class TargetWatch {
+public:
+    TargetWatch(std::string target) : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
+
+    const std::string &a() const { return a_; }
+    int checks() const { return checks_; }
+
+    // Returns the letter of the document found, or 0 after a failed expectation.
+    char check(bool load) {
+        ++checks_;
+        const std::string bytes = qxtest::readFile(target_);
+        const char letter = bytes == a_ ? 'A' : bytes == b_ ? 'B' : 0;
+        EXPECT_NE(letter, 0) << "target of " << bytes.size() << " bytes is neither document";
+        if (load) {
+            qxtest::Document file = qxtest::newDocument();
+            EXPECT_EQ(iniLoadFile(file.get(), target_.c_str()), 0);
+            EXPECT_EQ(iniSectionCount(file.get()), 20);
+        }
+        return letter;
+    }
+
+private:
+    std::string target_;
+    std::string a_;
+    std::string b_;
+    int checks_ = 0;
+};
+
+bool onlyTargetAndTemporaryFiles(const qxtest::TempDir &dir) {
+    for (const std::string &name : qxtest::folderEntries(dir.path()))
+        if (name != "shared.ini" && !(name.rfind("ini$$", 0) == 0 && name.size() > 9 &&
+                                      name.substr(name.size() - 4) == ".TMP"))
+            return false;
+    return true;
+}
+
+TEST(ConcurrentSave, TwoProcessesNeverShareATemporaryFile) {
+    qxtest::TempDir dir;
+    const std::string target = dir.file("shared.ini");
+    TargetWatch watch(target);
+    ASSERT_FALSE(watch.a().empty());
+    qxtest::writeFile(target, watch.a());
+    qxtest::ChildProcess first(QXINI_SAVE_LOOP, {target, "A", "200"});
+    qxtest::ChildProcess second(QXINI_SAVE_LOOP, {target, "B", "200"});
+    ASSERT_TRUE(first.running());
+    ASSERT_TRUE(second.running());
+    for (;;) {
+        const bool firstDone = first.finished();
+        const bool secondDone = second.finished();
+        if (firstDone && secondDone) break;
+        if (watch.check(watch.checks() % 20 == 0) == 0) break;
+    }
+    EXPECT_EQ(first.wait(), 0) << "every save of the first process succeeded";
+    EXPECT_EQ(second.wait(), 0) << "every save of the second process succeeded";
+    watch.check(true);
+    EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"shared.ini"});
+}
+
+TEST(ConcurrentSave, KilledSaverLeavesAWholeDocument) {
+#ifdef _WIN32
+    const int rounds = 4;
+    const int minDelay = 300, maxDelay = 1500;  // process start under wine takes a while
+#else
+    const int rounds = 25;
+    const int minDelay = 5, maxDelay = 60;
+#endif
+    qxtest::TempDir dir;
+    const std::string target = dir.file("shared.ini");
+    TargetWatch watch(target);
+    ASSERT_FALSE(watch.a().empty());
+    qxtest::writeFile(target, watch.a());
+    std::mt19937 random(12345);
+    int changedByKilled = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const char letter = round % 2 == 0 ? 'B' : 'A';
+        {
+            qxtest::ChildProcess saver(QXINI_SAVE_LOOP, {target, std::string(1, letter), "0"});
+            ASSERT_TRUE(saver.running());
+            const int delay = minDelay + static_cast<int>(random() % static_cast<unsigned>(maxDelay - minDelay));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            saver.kill();
+        }
+        const char found = watch.check(true);
+        if (found == 0) break;
+        if (found == letter) ++changedByKilled;
+    }
+    EXPECT_GT(changedByKilled, 0) << "the killed savers had replaced the target";
+    EXPECT_TRUE(onlyTargetAndTemporaryFiles(dir));
+}
+
+}  // namespace
