@@ -77,11 +77,10 @@ TEST(Continuation, JoinsInEverySectionBeforeSorting) {
     OwnedDocument file(iniCreate());
     ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(dumpDocument(file.get()), "[a]@5\nM=xy@6\n[b]@1\nA=a@4\nZ=12@2\n");
-    const char *value = nullptr;
+    // The joined key is found by the sorted lookup.
     IniItem *joined = iniFindItem(iniFindSection(file.get(), "b"), 0, "z");
     ASSERT_NE(joined, nullptr);
-    value = joined->value;
-    EXPECT_STREQ(value, "12");
+    EXPECT_STREQ(joined->value, "12");
 }
 
 TEST(Continuation, OperationsOnUnusualArguments) {
