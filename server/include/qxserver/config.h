@@ -49,7 +49,8 @@ QX_SERVER_API int maAddDirective(MaServer *server, const char *name, MaDirective
 /* Pushes a child of state, which inherits the enabled flag and the route, and
  * becomes top->current. Returns it, or none when out of memory. */
 QX_SERVER_API MaState *maPushState(MaState *state);
-/* Pops state; its parent becomes top->current and is returned. */
+/* Pops state; its parent becomes top->current and is returned. Popping the
+ * top state returns none and makes the parser fail the line as unbalanced. */
 QX_SERVER_API MaState *maPopState(MaState *state);
 /* Reads value by format and stores through the pointers that follow:
  * "%P" a path (char **), quotes removed, made absolute against the directory
@@ -73,6 +74,15 @@ QX_SERVER_API void maSetModuleDir(MaServer *server, const char *dir);
 QX_SERVER_API int maParseConfig(MaServer *server, const char *path);
 
 #define MA_ERR_CANT_READ (-2)
+/* Results of the server's own directives and of the parser's checks. */
+#define MA_ERR_BAD_SYNTAX (-3)  /* unbalanced block, bad line, control bytes */
+#define MA_ERR_CANT_LOAD (-4)   /* LoadModule: no such file, not a module, no entry */
+#define MA_ERR_BAD_STATE (-5)   /* maParseConfig called while a parse runs */
+#define MA_ERR_BAD_ARGS (-8)    /* a directive's arguments are missing or malformed */
+#define MA_ERR_MEMORY (-16)
+
+/* Longer lines fail with MA_ERR_BAD_SYNTAX. */
+#define MA_MAX_LINE_LENGTH 65536
 
 /* Where something in the effective configuration came from. */
 typedef struct MaSource {

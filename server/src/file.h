@@ -1,0 +1,28 @@
+/*
+ * The configuration file as the parser reads it: buffered, line by line, with
+ * a logical position (the start of the next line) that mprSeekFile reads and
+ * moves, so a directive can make the parser read lines again.
+ */
+#ifndef QXSERVER_FILE_H
+#define QXSERVER_FILE_H
+
+#include <string>
+
+#include "qxserver/runtime.h"
+
+namespace qx {
+
+// A collected file open for reading; none when it cannot be opened.
+MprFile *openConfigFile(const char *path);
+// Closes the file now; the block itself goes with the next collection.
+void closeConfigFile(MprFile *file);
+
+enum class LineRead { ok, end, tooLong, failed };
+
+// Reads the next line into line, without its line break. A line longer than
+// maxLength is consumed to its end and reported as tooLong.
+LineRead readLine(MprFile *file, std::string &line, size_t maxLength);
+
+}  // namespace qx
+
+#endif

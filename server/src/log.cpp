@@ -1,0 +1,56 @@
+/*
+ * Logging: each message is recorded in the effective configuration of the
+ * server being parsed, with the configuration line it was logged at. The
+ * qxconf command decides what to print.
+ */
+#include <cstdarg>
+
+#include "server_impl.h"
+#include "text.h"
+
+namespace {
+
+void record(int kind, int level, const char *format, va_list args)
+{
+    qx::ServerImpl *server = qx::logServer();
+    if (!server || !format) {
+        return;
+    }
+    char *text = qx::formatText(format, args);
+    qx::Records &records = server->records;
+    try {
+        MaSource source{};
+        if (qx::ParseContext *parse = qx::activeParse()) {
+            source = {records.keep(parse->filename), parse->line, nullptr};
+        }
+        records.log.push_back({kind, level, records.keep(text ? text : format), source});
+    } catch (...) {
+        // Out of memory: the message is lost, nothing else is.
+    }
+}
+
+}  // namespace
+
+void mprError(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    record(MA_LOG_ERROR, 0, format, args);
+    va_end(args);
+}
+
+void mprWarn(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    record(MA_LOG_WARNING, 0, format, args);
+    va_end(args);
+}
+
+void mprLog(int level, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    record(MA_LOG_TRACE, level, format, args);
+    va_end(args);
+}

@@ -1,0 +1,283 @@
+/*
+ * maParseConfig: the loop over the configuration file's lines. Each line is
+ * split into its directive key and the rest and handed to the directive's
+ * handler in the current state. Collections run only between lines, never
+ * while a handler runs, since a handler's fresh blocks are not yet reachable.
+ */
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "file.h"
+#include "memory.h"
+#include "platform/platform.h"
+#include "server_impl.h"
+#include "text.h"
+
+namespace qx {
+namespace {
+
+constexpr size_t maxLineLength = MA_MAX_LINE_LENGTH;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+struct Line {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The first byte that has no place in configuration text, or -1.
+int badByteAt(std::string_view line)
+{
+    for (size_t i = 0; i < line.size(); i++) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool isPrintableName(std::string_view name)
+{
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Parser {
+public:
+    Parser(ServerImpl *server, ParseContext *parse) : server_(server), parse_(parse) {}
+
+    int run();
+
+private:
+    int fail(const char *directive, const char *value, int result, int line);
+    int handleLine(std::string_view text);
+    int dispatch(MaState *state, const char *key, const char *value, MaDirective handler);
+    int unknown(MaState *state, std::string_view key, const char *keyText, const char *value);
+    int checkBalanceAtEnd();
+
+    ServerImpl *server_;
+    ParseContext *parse_;
+};
+
+int Parser::fail(const char *directive, const char *value, int result, int line)
+{
+    Records &records = server_->records;
+    try {
+        records.failure = {records.keep(directive), records.keep(value), result,
+                           {records.keep(parse_->filename), line, nullptr}};
+        records.failed = true;
+    } catch (...) {
+    }
+    return result;
+}
+
+int Parser::run()
+{
+    std::string line;
+    for (;;) {
+        LineRead got = readLine(parse_->file, line, maxLineLength);
+        if (got == LineRead::end) {
+            return checkBalanceAtEnd();
+        }
+        parse_->line++;
+        if (got == LineRead::failed) {
+            mprError("Cannot read configuration file \"%s\" after line %d", parse_->filename.c_str(), parse_->line - 1);
+            return fail(nullptr, nullptr, MA_ERR_CANT_READ, parse_->line);
+        }
+        if (got == LineRead::tooLong) {
+            mprError("Line %d is longer than %d bytes; is this a configuration file?", parse_->line,
+                     static_cast<int>(maxLineLength));
+            return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
+        }
+        std::string_view text(line);
+        if (parse_->line == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+            text.remove_prefix(3);  // a UTF-8 byte-order mark written by some editors
+        }
+        if (int at = badByteAt(text); at >= 0) {
+            mprError("Line %d holds a control byte 0x%02x at column %d; is this a text file?", parse_->line,
+                     static_cast<unsigned char>(text[static_cast<size_t>(at)]), at + 1);
+            return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
+        }
+        if (int result = handleLine(text); result < 0) {
+            return result;
+        }
+        collectIfDue();
+    }
+}
+
+int Parser::handleLine(std::string_view text)
+{
+    text = trim(text);
+    if (text.empty() || text.front() == '#') {
+        return 0;
+    }
+    if (text.front() == '<') {
+        if (text.back() != '>') {
+            mprError("Block line \"%.*s\" lacks its closing \">\"", static_cast<int>(text.size()), text.data());
+            return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
+        }
+        text = trim(text.substr(0, text.size() - 1));
+    }
+    size_t split = 0;
+    while (split < text.size() && !isBlank(text[split])) split++;
+    std::string_view key = text.substr(0, split);
+    std::string_view rest = trim(text.substr(split));
+
+    MaState *state = parse_->top->current;
+    char *keyText = cloneText(key);
+    char *value = cloneText(rest);
+    if (!keyText || !value) {
+        mprError("Out of memory at line %d", parse_->line);
+        return fail(nullptr, nullptr, MA_ERR_MEMORY, parse_->line);
+    }
+    state->key = keyText;
+    state->filename = parse_->filenameBlock;
+    state->lineNumber = parse_->line;
+    // A disabled block still sees block lines, so that its pushes and pops balance.
+    if (!state->enabled && key.front() != '<') {
+        return 0;
+    }
+    auto handler = reinterpret_cast<MaDirective>(mprLookupKey(server_->pub.directives, keyText));
+    if (!handler) {
+        return unknown(state, key, keyText, value);
+    }
+    return dispatch(state, keyText, value, handler);
+}
+
+int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirective handler)
+{
+    std::string outer = parse_->dispatchKey;
+    parse_->dispatchKey = key;
+    parse_->depth++;
+    int result = handler(state, key, value);
+    parse_->depth--;
+    parse_->dispatchKey = outer;
+    if (result >= 0 && parse_->poppedAtTop) {
+        mprError("\"%s>\" closes a block that was never opened", key);
+        result = MA_ERR_BAD_SYNTAX;
+    }
+    parse_->poppedAtTop = false;
+    return result < 0 ? fail(key, value, result, parse_->line) : 0;
+}
+
+int Parser::unknown(MaState *state, std::string_view key, const char *keyText, const char *value)
+{
+    if (!isPrintableName(key.substr(key.front() == '<' ? 1 : 0))) {
+        mprError("\"%s\" is not a directive name", keyText);
+        return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
+    }
+    if (state->enabled) {
+        recordApplied(state, keyText, value, 0, {parse_->filename.c_str(), parse_->line, nullptr});
+    }
+    if (key.substr(0, 2) == "</") {
+        StateImpl *open = stateImplOf(state);
+        if (!state->prev) {
+            mprError("\"%s>\" closes a block that was never opened", keyText);
+            return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
+        }
+        std::string_view opened = open->openKey ? std::string_view(open->openKey) : std::string_view();
+        if (opened.substr(0, 1) != "<" || opened.substr(1) != key.substr(2)) {
+            mprError("\"%s>\" does not close \"%s>\" opened at line %d", keyText, open->openKey ? open->openKey : "",
+                     open->openLine);
+            return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
+        }
+        maPopState(state);
+        return 0;
+    }
+    if (key.front() == '<' && !maPushState(state)) {
+        mprError("Out of memory at line %d", parse_->line);
+        return fail(keyText, value, MA_ERR_MEMORY, parse_->line);
+    }
+    return 0;
+}
+
+int Parser::checkBalanceAtEnd()
+{
+    MaState *open = parse_->top->current;
+    if (open == parse_->top) {
+        return 0;
+    }
+    StateImpl *block = stateImplOf(open);
+    mprError("\"%s>\" opened at line %d is not closed at the end of the file", block->openKey ? block->openKey : "<",
+             block->openLine);
+    return fail(block->openKey, nullptr, MA_ERR_BAD_SYNTAX, block->openLine);
+}
+
+// Restores what a parse set up, whatever way it ends.
+struct ParseScope {
+    ServerImpl *server;
+    ParseContext *parse;
+    ~ParseScope()
+    {
+        closeConfigFile(parse->file);
+        server->parse = nullptr;
+        setActiveParse(nullptr);
+        mprCollect();
+    }
+};
+
+std::string absoluteDirOf(const char *path)
+{
+    std::string dir = mprGetPathDir(path) ? mprGetPathDir(path) : ".";
+    if (platform::isAbsolute(dir.c_str())) {
+        return dir;
+    }
+    char *current = mprGetCurrentPath();
+    char *joined = dir == "." ? current : mprJoinPath(current, dir.c_str());
+    return joined ? joined : dir;
+}
+
+}  // namespace
+}  // namespace qx
+
+int maParseConfig(MaServer *handle, const char *path)
+{
+    if (!handle || !path) {
+        return MA_ERR_BAD_ARGS;
+    }
+    qx::ServerImpl *server = qx::implOf(handle);
+    if (qx::activeParse()) {
+        return MA_ERR_BAD_STATE;  // a handler may not start another parse
+    }
+    server->records.reset();
+    qx::ParseContext parse{};
+    try {
+        parse.server = server;
+        parse.filename = path;
+        parse.confDir = qx::absoluteDirOf(path);
+    } catch (...) {
+        return MA_ERR_MEMORY;
+    }
+    server->parse = &parse;
+    qx::setActiveParse(&parse);
+    parse.file = qx::openConfigFile(path);
+    qx::ParseScope scope{server, &parse};
+    if (!parse.file) {
+        mprError("Cannot open configuration file \"%s\"", path);
+        return MA_ERR_CANT_READ;
+    }
+    parse.filenameBlock = sclone(path);
+    parse.top = parse.filenameBlock ? qx::createTopState(server, &parse) : nullptr;
+    if (!parse.top) {
+        mprError("Out of memory starting to parse \"%s\"", path);
+        return MA_ERR_MEMORY;
+    }
+    server->home = parse.confDir;
+    qx::HostEntry &level = server->records.server;
+    level.record.home = server->records.keep(parse.confDir);
+    return qx::Parser(server, &parse).run();
+}

@@ -1,0 +1,51 @@
+/*
+ * The server stand-in's one view of the operating system: files, folders and
+ * loading modules. Only the *_posix.cpp and *_win.cpp files beside this header
+ * include platform headers; everything else goes through these functions.
+ */
+#ifndef QXSERVER_PLATFORM_H
+#define QXSERVER_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qx::platform {
+
+// An open file for reading; none when it cannot be opened or is a folder.
+struct File;
+File *openForReading(const char *path);
+// Bytes read into buffer (0 at the end or on error); *failed tells the two apart.
+size_t read(File *file, char *buffer, size_t size, bool *failed);
+// Moves the read position to an absolute offset. false on failure.
+bool seek(File *file, int64_t offset);
+void close(File *file);
+
+bool pathExists(const char *path);
+bool pathReadable(const char *path);
+bool isDirectory(const char *path);
+// Creates one folder. false on failure (an existing folder counts as failure).
+bool makeDir(const char *path, int permissions);
+// The folder of the running executable, or "" when it cannot be told.
+std::string executableDir();
+
+// The separator the platform writes between path components.
+constexpr char pathSeparator =
+#if defined(_WIN32)
+    '\\';
+#else
+    '/';
+#endif
+bool isSeparator(char c);
+bool isAbsolute(const char *path);
+
+// Loading modules: a handle, or none with *error saying why.
+void *loadLibrary(const char *path, std::string *error);
+void *findSymbol(void *library, const char *name);
+void unloadLibrary(void *library);
+// The file suffix of loadable modules, with its dot.
+const char *librarySuffix();
+
+}  // namespace qx::platform
+
+#endif

@@ -1,0 +1,42 @@
+/*
+ * The effective configuration of a parse as the server keeps it: listens,
+ * the server level and each host with the directives they received, the log
+ * and the failed line. Plain C++ storage owned by the server, handed out as
+ * the C views of config.h until the next parse.
+ */
+#ifndef QXSERVER_RECORDS_H
+#define QXSERVER_RECORDS_H
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qxserver/config.h"
+
+namespace qx {
+
+struct HostEntry {
+    MaHostRecord record{};
+    std::vector<MaApplied> directives;
+};
+
+struct Records {
+    std::deque<std::string> texts;  // every text the views point into; a deque keeps them in place
+    std::vector<MaListen> listens;
+    HostEntry server;
+    std::deque<HostEntry> hosts;
+    std::vector<MaLogRecord> log;
+    bool failed = false;
+    MaFailure failure{};
+
+    // A stable copy of text for the views; none stays none.
+    const char *keep(const char *text);
+    const char *keep(std::string_view text);
+    MaSource keepSource(const MaSource &source);
+    void reset();
+};
+
+}  // namespace qx
+
+#endif

@@ -1,0 +1,94 @@
+/*
+ * The server object behind MaServer, the state behind MaState, the host
+ * behind HttpHost, and the parse that is running: what the parser, the
+ * server's own directives and the log share inside the server stand-in.
+ */
+#ifndef QXSERVER_SERVER_IMPL_H
+#define QXSERVER_SERVER_IMPL_H
+
+#include <string>
+#include <vector>
+
+#include "qxserver/config.h"
+#include "records.h"
+
+namespace qx {
+
+struct ParseContext;
+
+struct ServerImpl {
+    MaServer pub;  // first, so an MaServer pointer is its server
+    HttpRoute *route = nullptr;    // the server level's route, without a host
+    MprList *states = nullptr;     // every state the server made: their addresses are never reused
+    MprList *modules = nullptr;    // MprModule objects
+    MprList *hosts = nullptr;      // HttpHost objects
+    char *moduleDir = nullptr;
+    std::vector<void *> libraries; // unloaded only after everything is freed
+    std::string home;              // the server level's home during a parse
+    Records records;
+    ParseContext *parse = nullptr;
+
+    void manage() const;
+};
+
+inline ServerImpl *implOf(MaServer *server) { return reinterpret_cast<ServerImpl *>(server); }
+
+// A state with what the parser needs to check that blocks balance.
+struct StateImpl {
+    MaState pub;  // first
+    char *openKey;  // the directive that pushed it
+    int openLine;
+    int opensHost;  // pushed by <VirtualHost
+};
+
+inline StateImpl *stateImplOf(MaState *state) { return reinterpret_cast<StateImpl *>(state); }
+
+// A host with the index of its record in the effective configuration.
+struct HostImpl {
+    HttpHost pub;  // first
+    int record;
+};
+
+struct ParseContext {
+    ServerImpl *server;
+    std::string filename;  // as given
+    std::string confDir;   // absolute
+    char *filenameBlock;   // the collected copy every state points to
+    MprFile *file;
+    MaState *top;
+    int line = 0;
+    int depth = 0;               // handler calls the parser has under way
+    std::string dispatchKey;     // the directive of the line being handled
+    bool poppedAtTop = false;    // a handler popped the top state
+};
+
+// The parse under way, or none.
+ParseContext *activeParse();
+void setActiveParse(ParseContext *parse);
+
+// The server that log records go to: the one parsing, else the newest.
+ServerImpl *logServer();
+
+// Where a server directive named ownName comes from: the line being parsed,
+// and the module directive whose handler called it, if any.
+MaSource sourceOf(const char *ownName);
+
+// The record of the host that state's route belongs to, or of the server level.
+HostEntry &entryFor(ServerImpl *server, MaState *state);
+
+// Adds name and value (as received) to the directive list of state's host.
+void recordApplied(MaState *state, const char *name, const char *value, int interpreted, const MaSource &source);
+
+// Internal constructors.
+Http *createHttp(MaServer *server);
+HttpRoute *createRoute(HttpHost *host);
+MaState *createTopState(ServerImpl *server, ParseContext *parse);
+int registerServerDirectives(MaServer *server);
+int loadModuleDirective(MaState *state, const char *key, const char *value);
+
+// The directory that %P and the server's paths are made absolute against.
+std::string configDirOf(MaState *state);
+
+}  // namespace qx
+
+#endif

@@ -1,0 +1,104 @@
+// The server test fixture: temp folders, the server's life, views of a parse.
+#include "support/server_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+
+namespace qxtest {
+
+void writeBytes(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string describe(const MaLogRecord &record)
+{
+    switch (record.kind) {
+    case MA_LOG_ERROR:
+        return std::string("error: ") + record.message;
+    case MA_LOG_WARNING:
+        return std::string("warning: ") + record.message;
+    default:
+        return "trace " + std::to_string(record.level) + ": " + record.message;
+    }
+}
+
+void ServerTest::SetUp()
+{
+    static std::atomic<unsigned> serial{0};
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qxserver-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    std::filesystem::create_directories(dir_);
+    server_ = maCreateServer();
+    ASSERT_NE(server_, nullptr);
+}
+
+void ServerTest::TearDown()
+{
+    maDestroyServer(server_);
+    EXPECT_EQ(mprGetBlockCount(), 0) << "the last server frees every block";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ServerTest::joined(const std::string &name) const
+{
+    std::string text = dir_.string();
+#ifdef _WIN32
+    return text + "\\" + name;
+#else
+    return text + "/" + name;
+#endif
+}
+
+int ServerTest::parse(const std::string &text)
+{
+    write("server.conf", text);
+    return maParseConfig(server_, pathText("server.conf").c_str());
+}
+
+std::vector<std::string> ServerTest::log() const
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < maLogCount(server_); i++) {
+        lines.push_back(describe(*maLogAt(server_, i)));
+    }
+    return lines;
+}
+
+std::vector<std::string> ServerTest::listens() const
+{
+    std::vector<std::string> endpoints;
+    for (int i = 0; i < maListenCount(server_); i++) {
+        endpoints.push_back(maListenAt(server_, i)->endpoint);
+    }
+    return endpoints;
+}
+
+std::vector<std::string> ServerTest::applied(int host) const
+{
+    const MaHostRecord *record = host < 0 ? maServerRecord(server_) : maHostAt(server_, host);
+    std::vector<std::string> lines;
+    for (int i = 0; record && i < record->directiveCount; i++) {
+        const MaApplied &applied = record->directives[i];
+        lines.push_back(std::string(applied.interpreted ? "" : "?") + applied.name + "=" +
+                        (applied.value ? applied.value : "<none>"));
+    }
+    return lines;
+}
+
+std::string ServerTest::failure() const
+{
+    const MaFailure *failed = maGetFailure(server_);
+    if (!failed) {
+        return "";
+    }
+    return std::string(failed->directive ? failed->directive : "<line>") + " " + std::to_string(failed->result) + " " +
+           std::to_string(failed->source.line);
+}
+
+}  // namespace qxtest
