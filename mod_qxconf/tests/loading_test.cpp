@@ -96,8 +96,11 @@ TEST_F(ModuleTest, MissingFileIsBuiltFromDefaultsInANewDirectory)
     EXPECT_EQ(log(), (std::vector<LogLine>{warning("INI file location \"" + path("conf/deep").string() +
                                                    "\" does not exist; it will be created by the server")}));
     ASSERT_TRUE(fs::exists(path("conf/deep/site.ini")));
-    EXPECT_NE(read("conf/deep/site.ini").find("Long = " + longValue + "\n"), std::string::npos)
-        << "written without continuation lines";
+    const std::string written = read("conf/deep/site.ini");
+    const size_t at = written.find("Long = " + longValue);
+    ASSERT_NE(at, std::string::npos) << written;
+    const char after = written[at + 7 + longValue.size()];
+    EXPECT_TRUE(after == '\r' || after == '\n') << "written without continuation lines:\n" << written;
     IniDoc doc(path("conf/deep/site.ini"));
     EXPECT_EQ(doc.value("h1", "Port"), "8443");
     EXPECT_EQ(listens(), std::vector<std::string>{"8443"});
