@@ -12,14 +12,6 @@ namespace {
 
 constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
 
-// Whether a file can be opened for update without changing it.
-bool openableForUpdate(const char *path) {
-    std::FILE *stream = std::fopen(path, "r+b");
-    if (stream == nullptr) return false;
-    std::fclose(stream);
-    return true;
-}
-
 // Writes the whole text and pushes it out of the stream; the code of the first
 // failure, else 0. With forceToDisk the data must also reach the disk.
 int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk) {
@@ -47,20 +39,24 @@ void rememberSave(IniFile *file, const char *path) {
 // 1 when path could be written: an existing file opens for update (and is not
 // changed), or a new file could be created there (and is removed again).
 extern "C" int iniCheckWritable(const char *path) {
+    using qxini::platform::CreateResult;
+    using qxini::platform::UpdateResult;
     if (path == nullptr || path[0] == '\0') return 0;
     char target[INI_TEMP_PATH_SIZE];
     if (!qxini::platform::resolveTarget(path, target, sizeof target)) return 0;
-    if (qxini::platform::lookUpFile(target).exists) return openableForUpdate(target) ? 1 : 0;
-    // A new file is probed by exclusive creation, so a file that appears
-    // meanwhile (another process's save) is never truncated.
-    switch (qxini::platform::probeNewFile(target)) {
-    case qxini::platform::CreateResult::created:
-        return 1;
-    case qxini::platform::CreateResult::nameTaken:
-        return openableForUpdate(target) ? 1 : 0;
-    default:
-        return 0;
+    // While other processes save over the target it can vanish and reappear
+    // between two calls, so an answer that contradicts the lookup is asked again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (qxini::platform::lookUpFile(target).exists) {
+            const UpdateResult opened = qxini::platform::openForUpdate(target);
+            if (opened != UpdateResult::absent) return opened == UpdateResult::opened ? 1 : 0;
+        }
+        // A new file is probed by exclusive creation, so a file that appears
+        // meanwhile is never truncated.
+        const CreateResult probe = qxini::platform::probeNewFile(target);
+        if (probe != CreateResult::nameTaken) return probe == CreateResult::created ? 1 : 0;
     }
+    return 0;
 }
 
 // 0 when the document was written to path; otherwise the first failure's code.

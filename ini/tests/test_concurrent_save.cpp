@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,26 +32,44 @@ std::string sampleBytes(char letter) {
     return qxtest::readFile(path);
 }
 
-// Checks the target once: it must be one of the two documents, whole.
+// Checks the target: it must be one of the two documents, whole. While
+// another process replaces it, Windows may refuse to open it for a moment
+// (wine even lets the name vanish briefly); such a check counts as busy.
 class TargetWatch {
 public:
-    TargetWatch(std::string target) : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
+    explicit TargetWatch(std::string target)
+        : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
 
     const std::string &a() const { return a_; }
     int checks() const { return checks_; }
+    int busy() const { return busy_; }
 
-    // Returns the letter of the document found, or 0 after a failed expectation.
+    // The letter of the document found; '?' when busy; 0 after a failed expectation.
     char check(bool load) {
         ++checks_;
-        const std::string bytes = qxtest::readFile(target_);
+        std::ifstream in(target_, std::ios::binary);
+        if (!in) return ++busy_, '?';
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
         const char letter = bytes == a_ ? 'A' : bytes == b_ ? 'B' : 0;
         EXPECT_NE(letter, 0) << "target of " << bytes.size() << " bytes is neither document";
-        if (load) {
+        if (load && letter != 0) {
             qxtest::Document file = qxtest::newDocument();
-            EXPECT_EQ(iniLoadFile(file.get(), target_.c_str()), 0);
+            const int result = iniLoadFile(file.get(), target_.c_str());
+            if (result == INI_ERR_INVALID || result == INI_ERR_OPEN_READ) return ++busy_, '?';
+            EXPECT_EQ(result, 0);
             EXPECT_EQ(iniSectionCount(file.get()), 20);
         }
         return letter;
+    }
+
+    // On POSIX a rename replaces the name atomically, so no check may be busy.
+    void expectFewBusy() const {
+#ifdef _WIN32
+        EXPECT_LT(busy_, checks_);
+#else
+        EXPECT_EQ(busy_, 0);
+#endif
     }
 
 private:
@@ -57,6 +77,7 @@ private:
     std::string a_;
     std::string b_;
     int checks_ = 0;
+    int busy_ = 0;
 };
 
 bool onlyTargetAndTemporaryFiles(const qxtest::TempDir &dir) {
@@ -83,9 +104,10 @@ TEST(ConcurrentSave, TwoProcessesNeverShareATemporaryFile) {
         if (firstDone && secondDone) break;
         if (watch.check(watch.checks() % 20 == 0) == 0) break;
     }
+    watch.expectFewBusy();
     EXPECT_EQ(first.wait(), 0) << "every save of the first process succeeded";
     EXPECT_EQ(second.wait(), 0) << "every save of the second process succeeded";
-    watch.check(true);
+    EXPECT_NE(watch.check(true), '?');
     EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"shared.ini"});
 }
 
@@ -114,7 +136,8 @@ TEST(ConcurrentSave, KilledSaverLeavesAWholeDocument) {
             saver.kill();
         }
         const char found = watch.check(true);
-        if (found == 0) break;
+        EXPECT_NE(found, '?') << "no process is saving now";
+        if (found == 0 || found == '?') break;
         if (found == letter) ++changedByKilled;
     }
     EXPECT_GT(changedByKilled, 0) << "the killed savers had replaced the target";

@@ -29,6 +29,10 @@ CreateResult createExclusive(const char *path, std::FILE **stream);
 // and removing it again; nameTaken when a file of that name exists.
 CreateResult probeNewFile(const char *path);
 
+// Result of opening an existing file for update without changing it.
+enum class UpdateResult { opened, absent, refused };
+UpdateResult openForUpdate(const char *path);
+
 // Renames from over to, replacing an existing target; true on success.
 // writeThrough asks for the rename itself to reach the disk.
 bool replaceFile(const char *from, const char *to, bool writeThrough);

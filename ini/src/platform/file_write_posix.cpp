@@ -70,6 +70,14 @@ CreateResult probeNewFile(const char *path) {
     return CreateResult::created;
 }
 
+UpdateResult openForUpdate(const char *path) {
+    // Non-blocking, so a FIFO or device at the path cannot hold the save up.
+    const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? UpdateResult::absent : UpdateResult::refused;
+    ::close(fd);
+    return UpdateResult::opened;
+}
+
 bool replaceFile(const char *from, const char *to, bool writeThrough) {
     if (::rename(from, to) != 0) return false;
     // The new content already is on the disk; this makes the new name stick

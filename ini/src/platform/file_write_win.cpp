@@ -12,10 +12,12 @@
 namespace qxini::platform {
 namespace {
 
-// A reader holding the target open makes a replacing move fail for a moment;
-// these retries outlast such a short read.
-constexpr int moveTries = 50;
-constexpr DWORD moveRetryMilliseconds = 10;
+// Another process reading the target, or saving over it, makes a replacing
+// move or an open for update fail for a moment; these retries outlast that.
+constexpr int busyTries = 50;
+constexpr DWORD busyRetryMilliseconds = 10;
+
+bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
@@ -51,14 +53,30 @@ CreateResult probeNewFile(const char *path) {
     return CreateResult::created;
 }
 
+UpdateResult openForUpdate(const char *path) {
+    for (int attempt = 1;; ++attempt) {
+        // Sharing everything, so this check never blocks another save's move.
+        HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+            return UpdateResult::opened;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return UpdateResult::absent;
+        if (attempt == busyTries || !busy(error)) return UpdateResult::refused;
+        ::Sleep(busyRetryMilliseconds);
+    }
+}
+
 bool replaceFile(const char *from, const char *to, bool writeThrough) {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (writeThrough ? MOVEFILE_WRITE_THROUGH : 0);
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExA(from, to, flags)) return true;
         const DWORD error = ::GetLastError();
-        if (attempt == moveTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
-            return false;
-        ::Sleep(moveRetryMilliseconds);
+        if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return false;
+        ::Sleep(busyRetryMilliseconds);
     }
 }
 
