@@ -81,6 +81,12 @@ char *mprGetCurrentPath(void)
     return error ? sclone(".") : qx::cloneText(current.string());
 }
 
+char *mprGetAppDir(void)
+{
+    std::string dir = qx::platform::executableDir();
+    return dir.empty() ? nullptr : qx::cloneText(dir);
+}
+
 int mprPathExists(const char *path, int accessMode)
 {
     if (!path || !*path) {

@@ -114,6 +114,8 @@ QX_SERVER_API char *mprJoinPath(const char *base, const char *path);
 QX_SERVER_API char *mprGetPathDir(const char *path);   /* "." for a bare name */
 QX_SERVER_API char *mprGetPathBase(const char *path);  /* last component */
 QX_SERVER_API char *mprGetCurrentPath(void);
+/* The folder of the running executable; none when the platform cannot tell. */
+QX_SERVER_API char *mprGetAppDir(void);
 QX_SERVER_API int mprPathExists(const char *path, int accessMode); /* 1 or 0 */
 /* 0, or a negative number; makeMissing creates missing parents too.
  * owner and group -1 keep the defaults. */
