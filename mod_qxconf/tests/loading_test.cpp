@@ -160,8 +160,10 @@ TEST_P(LoadFailureTest, ReportsAndReturns)
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), c.result);
     std::vector<LogLine> expected;
     for (std::string message : c.messages) {
-        for (size_t at; (at = message.find("$DIR")) != std::string::npos;) {
-            message.replace(at, 4, dir_.string());
+        // $DIR/name stands for the file's path as the server joins it.
+        for (size_t at; (at = message.find("$DIR/")) != std::string::npos;) {
+            const size_t end = message.find('"', at);
+            message.replace(at, end - at, pathText(message.substr(at + 5, end - at - 5)));
         }
         expected.push_back(message[0] == 'E' ? error(message.substr(1)) : warning(message.substr(1)));
     }
