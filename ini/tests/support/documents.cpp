@@ -49,12 +49,12 @@ std::string describe(IniFile *file) {
     std::string text;
     for (int s = 1; s <= iniSectionCount(file); ++s) {
         IniSection *section = iniSectionAt(file, s);
-        text += "[" + std::string(section->name) + "]\n";
+        text.append("[").append(section->name).append("]\n");
         for (int i = 1; i <= iniListCount(section->items); ++i) {
             IniItem *item = nullptr;
             iniListGet(section->items, i, &item);
-            text += std::string(item->key) + "=" + item->value + " quote " +
-                    std::to_string(item->quote) + "\n";
+            text.append(item->key).append("=").append(item->value).append(" quote ");
+            text.append(std::to_string(item->quote)).append("\n");
         }
     }
     return text;

@@ -24,13 +24,17 @@ std::string quoted(const std::string &argument) {
         if (ch == '"') out += '\\';
         out += ch;
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments) {
     std::string line = quoted(program);
-    for (const auto &argument : arguments) line += " " + quoted(argument);
+    for (const auto &argument : arguments) {
+        line += ' ';
+        line += quoted(argument);
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
