@@ -1,14 +1,204 @@
 // The configuration parser: splitting lines, comments, unknown directives,
-// the server's own directives and what they record, and bad input.
+// the server's own directives and what they record, failing lines, and bad
+// input that must give a clear error and never a crash.
 #include "support/server_fixture.h"
+#include "support/test_directives.h"
 
 namespace qxtest {
 namespace {
 
-TEST_F(ServerTest, SmokeParse)
+class ParserTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        registerTestDirectives(server_);
+    }
+};
+
+TEST_F(ParserTest, SplitsKeysAndValuesAndSkipsComments)
 {
-    ASSERT_EQ(parse("# comment\n\n  Listen 80\n<VirtualHost *:80>\n  Marker a b\n</VirtualHost>\n"), 0) << failure();
-    EXPECT_EQ(listens(), std::vector<std::string>{"80"});
+    ASSERT_EQ(parse("# a comment\n\n   \t\n   # an indented comment\n"
+                    "Marker   first value  \n"
+                    "\tBare\n"
+                    "<Section one two   >\n"
+                    "</Section>\n"
+                    "Test.Seen  spaced   out  \r\n"),
+              0)
+        << failure();
+    EXPECT_EQ(applied(-1),
+              (std::vector<std::string>{"?Marker=first value", "?Bare=", "?<Section=one two", "?</Section="}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].value, "spaced   out");
+    EXPECT_EQ(seen[0].line, 9);
+    EXPECT_EQ(log(), std::vector<std::string>{});
+}
+
+TEST_F(ParserTest, ServerDirectivesRecordTheEffectiveConfiguration)
+{
+    ASSERT_EQ(parse("Listen 80\n"
+                    "ServerName top.example\n"
+                    "Documents web\n"
+                    "<VirtualHost 10.0.0.1:443>\n"
+                    "  Listen 10.0.0.1:443\n"
+                    "  SSLCertificateFile \"certs/my cert.pem\"\n"
+                    "  SSLCertificateKeyFile certs/key.pem\n"
+                    "  Documents /srv/www\n"
+                    "  ServerName one.example\n"
+                    "</VirtualHost>\n"
+                    "<VirtualHost *:80>\n"
+                    "  Home sub\n"
+                    "  Documents docs\n"
+                    "</VirtualHost>\n"),
+              0)
+        << failure();
+    EXPECT_EQ(listens(), (std::vector<std::string>{"80", "10.0.0.1:443"}));
+    EXPECT_EQ(maListenAt(server_, 1)->source.line, 5);
+    const MaHostRecord *top = maServerRecord(server_);
+    EXPECT_EQ(top->endpoint, nullptr);
+    EXPECT_EQ(top->home, dir_.string());
+    EXPECT_STREQ(top->serverName, "top.example");
+    EXPECT_EQ(top->documents, joined("web"));
+    ASSERT_EQ(maHostCount(server_), 2);
+    const MaHostRecord *one = maHostAt(server_, 0);
+    EXPECT_STREQ(one->endpoint, "10.0.0.1:443");
+    EXPECT_EQ(one->source.line, 4);
+    EXPECT_EQ(one->sslCertificateFile, joined("certs/my cert.pem"));
+    EXPECT_EQ(one->sslCertificateKeyFile, joined("certs/key.pem"));
+    EXPECT_STREQ(one->documents, "/srv/www");
+    EXPECT_STREQ(one->serverName, "one.example");
+    EXPECT_EQ(applied(0), (std::vector<std::string>{"Listen=10.0.0.1:443", "SSLCertificateFile=\"certs/my cert.pem\"",
+                                                    "SSLCertificateKeyFile=certs/key.pem", "Documents=/srv/www",
+                                                    "ServerName=one.example", "</VirtualHost="}));
+    const MaHostRecord *two = maHostAt(server_, 1);
+    EXPECT_EQ(two->home, joined("sub"));
+    EXPECT_EQ(two->documents, std::string(mprJoinPath(joined("sub").c_str(), "docs")));
+    EXPECT_EQ(applied(-1), (std::vector<std::string>{"Listen=80", "ServerName=top.example", "Documents=web",
+                                                     "<VirtualHost=10.0.0.1:443", "<VirtualHost=*:80"}));
+}
+
+TEST_F(ParserTest, AFailingLineStopsTheParse)
+{
+    EXPECT_EQ(parse("Test.Seen one\nTest.Result 3\nTest.Result -7\nTest.Seen never\n"), -7);
+    EXPECT_EQ(seen.size(), 3u) << "a positive result is success; nothing after the failure runs";
+    const MaFailure *failed = maGetFailure(server_);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_STREQ(failed->directive, "Test.Result");
+    EXPECT_STREQ(failed->value, "-7");
+    EXPECT_EQ(failed->result, -7);
+    EXPECT_EQ(failed->source.line, 3);
+    EXPECT_EQ(failed->source.file, pathText("server.conf"));
+
+    ASSERT_EQ(parse("Test.Seen again\n"), 0);
+    EXPECT_EQ(maGetFailure(server_), nullptr) << "a new parse starts afresh";
+}
+
+TEST_F(ParserTest, UndefinedDirectivesAreUnknown)
+{
+    mprAddKey(server_->directives, "Listen", nullptr);
+    ASSERT_EQ(parse("Listen 80\n"), 0);
+    EXPECT_EQ(listens(), std::vector<std::string>{});
+    EXPECT_EQ(applied(-1), std::vector<std::string>{"?Listen=80"});
+}
+
+struct BadCase {
+    const char *name;
+    std::string text;
+    int result;
+    std::string failure;      // "directive result line"
+    std::string firstError;   // the start of the first error message
+};
+
+class BadInputTest : public ParserTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInputTest, GivesAClearError)
+{
+    const BadCase &c = GetParam();
+    EXPECT_EQ(parse(c.text), c.result);
+    EXPECT_EQ(failure(), c.failure);
+    std::vector<std::string> errors = log();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].substr(0, c.firstError.size()), c.firstError) << errors[0];
+}
+
+const BadCase badCases[] = {
+    {"CloseWithoutOpen", "Listen 80\n</Section>\n", MA_ERR_BAD_SYNTAX, "</Section -3 2",
+     "error: \"</Section>\" closes a block that was never opened"},
+    {"KnownCloseWithoutOpen", "</Test.Block>\n", MA_ERR_BAD_SYNTAX, "</Test.Block -3 1",
+     "error: \"</Test.Block>\" closes a block that was never opened"},
+    {"VirtualHostCloseWithoutOpen", "</VirtualHost>\n", MA_ERR_BAD_SYNTAX, "</VirtualHost -3 1",
+     "error: \"</VirtualHost>\" closes no <VirtualHost> block"},
+    {"OpenAtTheEnd", "<Section a>\n<VirtualHost *:80>\n", MA_ERR_BAD_SYNTAX, "<VirtualHost -3 2",
+     "error: \"<VirtualHost>\" opened at line 2 is not closed at the end of the file"},
+    {"MismatchedClose", "<Directory /x>\n</Location>\n", MA_ERR_BAD_SYNTAX, "</Location -3 2",
+     "error: \"</Location>\" does not close \"<Directory>\" opened at line 1"},
+    {"BlockWithoutBracket", "<Section a\n", MA_ERR_BAD_SYNTAX, "<line> -3 1",
+     "error: Block line \"<Section a\" lacks its closing \">\""},
+    {"ListenWithoutPort", "Listen\n", MA_ERR_BAD_ARGS, "Listen -8 1", "error: Directive \"Listen\" needs"},
+    {"ListenBadPort", "Listen 10.0.0.1:http\n", MA_ERR_BAD_ARGS, "Listen -8 1", "error: Listen \"10.0.0.1:http\""},
+    {"ListenPortTooBig", "Listen 65536\n", MA_ERR_BAD_ARGS, "Listen -8 1", "error: Listen \"65536\""},
+    {"VirtualHostWithoutEndpoint", "<VirtualHost>\n</VirtualHost>\n", MA_ERR_BAD_ARGS, "<VirtualHost -8 1",
+     "error: Directive \"<VirtualHost\" needs an endpoint"},
+    {"CertificateWithoutPath", "SSLCertificateFile\n", MA_ERR_BAD_ARGS, "SSLCertificateFile -8 1",
+     "error: Directive \"SSLCertificateFile\" needs a path"},
+    {"KeyWithEmptyQuotes", "SSLCertificateKeyFile \"\"\n", MA_ERR_BAD_ARGS, "SSLCertificateKeyFile -8 1",
+     "error: Directive \"SSLCertificateKeyFile\" needs a path"},
+    {"HomeWithoutPath", "Home\n", MA_ERR_BAD_ARGS, "Home -8 1", "error: Directive \"Home\" needs a path"},
+    {"DocumentsWithoutPath", "Documents\n", MA_ERR_BAD_ARGS, "Documents -8 1", "error: Directive \"Documents\""},
+    {"ServerNameWithoutName", "ServerName\n", MA_ERR_BAD_ARGS, "ServerName -8 1", "error: Directive \"ServerName\""},
+    {"LoadModuleWithoutPath", "LoadModule qxConfModule\n", MA_ERR_BAD_ARGS, "LoadModule -8 1",
+     "error: Directive \"LoadModule\" needs a NAME and a PATH"},
+    {"VeryLongLine", "Listen 80\nMarker " + std::string(100000, 'x') + "\nListen 81\n", MA_ERR_BAD_SYNTAX,
+     "<line> -3 2", "error: Line 2 is longer than 65536 bytes"},
+    {"NulBytes", std::string("Listen 80\nMar\0ker x\n", 19), MA_ERR_BAD_SYNTAX, "<line> -3 2",
+     "error: Line 2 holds a control byte 0x00 at column 4"},
+    {"BinaryContent", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), MA_ERR_BAD_SYNTAX, "<line> -3 1",
+     "error: Line 1 holds a control byte 0x7f at column 1"},
+    {"InvalidBytesInAName", "\xff\xfe\xc3\x28 x\n", MA_ERR_BAD_SYNTAX, "\xff\xfe\xc3\x28 -3 1",
+     "error: \"\xff\xfe\xc3\x28\" is not a directive name"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(badCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParserTest, MissingOrUnreadableConfiguration)
+{
+    const std::string missing = pathText("absent.conf");
+    EXPECT_EQ(maParseConfig(server_, missing.c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + missing + "\""});
+    std::filesystem::create_directories(path("folder.conf"));
+    EXPECT_EQ(maParseConfig(server_, pathText("folder.conf").c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(maParseConfig(server_, nullptr), MA_ERR_BAD_ARGS);
+}
+
+TEST_F(ParserTest, Utf8MarkAndHighBytesInValuesAreText)
+{
+    ASSERT_EQ(parse("\xEF\xBB\xBFServerName caf\xC3\xA9.example\nDocuments \"r\xE9pertoire\"\n"), 0) << failure();
+    EXPECT_STREQ(maServerRecord(server_)->serverName, "caf\xC3\xA9.example");
+    EXPECT_EQ(maServerRecord(server_)->documents, joined("r\xE9pertoire"));
+}
+
+TEST_F(ParserTest, LogRecordsCarryTheLineBeingParsed)
+{
+    ASSERT_EQ(parse("Test.Seen a\nListen 1:2:3:x\n"), MA_ERR_BAD_ARGS);
+    ASSERT_EQ(maLogCount(server_), 1);
+    EXPECT_EQ(maLogAt(server_, 0)->source.line, 2);
+    EXPECT_EQ(maLogAt(server_, 0)->source.file, pathText("server.conf"));
+}
+
+TEST_F(ParserTest, CollectionBetweenLinesKeepsWhatTheServerHolds)
+{
+    // Enough lines to pass the collector's threshold several times over.
+    std::string text;
+    for (int i = 0; i < 3000; i++) {
+        text += "<VirtualHost 10.0.0.1:" + std::to_string(i) + ">\nMarker " + std::string(500, 'm') +
+                "\n</VirtualHost>\n";
+    }
+    ASSERT_EQ(parse(text), 0) << failure();
+    ASSERT_EQ(maHostCount(server_), 3000);
+    EXPECT_STREQ(maHostAt(server_, 2999)->endpoint, "10.0.0.1:2999");
+    mprCollect();
+    EXPECT_LT(mprGetBlockCount(), 3000 * 12) << "per-line strings were freed";
 }
 
 }  // namespace

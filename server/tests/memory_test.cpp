@@ -1,0 +1,191 @@
+// The collector: what it frees, what it keeps, the managers' flags, pointers
+// that are not collected blocks, the static flags of hashes and lists, and the
+// allocation fault hook.
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <qxserver/server.h>
+
+namespace {
+
+std::map<void *, std::vector<int>> managerCalls;
+
+void recordingManager(void *block, int flags) { managerCalls[block].push_back(flags); }
+
+void *trackedBlock()
+{
+    void *block = mprAllocMem(16, MPR_ALLOC_MANAGER | MPR_ALLOC_ZERO);
+    return block ? mprSetManager(block, recordingManager) : nullptr;
+}
+
+int count(void *block, int flags)
+{
+    int n = 0;
+    for (int seen : managerCalls[block]) {
+        n += seen == flags;
+    }
+    return n;
+}
+
+class CollectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        managerCalls.clear();
+        server_ = maCreateServer();
+        ASSERT_NE(server_, nullptr);
+        mprCollect();
+        baseline_ = mprGetBlockCount();
+    }
+    void TearDown() override
+    {
+        maDestroyServer(server_);
+        EXPECT_EQ(mprGetBlockCount(), 0);
+    }
+    MaServer *server_ = nullptr;
+    int64_t baseline_ = 0;
+};
+
+TEST_F(CollectorTest, FreesAnUnreachableBlockOnceAndKeepsARootedOne)
+{
+    void *lost = trackedBlock();
+    void *kept = trackedBlock();
+    ASSERT_TRUE(lost && kept);
+    mprAddRoot(kept);
+    EXPECT_EQ(mprGetBlockCount(), baseline_ + 2);
+    mprCollect();
+    EXPECT_EQ(count(lost, MPR_MANAGE_FREE), 1);
+    EXPECT_EQ(count(lost, MPR_MANAGE_MARK), 0);
+    mprCollect();
+    EXPECT_EQ(count(lost, MPR_MANAGE_FREE), 1) << "freed once only";
+    EXPECT_EQ(count(kept, MPR_MANAGE_FREE), 0);
+    EXPECT_EQ(count(kept, MPR_MANAGE_MARK), 2) << "marked at every collection";
+    EXPECT_EQ(mprGetBlockCount(), baseline_ + 1);
+    mprRemoveRoot(kept);
+    mprCollect();
+    EXPECT_EQ(count(kept, MPR_MANAGE_FREE), 1);
+    EXPECT_EQ(mprGetBlockCount(), baseline_);
+}
+
+TEST_F(CollectorTest, BlocksReachedThroughTheServerLive)
+{
+    void *data = trackedBlock();
+    ASSERT_TRUE(data);
+    // Anything the server's directive table reaches through a collected value is kept.
+    MprHash *table = mprCreateHash(-1, 0);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(mprAddKey(table, "data", data));
+    ASSERT_EQ(maAddDirective(server_, "Test.Table", reinterpret_cast<MaDirective>(table)), 0);
+    mprCollect();
+    // The directive table's values are static, so the table itself is not marked through it.
+    EXPECT_EQ(count(data, MPR_MANAGE_FREE), 1);
+}
+
+TEST_F(CollectorTest, LastServerFreesEverythingWithTheFreeFlag)
+{
+    void *kept = trackedBlock();
+    mprAddRoot(kept);
+    maDestroyServer(server_);
+    EXPECT_EQ(count(kept, MPR_MANAGE_FREE), 1);
+    EXPECT_EQ(mprGetBlockCount(), 0);
+    server_ = maCreateServer();
+}
+
+int plainFunction(MaState *, const char *, const char *) { return 0; }
+
+struct MarkCase {
+    const char *name;
+    bool hash;   // a hash, else a list
+    int flags;
+    bool valueKept;
+};
+
+class MarkingTest : public CollectorTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkingTest, ValuesAreMarkedUnlessStatic)
+{
+    const MarkCase &c = GetParam();
+    void *value = trackedBlock();
+    static const char staticText[] = "static";
+    int onStack = 0;
+    void *container;
+    if (c.hash) {
+        MprHash *hash = mprCreateHash(c.flags & MPR_HASH_STATIC_KEYS ? 1 : -1, c.flags);
+        mprAddKey(hash, "block", value);
+        // None of these is a collected block; marking must pass them by.
+        mprAddKey(hash, "function", reinterpret_cast<void *>(plainFunction));
+        mprAddKey(hash, "static", staticText);
+        mprAddKey(hash, "stack", &onStack);
+        mprAddKey(hash, "inside", static_cast<char *>(value) + 3);
+        container = hash;
+    } else {
+        MprList *list = mprCreateList(-1, c.flags);
+        mprAddItem(list, value);
+        mprAddItem(list, reinterpret_cast<void *>(plainFunction));
+        mprAddItem(list, staticText);
+        container = list;
+    }
+    mprAddRoot(container);
+    mprCollect();
+    EXPECT_EQ(count(value, MPR_MANAGE_FREE), c.valueKept ? 0 : 1);
+    EXPECT_EQ(count(value, MPR_MANAGE_MARK), c.valueKept ? 1 : 0);
+    if (c.hash && c.valueKept) {
+        EXPECT_EQ(mprLookupKey(static_cast<MprHash *>(container), "block"), value);
+    }
+    mprRemoveRoot(container);
+}
+
+const MarkCase markCases[] = {
+    {"HashMarksValues", true, 0, true},
+    {"HashOfStaticValues", true, MPR_HASH_STATIC_VALUES, false},
+    {"HashOfPlainStrings", true, MPR_HASH_STATIC_VALUES | MPR_HASH_STATIC_KEYS, false},
+    {"ListMarksItems", false, 0, true},
+    {"ListOfStaticItems", false, MPR_LIST_STATIC_VALUES, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkingTest, ::testing::ValuesIn(markCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CollectorTest, CopiedKeysLiveWithTheirHash)
+{
+    MprHash *hash = mprCreateHash(-1, MPR_HASH_STATIC_VALUES);
+    char key[] = "transient";
+    mprAddKey(hash, key, nullptr);
+    key[0] = 'X';  // the hash holds its own copy
+    mprAddRoot(hash);
+    mprCollect();
+    MprKey *first = mprGetNextKey(hash, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->key, "transient");
+    mprRemoveRoot(hash);
+}
+
+TEST_F(CollectorTest, EachAllocationCanFailInTurnWithoutLeaking)
+{
+    int n = 1;
+    for (; n < 100; n++) {
+        mprSetAllocFault(n);
+        MprHash *hash = mprCreateHash(-1, 0);
+        char *value = hash ? sclone("value") : nullptr;
+        MprKey *key = value ? mprAddKey(hash, "name", value) : nullptr;
+        char *text = key ? sfmt("%s=%d", "n", n) : nullptr;
+        mprSetAllocFault(0);
+        mprCollect();
+        EXPECT_EQ(mprGetBlockCount(), baseline_) << n;
+        if (text) {
+            break;
+        }
+    }
+    EXPECT_EQ(n, 5) << "hash, value, key copy and text fail in turn; the fifth fault fires after them";
+}
+
+TEST_F(CollectorTest, FaultHookFailsOnlyTheNthAllocation)
+{
+    mprSetAllocFault(2);
+    EXPECT_NE(sclone("a"), nullptr);
+    EXPECT_EQ(sclone("b"), nullptr);
+    EXPECT_NE(sclone("c"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The parser tests' own directives.
+#include "support/test_directives.h"
+
+#include <cstdlib>
+
+namespace qxtest {
+
+std::vector<Seen> seen;
+
+namespace {
+
+int64_t mark = -1;
+int rewinds = 0;
+
+int depthOf(MaState *state)
+{
+    int depth = 0;
+    for (MaState *at = state; at->prev; at = at->prev) {
+        depth++;
+    }
+    return depth;
+}
+
+void note(MaState *state, const char *key, const char *value)
+{
+    seen.push_back({key, value ? value : "<none>", state->lineNumber, state->enabled, depthOf(state),
+                    state->top->current == state});
+}
+
+int openBlock(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    MaState *block = maPushState(state);
+    if (!block) {
+        return -16;
+    }
+    if (std::string(value) == "off") {
+        block->enabled = 0;
+    }
+    return 0;
+}
+
+int closeBlock(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    maPopState(state);
+    return 0;
+}
+
+int record(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    return 0;
+}
+
+int markPosition(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    mark = mprSeekFile(state->file, MPR_SEEK_CUR, 0);
+    rewinds = 0;
+    return mark < 0 ? -1 : 0;
+}
+
+int rewind(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    if (++rewinds < std::atoi(value)) {
+        return mprSeekFile(state->file, MPR_SEEK_SET, mark) == mark ? 0 : -1;
+    }
+    return 0;
+}
+
+int result(MaState *state, const char *key, const char *value)
+{
+    note(state, key, value);
+    return std::atoi(value);
+}
+
+}  // namespace
+
+void registerTestDirectives(MaServer *server)
+{
+    seen.clear();
+    maAddDirective(server, "<Test.Block", openBlock);
+    maAddDirective(server, "</Test.Block", closeBlock);
+    maAddDirective(server, "Test.Seen", record);
+    maAddDirective(server, "Test.Mark", markPosition);
+    maAddDirective(server, "Test.Rewind", rewind);
+    maAddDirective(server, "Test.Result", result);
+}
+
+}  // namespace qxtest
