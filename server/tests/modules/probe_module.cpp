@@ -37,6 +37,22 @@ int failDirective(MaState *, const char *, const char *value)
     return -42;
 }
 
+// "Probe.Log N text": a warning for N < 0, else a trace at level N.
+int logDirective(MaState *state, const char *, const char *value)
+{
+    int level = 0;
+    char *text = nullptr;
+    if (!maTokenize(state, value, "%N %*", &level, &text)) {
+        return -8;
+    }
+    if (level < 0) {
+        mprWarn("%s", text);
+    } else {
+        mprLog(level, "%s", text);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" QX_MODULE_EXPORT int maProbeModuleInit(Http *http, MprModule *module)
@@ -55,6 +71,7 @@ extern "C" QX_MODULE_EXPORT int maProbeModuleInit(Http *http, MprModule *module)
     auto *server = static_cast<MaServer *>(httpGetContext(http));
     maAddDirective(server, "Probe.Call", callDirective);
     maAddDirective(server, "Probe.Fail", failDirective);
+    maAddDirective(server, "Probe.Log", logDirective);
     return 0;
 }
 

@@ -1,0 +1,240 @@
+// The qxconf command run for real on small configurations: exit status,
+// the FILE:LINE form of its messages, the summary, the dump and the JSON.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <qxserver/runtime.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string bytes = text.str();
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    return bytes;
+}
+
+class QxconfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<unsigned> serial{0};
+        dir_ = fs::temp_directory_path() /
+               ("qxconf-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+                std::to_string(serial++));
+        fs::create_directories(dir_);
+        // mprGetAppDir needs no server; its text is collected, so copy it at once.
+        char *bin = mprGetAppDir();
+        ASSERT_NE(bin, nullptr);
+        bin_ = bin;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string conf(const std::string &text)
+    {
+        std::ofstream(dir_ / "server.conf", std::ios::binary) << text;
+        return (dir_ / "server.conf").string();
+    }
+
+    Outcome run(const std::string &arguments)
+    {
+        fs::path exe = bin_ / "qxconf";
+        std::string command = "\"" + exe.string() + "\" " + arguments + " >\"" + (dir_ / "out.txt").string() +
+                              "\" 2>\"" + (dir_ / "err.txt").string() + "\"";
+#ifdef _WIN32
+        command = "\"" + command + "\"";  // cmd.exe strips one pair of quotes around the whole line
+#endif
+        int status = std::system(command.c_str());
+#ifndef _WIN32
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+        return {status, readAll(dir_ / "out.txt"), readAll(dir_ / "err.txt")};
+    }
+
+    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
+
+    fs::path dir_;
+    fs::path bin_;
+};
+
+constexpr const char *goodConf =
+    "LoadModule probeModule mod_probe\n"
+    "Listen 80\n"
+    "Probe.Log 7 a trace\n"
+    "Probe.Log -1 a warning\n"
+    "<VirtualHost 10.0.0.1:443>\n"
+    "  Probe.Call SSLCertificateFile \"certs/site.pem\"\n"
+    "  SSLCertificateKeyFile certs/site.key\n"
+    "  Documents web\n"
+    "</VirtualHost>\n"
+    "Marker unknown\n";
+
+TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
+{
+    std::string path = conf(goodConf);
+    Outcome result = run("check " + quoted(path));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("listen:\n    80  # " + path + ":2\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("host 10.0.0.1:443:  # " + path + ":5\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find((dir_ / "certs" / "site.pem").string()), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(path + ":4: warning: a warning\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("a trace"), std::string::npos) << "traces are off by default";
+
+    Outcome traced = run("check --log-level 7 " + quoted(path));
+    EXPECT_NE(traced.err.find(path + ":3: trace: a trace\n"), std::string::npos) << traced.err;
+    Outcome low = run("check --log-level 6 " + quoted(path));
+    EXPECT_EQ(low.err.find("a trace"), std::string::npos);
+
+    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace): .+|qxconf: configuration .+ is ok)$)");
+    std::istringstream lines(traced.err);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, form)) << line;
+    }
+}
+
+TEST_F(QxconfTest, AFailedLineExitsWithOne)
+{
+    std::string path = conf("LoadModule probeModule mod_probe\nProbe.Fail badly\nListen 80\n");
+    Outcome result = run("check " + quoted(path));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(path + ":2: error: probe fails with badly\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Fail\" failed with result -42\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("80"), std::string::npos) << "nothing after the failed line applied";
+}
+
+struct UsageCase {
+    const char *name;
+    std::string arguments;
+    int status;
+    std::string inOut;  // expected in stdout
+    std::string inErr;  // expected in stderr
+};
+
+class QxconfUsageTest : public QxconfTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(QxconfUsageTest, ExitStatusAndMessage)
+{
+    const UsageCase &c = GetParam();
+    std::string arguments = c.arguments;
+    if (size_t at = arguments.find("$DIR"); at != std::string::npos) {
+        arguments.replace(at, 4, dir_.string());
+    }
+    Outcome result = run(arguments);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+}
+
+const UsageCase usageCases[] = {
+    {"Help", "--help", 0, "check", ""},
+    {"CheckHelp", "check --help", 0, "--log-level", ""},
+    {"Version", "--version", 0, "qxconf 0.1.0", ""},
+    {"NoCommand", "", 2, "", "--help"},
+    {"UnknownCommand", "lint x.conf", 2, "", "--help"},
+    {"NoConfig", "check", 2, "", "CONFIG"},
+    {"UnknownOption", "check --colour x.conf", 2, "", "--colour"},
+    {"BadLogLevel", "check --log-level many x.conf", 2, "", "--log-level"},
+    {"MissingConfig", "check \"$DIR/absent.conf\"", 2, "", "error: Cannot open configuration file"},
+    {"ConfigIsAFolder", "dump \"$DIR\"", 2, "", "error: Cannot open configuration file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(QxconfTest, DumpNestsTheDirectivesInTheirHosts)
+{
+    std::string path = conf(goodConf);
+    Outcome result = run("dump " + quoted(path));
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    std::istringstream in(result.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        lines.push_back(std::regex_replace(line, std::regex(" +# .*"), "") + " |" +
+                        std::regex_replace(line, std::regex(".*# "), ""));
+    }
+    const std::string p = path;
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "LoadModule probeModule mod_probe |" + p + ":1",
+                         "Listen 80 |" + p + ":2",
+                         "<VirtualHost 10.0.0.1:443> |" + p + ":5",
+                         "    SSLCertificateFile \"certs/site.pem\" |" + p + ":6 (via Probe.Call)",
+                         "    SSLCertificateKeyFile certs/site.key |" + p + ":7",
+                         "    Documents web |" + p + ":8",
+                         "</VirtualHost> |" + p + ":9",
+                         "Marker unknown |" + p + ":10, not interpreted",
+                     }));
+}
+
+TEST_F(QxconfTest, JsonHasTheWholeParse)
+{
+    std::string path = conf(goodConf);
+    for (const char *command : {"check", "dump"}) {
+        Outcome result = run(std::string(command) + " --json --log-level 9 " + quoted(path));
+        EXPECT_EQ(result.status, 0);
+        nlohmann::json doc = nlohmann::json::parse(result.out);
+        EXPECT_EQ(doc["ok"], true);
+        EXPECT_FALSE(doc.contains("failed"));
+        ASSERT_EQ(doc["listen"].size(), 1u);
+        EXPECT_EQ(doc["listen"][0]["endpoint"], "80");
+        EXPECT_EQ(doc["listen"][0]["source"]["line"], 2);
+        ASSERT_EQ(doc["hosts"].size(), 1u);
+        const auto &host = doc["hosts"][0];
+        EXPECT_EQ(host["endpoint"], "10.0.0.1:443");
+        EXPECT_EQ(host["sslCertificateFile"], (dir_ / "certs" / "site.pem").string());
+        EXPECT_EQ(host["sslCertificateKeyFile"], (dir_ / "certs" / "site.key").string());
+        EXPECT_EQ(host["documents"], (dir_ / "web").string());
+        EXPECT_EQ(host["home"], dir_.string());
+        EXPECT_EQ(host["directives"][0]["name"], "SSLCertificateFile");
+        EXPECT_EQ(host["directives"][0]["value"], "\"certs/site.pem\"");
+        EXPECT_EQ(host["directives"][0]["source"]["via"], "Probe.Call");
+        EXPECT_EQ(doc["server"]["endpoint"], nullptr);
+        EXPECT_EQ(doc["server"]["directives"].back()["interpreted"], false);
+        ASSERT_EQ(doc["log"].size(), 2u);
+        EXPECT_EQ(doc["log"][0]["level"], "trace");
+        EXPECT_EQ(doc["log"][1]["level"], "warning");
+        EXPECT_EQ(doc["log"][1]["source"]["line"], 4);
+    }
+}
+
+TEST_F(QxconfTest, JsonOfAFailureAndOfBytesThatAreNotUtf8)
+{
+    std::string path = conf("ServerName caf\xE9\nLoadModule probeModule mod_probe\nProbe.Fail x\n");
+    Outcome result = run("check --json " + quoted(path));
+    EXPECT_EQ(result.status, 1);
+    nlohmann::json doc = nlohmann::json::parse(result.out);
+    EXPECT_EQ(doc["ok"], false);
+    EXPECT_EQ(doc["failed"]["directive"], "Probe.Fail");
+    EXPECT_EQ(doc["failed"]["result"], -42);
+    EXPECT_EQ(doc["failed"]["source"]["line"], 3);
+    EXPECT_EQ(doc["log"][0]["level"], "error");
+    EXPECT_EQ(doc["server"]["serverName"], "caf\xEF\xBF\xBD");
+}
+
+}  // namespace
