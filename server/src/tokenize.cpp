@@ -58,7 +58,7 @@ bool takeNumber(std::string_view &text, int *number)
     }
     std::string digits(word);
     char *end = nullptr;
-    long value = std::strtol(digits.c_str(), &end, 10);
+    long long value = std::strtoll(digits.c_str(), &end, 10);
     if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) {
         return false;
     }

@@ -2,6 +2,7 @@
 // of `check` and the expanded configuration of `dump`.
 #include "report.h"
 
+#include <iomanip>
 #include <string_view>
 
 namespace qxconf {
@@ -13,7 +14,7 @@ constexpr const char *kindNames[] = {"error", "warning", "trace"};
 
 void printSetting(std::ostream &out, const char *name, const char *value)
 {
-    out << "    " << name << std::string(24 - std::string_view(name).size(), ' ') << orNone(value) << "\n";
+    out << "    " << std::left << std::setw(24) << name << orNone(value) << "\n";
 }
 
 void printLevel(std::ostream &out, const MaHostRecord &record)
@@ -42,7 +43,8 @@ struct Dumper {
         std::string text(static_cast<size_t>(indent) * 4, ' ');
         text += applied.name;
         if (applied.value && *applied.value) {
-            text += std::string(" ") + applied.value;
+            text += ' ';
+            text += applied.value;
         }
         if (opens || closes) {
             text += ">";
@@ -76,10 +78,10 @@ std::string sourceText(const MaSource &source)
 {
     std::string text = source.file ? source.file : "(server)";
     if (source.line > 0) {
-        text += ":" + std::to_string(source.line);
+        text.append(":").append(std::to_string(source.line));
     }
     if (source.via) {
-        text += std::string(" (via ") + source.via + ")";
+        text.append(" (via ").append(source.via).append(")");
     }
     return text;
 }
@@ -98,7 +100,7 @@ void printLog(std::ostream &out, MaServer *server, const Options &options)
         }
         std::string where = record.source.file ? record.source.file : options.config;
         if (record.source.line > 0) {
-            where += ":" + std::to_string(record.source.line);
+            where.append(":").append(std::to_string(record.source.line));
         }
         out << where << ": " << kindNames[record.kind] << ": " << record.message << "\n";
     }

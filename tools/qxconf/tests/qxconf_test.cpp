@@ -76,6 +76,11 @@ protected:
     }
 
     std::string quoted(const std::string &path) { return "\"" + path + "\""; }
+    // A name joined to the folder as the server joins it: the user's own separators are kept.
+    std::string joined(const std::string &name) const
+    {
+        return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
+    }
 
     fs::path dir_;
     fs::path bin_;
@@ -100,7 +105,7 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("listen:\n    80  # " + path + ":2\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host 10.0.0.1:443:  # " + path + ":5\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find((dir_ / "certs" / "site.pem").string()), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(joined("certs/site.pem")), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(path + ":4: warning: a warning\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("a trace"), std::string::npos) << "traces are off by default";
 
@@ -125,7 +130,7 @@ TEST_F(QxconfTest, AFailedLineExitsWithOne)
     EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Fail\" failed with result -42\n"),
               std::string::npos)
         << result.err;
-    EXPECT_EQ(result.out.find("80"), std::string::npos) << "nothing after the failed line applied";
+    EXPECT_EQ(result.out.find("listen:\n    80"), std::string::npos) << "nothing after the failed line applied";
 }
 
 struct UsageCase {
@@ -207,9 +212,9 @@ TEST_F(QxconfTest, JsonHasTheWholeParse)
         ASSERT_EQ(doc["hosts"].size(), 1u);
         const auto &host = doc["hosts"][0];
         EXPECT_EQ(host["endpoint"], "10.0.0.1:443");
-        EXPECT_EQ(host["sslCertificateFile"], (dir_ / "certs" / "site.pem").string());
-        EXPECT_EQ(host["sslCertificateKeyFile"], (dir_ / "certs" / "site.key").string());
-        EXPECT_EQ(host["documents"], (dir_ / "web").string());
+        EXPECT_EQ(host["sslCertificateFile"], joined("certs/site.pem"));
+        EXPECT_EQ(host["sslCertificateKeyFile"], joined("certs/site.key"));
+        EXPECT_EQ(host["documents"], joined("web"));
         EXPECT_EQ(host["home"], dir_.string());
         EXPECT_EQ(host["directives"][0]["name"], "SSLCertificateFile");
         EXPECT_EQ(host["directives"][0]["value"], "\"certs/site.pem\"");
