@@ -28,6 +28,7 @@ struct Collector {
     std::unordered_set<const void *> roots;
     std::vector<const void *> markStack;
     RootMarker rootMarker = nullptr;
+    CollectGuard collectGuard = nullptr;
     uint64_t epoch = 1;
     bool marking = false;
     size_t liveBytes = 0;
@@ -83,6 +84,7 @@ bool isCollected(const void *block)
 }
 
 void setRootMarker(RootMarker marker) { collector().rootMarker = marker; }
+void setCollectGuard(CollectGuard guard) { collector().collectGuard = guard; }
 
 void collectIfDue()
 {
@@ -158,7 +160,8 @@ void mprRemoveRoot(const void *block) { collector().roots.erase(block); }
 void mprCollect(void)
 {
     auto &c = collector();
-    if (c.marking) {
+    // Inside a handler, fresh blocks are not reachable yet: collecting would free them.
+    if (c.marking || (c.collectGuard && !c.collectGuard())) {
         return;
     }
     c.epoch++;

@@ -19,6 +19,9 @@ bool isCollected(const void *block);
 // Called at every collection to mark what the server objects hold.
 using RootMarker = void (*)();
 void setRootMarker(RootMarker marker);
+// Tells whether a collection may run now; mprCollect does nothing while it says no.
+using CollectGuard = bool (*)();
+void setCollectGuard(CollectGuard guard);
 
 // A collection, but only when the collected amount has grown enough since the
 // last one; the parser calls it between lines.

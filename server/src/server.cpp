@@ -104,6 +104,7 @@ MaServer *maCreateServer(void)
         return nullptr;
     }
     qx::setRootMarker(qx::markServers);
+    qx::setCollectGuard([] { return !qx::activeParse() || qx::activeParse()->depth == 0; });
     // Rooted from here on, so what follows is kept.
     server->pub.directives = mprCreateHash(-1, MPR_HASH_STATIC_VALUES);
     server->pub.http = qx::createHttp(&server->pub);

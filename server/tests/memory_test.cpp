@@ -1,6 +1,8 @@
 // The collector: what it frees, what it keeps, the managers' flags, pointers
 // that are not collected blocks, the static flags of hashes and lists, and the
 // allocation fault hook.
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,29 @@ TEST_F(CollectorTest, FaultHookFailsOnlyTheNthAllocation)
     EXPECT_NE(sclone("a"), nullptr);
     EXPECT_EQ(sclone("b"), nullptr);
     EXPECT_NE(sclone("c"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void *madeInHandler = nullptr;
+
+int collectingDirective(MaState *, const char *, const char *)
+{
+    madeInHandler = trackedBlock();
+    mprCollect();
+    return count(madeInHandler, MPR_MANAGE_FREE) == 0 ? 0 : -1;
+}
+
+TEST_F(CollectorTest, ACollectionInsideAHandlerWaitsForTheLineToEnd)
+{
+    auto dir = std::filesystem::temp_directory_path() / "qxserver-collect-in-handler.conf";
+    { std::ofstream(dir) << "Test.Collect\nMarker after\n"; }
+    maAddDirective(server_, "Test.Collect", collectingDirective);
+    EXPECT_EQ(maParseConfig(server_, dir.string().c_str()), 0);
+    EXPECT_EQ(count(madeInHandler, MPR_MANAGE_FREE), 1) << "freed by the collection at the end of the parse";
+    std::filesystem::remove(dir);
 }
 
 }  // namespace

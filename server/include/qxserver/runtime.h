@@ -39,7 +39,8 @@ QX_SERVER_API void mprMarkBlock(const void *block);
 /* Explicit roots, marked at every collection in addition to the server object. */
 QX_SERVER_API void mprAddRoot(const void *block);
 QX_SERVER_API void mprRemoveRoot(const void *block);
-/* Runs a full collection now. Never call it from inside a directive handler. */
+/* Runs a full collection now. Called from inside a directive handler it does
+ * nothing, since what the handler just made is not reachable yet. */
 QX_SERVER_API void mprCollect(void);
 /* Number of collected blocks alive. */
 QX_SERVER_API int64_t mprGetBlockCount(void);
