@@ -5,13 +5,13 @@
 #include <string>
 
 #include "qxini/ini.h"
-#include "support/document_dump.h"
+#include "support/documents.h"
 #include "support/fixtures.h"
 
 namespace {
 
 using qxtest::dumpDocument;
-using qxtest::OwnedDocument;
+using qxtest::Document;
 
 struct JoinCase {
     std::string name;
@@ -59,7 +59,7 @@ TEST_P(Join, ReadsBackAsOneItem) {
     qxtest::TempDir dir;
     std::string path = dir.file("c.ini");
     qxtest::writeFile(path, "[s]\n" + c.body);
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     file->sorted = 0;
     file->uniqueNames = c.uniqueNames;
     ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
@@ -74,7 +74,7 @@ TEST(Continuation, JoinsInEverySectionBeforeSorting) {
     std::string path = dir.file("c.ini");
     qxtest::writeFile(path,
                       "[b]\nZ Line1 = 1\nZ Line2 = 2\nA = a\n[a]\nM Line0001 = x\nM Line0002 = y\n");
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(dumpDocument(file.get()), "[a]@5\nM=xy@6\n[b]@1\nA=a@4\nZ=12@2\n");
     // The joined key is found by the sorted lookup.
@@ -85,7 +85,7 @@ TEST(Continuation, JoinsInEverySectionBeforeSorting) {
 
 TEST(Continuation, OperationsOnUnusualArguments) {
     EXPECT_EQ(iniMergeContinuations(nullptr), INI_ERR_NOMEM);
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     EXPECT_EQ(iniMergeContinuations(file.get()), 0);
 
     IniSection *section = iniSectionCreate("s", 0);
@@ -117,7 +117,7 @@ TEST(Continuation, OperationsOnUnusualArguments) {
 }
 
 TEST(OutOfMemory, JoinLeavesTheRunAsItWas) {
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     IniSection *section = iniSectionCreate("s", 0);
     ASSERT_EQ(iniListInsert(file->sections, &section, 0), 1);
     for (const char *key : {"A Line1", "A Line2", "B Line1", "B Line2", "C Line1", "C Line2"}) {
@@ -134,7 +134,7 @@ TEST(OutOfMemory, JoinLeavesTheRunAsItWas) {
         "[s]@-1\nA=Line1Line2@-1\nB=Line1Line2@-1\nC Line1=Line1@-1\nC Line2=Line2@-1\n",
     };
     for (int64_t n = 1; n <= 6; ++n) {
-        OwnedDocument copy(iniCreate());
+        Document copy(iniCreate());
         IniSection *s = iniSectionCreate("s", 0);
         iniListInsert(copy->sections, &s, 0);
         for (int p = 1; p <= iniListCount(section->items); ++p) {

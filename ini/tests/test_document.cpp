@@ -7,12 +7,12 @@
 #include <string>
 
 #include "qxini/ini.h"
-#include "support/document_dump.h"
+#include "support/documents.h"
 #include "support/fixtures.h"
 
 namespace {
 
-using qxtest::OwnedDocument;
+using qxtest::Document;
 
 IniSection *addSection(IniFile *file, const char *name) {
     IniSection *section = iniSectionCreate(name, file->sorted);
@@ -29,7 +29,7 @@ IniItem *addItem(IniSection *section, const char *key, const char *value) {
 }
 
 TEST(Document, CreationDefaults) {
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(iniListCount(file->sections), 0);
     EXPECT_EQ(file->current, nullptr);
@@ -149,7 +149,7 @@ protected:
         }
         iniSort(file.get());
     }
-    OwnedDocument file;
+    Document file;
 };
 
 TEST_F(Lookup, IgnoresCaseAndSurroundingSpaceByDefault) {
@@ -194,7 +194,7 @@ TEST_F(Lookup, CurrentIsACache) {
 }
 
 TEST_F(Lookup, UnsortedListsAreSearchedInOrder) {
-    OwnedDocument unsorted(iniCreate());
+    Document unsorted(iniCreate());
     unsorted->sorted = 0;
     IniSection *first = addSection(unsorted.get(), "b");
     addSection(unsorted.get(), "a");
@@ -209,7 +209,7 @@ TEST_F(Lookup, UnsortedListsAreSearchedInOrder) {
 }
 
 TEST_F(Lookup, SortMarksEverythingSorted) {
-    OwnedDocument doc(iniCreate());
+    Document doc(iniCreate());
     doc->sorted = 0;
     IniSection *b = addSection(doc.get(), "b_");
     addSection(doc.get(), "B");

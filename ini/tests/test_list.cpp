@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qxini/ini.h"
-#include "support/document_dump.h"
+#include "support/documents.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -9,13 +9,13 @@
 
 #include "qxini/ini.h"
 #include "support/chunk_source.h"
-#include "support/document_dump.h"
+#include "support/documents.h"
 #include "support/fixtures.h"
 
 namespace {
 
 using qxtest::dumpDocument;
-using qxtest::OwnedDocument;
+using qxtest::Document;
 
 // Out of text order, with repeated headers and keys, comments, an invalid
 // line, a line long enough to grow the line buffers three times, sections of
@@ -37,7 +37,7 @@ int fillAfter(const std::string &text) {
 // The document after reading only the given text, with neither join nor sort
 // (the source fails once the text is used up).
 std::string unjoinedAfter(const std::string &text, int uniqueNames) {
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     file->uniqueNames = uniqueNames;
     IniLineReader *reader = iniLineReaderCreate(nullptr);
     qxtest::ChunkSource source;
@@ -60,7 +60,7 @@ std::set<std::string> acceptableStates(const std::string &text, int uniqueNames)
     }
     states.insert(unjoinedAfter("", uniqueNames));
 
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     file->uniqueNames = uniqueNames;
     IniLineReader *reader = iniLineReaderCreate(nullptr);
     qxtest::ChunkSource source;
@@ -93,7 +93,7 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
 
     std::string complete;
     {
-        OwnedDocument file(iniCreate());
+        Document file(iniCreate());
         file->uniqueNames = uniqueNames;
         ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
         complete = dumpDocument(file.get());
@@ -104,7 +104,7 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
     int64_t failures = 0;
     for (int64_t n = 1;; ++n) {
         qxtest::FailingAllocator failing(kCreateCalls + n);
-        OwnedDocument file(iniCreate());
+        Document file(iniCreate());
         ASSERT_NE(file, nullptr);
         file->uniqueNames = uniqueNames;
         int result = iniLoadFile(file.get(), path.c_str());
@@ -146,7 +146,7 @@ TEST(OutOfMemory, NoReaderLeavesTheDocumentUntouched) {
     qxtest::TempDir dir;
     std::string path = dir.file("a.ini");
     qxtest::writeFile(path, "[Old]\nk=v\n");
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
     std::string before = dumpDocument(file.get());
     qxtest::writeFile(path, "[New]\n");

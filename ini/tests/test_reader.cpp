@@ -9,13 +9,13 @@
 
 #include "qxini/ini.h"
 #include "support/chunk_source.h"
-#include "support/document_dump.h"
+#include "support/documents.h"
 #include "support/fixtures.h"
 
 namespace {
 
 using qxtest::dumpDocument;
-using qxtest::OwnedDocument;
+using qxtest::Document;
 
 struct ReadCase {
     std::string name;
@@ -108,7 +108,7 @@ TEST_P(ReadFile, GivesTheDocument) {
     qxtest::TempDir dir;
     std::string path = dir.file("case.ini");
     qxtest::writeFile(path, c.bytes);
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     ASSERT_NE(file, nullptr);
     file->parseFlags = c.parseFlags;
     file->uniqueNames = c.uniqueNames;
@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadFile, ::testing::ValuesIn(readCases()),
                          [](const auto &info) { return info.param.name; });
 
 // A document that already holds one section, to see whether a load kept it.
-OwnedDocument documentWithContent(qxtest::TempDir &dir) {
-    OwnedDocument file(iniCreate());
+Document documentWithContent(qxtest::TempDir &dir) {
+    Document file(iniCreate());
     std::string path = dir.file("old.ini");
     qxtest::writeFile(path, "[Old]\nk=v\n");
     EXPECT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
@@ -148,7 +148,7 @@ TEST(LoadFile, RefusedFilesLeaveTheDocumentUntouched) {
     };
     for (const Case &c : cases) {
         qxtest::TempDir dir;
-        OwnedDocument file = documentWithContent(dir);
+        Document file = documentWithContent(dir);
         std::string before = dumpDocument(file.get());
         std::string oldPath = file->path;
         uint64_t oldTime = file->lastWriteTime;
@@ -163,7 +163,7 @@ TEST(LoadFile, RefusedFilesLeaveTheDocumentUntouched) {
 
 TEST(LoadFile, MissingPathsAndUnopenableFiles) {
     qxtest::TempDir dir;
-    OwnedDocument file = documentWithContent(dir);
+    Document file = documentWithContent(dir);
     std::string before = dumpDocument(file.get());
     EXPECT_EQ(iniLoadFile(file.get(), nullptr), INI_ERR_INVALID);
     EXPECT_EQ(iniLoadFile(file.get(), ""), INI_ERR_INVALID);
@@ -185,7 +185,7 @@ TEST(LoadFile, MissingPathsAndUnopenableFiles) {
 
 TEST(LoadFile, ReplacesContentAndRecordsPathAndTime) {
     qxtest::TempDir dir;
-    OwnedDocument file = documentWithContent(dir);
+    Document file = documentWithContent(dir);
     ASSERT_NE(iniFindSection(file.get(), "Old"), nullptr);
     file->firstBadLine = 7;
     std::string path = dir.file("new.ini");
@@ -233,7 +233,7 @@ TEST(LoadFile, PathThatDoesNotFitIsLeftEmpty) {
         std::string path = pathOfLength(dir, length);
         ASSERT_EQ(path.size(), length);
         qxtest::writeFile(path, "[s]\nk=v\n");
-        OwnedDocument file = documentWithContent(dir);
+        Document file = documentWithContent(dir);
         ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0) << length;
         EXPECT_EQ(dumpDocument(file.get()), "[s]@1\nk=v@2\n");
         if (length == 255) {
@@ -251,7 +251,7 @@ TEST(LoadStream, ReadsFromTheCurrentStreamStart) {
     qxtest::writeFile(path, "\xEF\xBB\xBF[s]\nk=v\n");
     std::FILE *stream = std::fopen(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     EXPECT_EQ(iniLoadStream(file.get(), stream), 0);
     EXPECT_EQ(dumpDocument(file.get()), "[s]@1\nk=v@2\n");
     EXPECT_STREQ(file->path, "");  // only iniLoadFile records a path
@@ -260,7 +260,7 @@ TEST(LoadStream, ReadsFromTheCurrentStreamStart) {
 }
 
 TEST(Parse, ReadErrorKeepsWhatWasReadUnjoinedAndUnsorted) {
-    OwnedDocument file(iniCreate());
+    Document file(iniCreate());
     IniLineReader *reader = iniLineReaderCreate(nullptr);
     ASSERT_NE(reader, nullptr);
     qxtest::ChunkSource source;

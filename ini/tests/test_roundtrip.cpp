@@ -17,6 +17,8 @@
 namespace {
 
 using qxtest::Document;
+using qxtest::dumpDocument;
+using qxtest::LineNumbers;
 
 // Reading with both quote kinds and empty values keeps what the writer puts.
 constexpr uint32_t roundTripParse = INI_PARSE_EMPTY_VALUES | INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES;
@@ -132,7 +134,8 @@ TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
         Document second = qxtest::newDocument();
         second->parseFlags = roundTripParse;
         ASSERT_EQ(iniLoadFile(second.get(), dir.file("saved.ini").c_str()), 0);
-        EXPECT_EQ(qxtest::describe(second.get()), qxtest::describe(first.get()));
+        EXPECT_EQ(dumpDocument(second.get(), LineNumbers::hidden),
+                  dumpDocument(first.get(), LineNumbers::hidden));
         if (qxtest::readFile(dir.file("saved.ini")).find(" Line0002 = ") != std::string::npos) ++continued;
     }
     if (GetParam() > 0)
@@ -151,16 +154,16 @@ struct Exception {
     int quote;
     int maxLineLength;
     int splitChar;
-    std::string expected;  // describe() of the reloaded section "S"
+    std::string expected;  // the reloaded section "S", without line numbers
 };
 
 const Exception exceptions[] = {
-    {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=padded quote 0\n"},
-    {"LineBreakEndsTheValue", "k", "one\ntwo = 2", 0, 80, 0, "[S]\nk=one quote 0\ntwo=2 quote 0\n"},
-    {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc=x quote 0\n"},
-    {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=inner quote 34\n"},
+    {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=padded\n"},
+    {"LineBreakEndsTheValue", "k", "one\ntwo = 2", 0, 80, 0, "[S]\nk=one\ntwo=2\n"},
+    {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc=x\n"},
+    {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=inner q34\n"},
     {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
-     "[S]\nk=aaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbb quote 0\n"},
+     "[S]\nk=aaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbb\n"},
     {"EmptyUnquotedValueIsDropped", "k", "", 0, 80, 0, "[S]\n"},
 };
 
@@ -179,7 +182,7 @@ TEST_P(FormatException, ComesBackChanged) {
     ASSERT_EQ(iniSaveFile(file.get(), dir.file("x.ini").c_str()), 0);
     Document back = qxtest::newDocument();
     ASSERT_EQ(iniLoadFile(back.get(), dir.file("x.ini").c_str()), 0);
-    EXPECT_EQ(qxtest::describe(back.get()), c.expected);
+    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions),

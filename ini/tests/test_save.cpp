@@ -18,6 +18,8 @@
 namespace {
 
 using qxtest::Document;
+using qxtest::dumpDocument;
+using qxtest::LineNumbers;
 namespace fs = std::filesystem;
 
 const std::string original = "[Old]\r\nkept = yes\r\n\r\n";
@@ -49,7 +51,8 @@ TEST_F(Save, WritesTheDocumentAndRemembersPathAndTime) {
     EXPECT_NE(source->lastWriteTime, 0u);
     Document back = qxtest::newDocument();
     ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
-    EXPECT_EQ(qxtest::describe(back.get()), qxtest::describe(source.get()));
+    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden),
+              dumpDocument(source.get(), LineNumbers::hidden));
 }
 
 TEST_F(Save, NoPathGivesMinus22TouchingNothing) {
@@ -173,7 +176,8 @@ protected:
         EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
         Document back = qxtest::newDocument();
         ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
-        EXPECT_EQ(qxtest::describe(back.get()), qxtest::describe(source.get()));
+        EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden),
+              dumpDocument(source.get(), LineNumbers::hidden));
     }
 };
 

@@ -12,6 +12,8 @@
 namespace {
 
 using qxtest::Document;
+using qxtest::dumpDocument;
+using qxtest::LineNumbers;
 
 std::vector<std::string> sectionNames(IniFile *file) {
     std::vector<std::string> names;
@@ -114,10 +116,10 @@ TEST(SetValue, RefusesEmptyNamesTouchingNothing) {
     Document file = qxtest::loadText(dir.file("sorted.ini"), sortedText);
     ASSERT_TRUE(file);
     IniSection *gamma = iniFindSection(file.get(), "Gamma");
-    const std::string before = qxtest::describe(file.get());
+    const std::string before = dumpDocument(file.get(), LineNumbers::hidden);
     EXPECT_EQ(iniSetValue(file.get(), "", "k", "v", 0), INI_ERR_EMPTY_NAME);
     EXPECT_EQ(iniSetValue(file.get(), "Alpha", "", "v", 0), INI_ERR_EMPTY_NAME);
-    EXPECT_EQ(qxtest::describe(file.get()), before);
+    EXPECT_EQ(dumpDocument(file.get(), LineNumbers::hidden), before);
     EXPECT_EQ(file->current, gamma);
 }
 
@@ -140,7 +142,7 @@ TEST(SetValue, OutOfMemoryAtEveryAllocation) {
         qxtest::TempDir dir;
         Document file = qxtest::loadText(dir.file("sorted.ini"), sortedText);
         ASSERT_TRUE(file);
-        const std::string before = qxtest::describe(file.get());
+        const std::string before = dumpDocument(file.get(), LineNumbers::hidden);
         int failAt = 1;
         for (;; ++failAt) {
             qxtest::FailingAllocator allocator(failAt);
@@ -152,7 +154,8 @@ TEST(SetValue, OutOfMemoryAtEveryAllocation) {
             EXPECT_EQ(result, INI_ERR_NOMEM) << c.name << " at " << failAt;
             EXPECT_EQ(allocator.outstanding(), 0) << c.name << " at " << failAt;
             EXPECT_EQ(file->current, nullptr);
-            EXPECT_EQ(qxtest::describe(file.get()), before) << c.name << " at " << failAt;
+            EXPECT_EQ(dumpDocument(file.get(), LineNumbers::hidden), before)
+                << c.name << " at " << failAt;
         }
         EXPECT_GT(failAt, 1) << c.name;
         const char *out = nullptr;

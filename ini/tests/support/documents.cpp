@@ -1,4 +1,4 @@
-// Document, write-fault and folder helpers of the INI tests.
+// Document, list, write-fault and folder helpers of the INI tests.
 #include "support/documents.h"
 
 #include <algorithm>
@@ -22,6 +22,47 @@ Document loadText(const std::string &path, const std::string &text, uint32_t par
     return file;
 }
 
+std::string dumpDocument(const IniFile *file, LineNumbers lines) {
+    std::string out;
+    const auto line = [&out, lines](int32_t number) {
+        if (lines == LineNumbers::shown) out.append("@").append(std::to_string(number));
+    };
+    const int sections = iniListCount(file->sections);
+    for (int s = 1; s <= sections; ++s) {
+        IniSection *section = nullptr;
+        iniListGet(file->sections, s, &section);
+        out.append("[").append(section->name).append("]");
+        line(section->line);
+        out.append("\n");
+        const int items = iniListCount(section->items);
+        for (int i = 1; i <= items; ++i) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            out.append(item->key).append("=").append(item->value);
+            line(item->line);
+            if (item->quote != 0) out.append(" q").append(std::to_string(item->quote));
+            out.append("\n");
+        }
+    }
+    return out;
+}
+
+std::vector<std::uintptr_t> listElements(const IniList *list) {
+    std::vector<std::uintptr_t> values;
+    for (int p = 1; p <= iniListCount(list); ++p) {
+        std::uintptr_t value = 0;
+        iniListGet(list, p, &value);
+        values.push_back(value);
+    }
+    return values;
+}
+
+IniList *makeList(const std::vector<std::uintptr_t> &values) {
+    IniList *list = iniListCreate();
+    for (std::uintptr_t value : values) iniListInsert(list, &value, 0);
+    return list;
+}
+
 WriteFaults::WriteFaults(int failAt) : failAt_(failAt) { iniSetWriteFault(&WriteFaults::hook, this); }
 
 WriteFaults::~WriteFaults() { iniSetWriteFault(nullptr, nullptr); }
@@ -43,21 +84,6 @@ std::vector<std::string> folderEntries(const std::filesystem::path &folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string describe(IniFile *file) {
-    std::string text;
-    for (int s = 1; s <= iniSectionCount(file); ++s) {
-        IniSection *section = iniSectionAt(file, s);
-        text.append("[").append(section->name).append("]\n");
-        for (int i = 1; i <= iniListCount(section->items); ++i) {
-            IniItem *item = nullptr;
-            iniListGet(section->items, i, &item);
-            text.append(item->key).append("=").append(item->value).append(" quote ");
-            text.append(std::to_string(item->quote)).append("\n");
-        }
-    }
-    return text;
 }
 
 }  // namespace qxtest

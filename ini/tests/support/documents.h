@@ -1,6 +1,7 @@
-// Helpers of the value, writer and save tests: documents owned by a smart
-// pointer, documents loaded from text written to disk, a write-fault counter
-// over the library's hook, and listings of a test folder.
+// Document and list helpers of the INI tests: owning pointers, documents
+// loaded from text written to disk, a text rendering of whole documents and
+// lists for comparing them at once, a write-fault counter over the library's
+// hook, and listings of a test folder.
 #ifndef QXINI_TESTS_DOCUMENTS_H
 #define QXINI_TESTS_DOCUMENTS_H
 
@@ -19,6 +20,11 @@ struct DocumentDeleter {
 };
 using Document = std::unique_ptr<IniFile, DocumentDeleter>;
 
+struct ListDeleter {
+    void operator()(IniList *list) const { iniListDestroy(list); }
+};
+using OwnedList = std::unique_ptr<IniList, ListDeleter>;
+
 // A fresh document (never none: the test stops when creation fails).
 Document newDocument();
 
@@ -26,6 +32,22 @@ Document newDocument();
 // load fails.
 Document loadText(const std::string &path, const std::string &text,
                   uint32_t parseFlags = INI_PARSE_DEFAULT);
+
+// Whether dumpDocument shows where each record was read from. Without line
+// numbers two documents read from different texts compare by content alone.
+enum class LineNumbers { shown, hidden };
+
+// One line per record in list order: "[name]" for a section, "key=value" for
+// an item, each followed by "@line" when line numbers are shown, and " q34"
+// or " q39" appended when the item has a quote. Reads the lists directly, so
+// the document's `current` is left alone.
+std::string dumpDocument(const IniFile *file, LineNumbers lines = LineNumbers::shown);
+
+// The pointers stored in a list, in slot order.
+std::vector<std::uintptr_t> listElements(const IniList *list);
+
+// A list holding the given values as its elements (8 bytes each).
+IniList *makeList(const std::vector<std::uintptr_t> &values);
 
 // Makes the Nth write or flush (counted together from construction, 1-based)
 // fail through iniSetWriteFault; 0 never fails. One alive at a time.
@@ -50,10 +72,6 @@ private:
 
 // The names of the entries of a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path &folder);
-
-// Sections, keys, values and quotes of a document in list order, one line
-// each, for comparing two documents.
-std::string describe(IniFile *file);
 
 }  // namespace qxtest
 
