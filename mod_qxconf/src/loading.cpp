@@ -30,7 +30,12 @@ MprHash *makeTemplateVariables()
         return nullptr;
     }
     std::string folder = confCommonAppDataFolder();
-    const char *value = folder.empty() ? nullptr : mprJoinPath(folder.c_str(), appDataFolderName);
+    const char *value = nullptr;
+    // A folder the platform knows but that cannot be joined must not expand to nothing:
+    // the INI path would then point at the root of the file system.
+    if (!folder.empty() && !(value = mprJoinPath(folder.c_str(), appDataFolderName))) {
+        return nullptr;
+    }
     if (!mprAddKey(vars, appDataVariable, value)) {
         return nullptr;
     }

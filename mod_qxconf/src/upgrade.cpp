@@ -42,7 +42,9 @@ char *getDefaultsPath(MaState *state, const char *iniPath)
     if (!iniPath) {
         return nullptr;
     }
-    char *fileName = sjoin(mprGetPathBase(iniPath), ".defaults");
+    // Every piece is checked: a lost base name would leave a file named ".defaults".
+    char *base = mprGetPathBase(iniPath);
+    char *fileName = base ? sjoin(base, ".defaults") : nullptr;
     if (!fileName) {
         return nullptr;
     }
@@ -56,7 +58,8 @@ char *getDefaultsPath(MaState *state, const char *iniPath)
     if (state->route && state->route->host && state->route->host->home) {
         return mprJoinPath(state->route->host->home, fileName);
     }
-    return mprJoinPath(mprGetCurrentPath(), fileName);
+    char *current = mprGetCurrentPath();
+    return current ? mprJoinPath(current, fileName) : nullptr;
 }
 
 int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,

@@ -1,6 +1,8 @@
 // The document's lifetime and the failure paths that only a failing INI library
 // can reach, through the probe build of the module, which counts the blocks of
-// its own copy of the library and fails its allocations or writes on request.
+// its own copy of the library and fails its allocations or writes on request,
+// or makes the server's collected allocations fail.
+#include <optional>
 #include <set>
 
 #include "support/harness.h"
@@ -99,6 +101,106 @@ TEST_F(ProbeTest, FailedWriteBackIsOnlyWarnedAbout)
     EXPECT_EQ(read("site.ini"), siteIni);
     EXPECT_EQ(calls().size(), 2u) << "the hosts are served all the same";
 }
+
+// A full configuration, with every collected allocation failing in turn; load is
+// the LoadINI argument, in which $UNIQUE stands for a folder name of the test's own.
+struct CollectedFaultCase {
+    const char *name;
+    const char *load;
+};
+
+const CollectedFaultCase collectedFaultCases[] = {
+    {"WholeRoad", "site.ini"},
+    {"CommonAppDataPath", "${QX_COMMONAPPDATA}/$UNIQUE/site.ini"},
+};
+
+// The folder that an "INI file location" warning names, if message is one.
+std::optional<std::filesystem::path> createdFolder(const std::string &message)
+{
+    const std::string location = "INI file location \"";
+    if (message.rfind(location, 0) != 0) {
+        return std::nullopt;
+    }
+    return message.substr(location.size(), message.find('"', location.size()) - location.size());
+}
+
+class CollectedFaultTest : public ProbeTest, public ::testing::WithParamInterface<CollectedFaultCase> {
+protected:
+    // Whether the fault set for the nth allocation is still waiting: it is once
+    // one of the next n allocations fails.
+    static bool faultPending(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            if (!mprAllocMem(1, 0)) {
+                return true;
+            }
+        }
+        mprSetAllocFault(0);
+        return false;
+    }
+};
+
+TEST_P(CollectedFaultTest, EachRunFailsItsLineOrSucceedsAndNamesOnlyItsOwnFiles)
+{
+    const std::string unique = "qxconf-fault-" + dir_.filename().string();
+    std::string load = GetParam().load;
+    if (size_t at = load.find("$UNIQUE"); at != std::string::npos) {
+        load.replace(at, 7, unique);
+    }
+    write("site.ini.defaults", "[Server]\nA = 1\n[Hosts]\nh1 = One\nh2 = Two\n"
+                               "[AllHosts_]\nEnabled = True\nAddress = a\nPort = 80\nSSLEnabled = True\n"
+                               "SSLCertificateFile = c\nSSLCertificateKeyFile = k\nTok = True\n");
+    const std::string body = "QX.Conf.DefaultsStore .\nQX.Conf.LoadINI " + load + "\nQX.Conf.Listen\n"
+                             "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\nQX.Conf.ConfigureSSLCerts\n"
+                             "</QX.Conf.IfCurrentHost>\n<QX.Conf.IfAnyHost Tok>\nMarker m\n</QX.Conf.IfAnyHost>\n"
+                             "</QX.Conf.EachVirtualHost>\n";
+    const std::set<int> allowed = {0, -7, -8, -16, -20};
+    // A clean run first, to learn which folder the module creates; it is removed after each run.
+    std::optional<std::filesystem::path> made;
+    restartServer();
+    ASSERT_EQ(parseWithProbe(body), 0);
+    for (const LogLine &line : log()) {
+        if (auto folder = createdFolder(line.message)) {
+            made = folder;
+        }
+    }
+    std::error_code ignored;
+    int n = 1;
+    for (bool pending = false; !pending && n < 5000; n++) {
+        restartServer();
+        std::filesystem::remove(path("site.ini"));
+        if (made) {
+            std::filesystem::remove_all(*made, ignored);
+        }
+        const int result = parseWithProbe("QX.Probe.FailCollected " + std::to_string(n) + "\n" + body);
+        pending = faultPending(n);
+        ASSERT_TRUE(allowed.count(result)) << n << ": " << result;
+        for (const LogLine &line : log()) {
+            const std::string &text = line.message;
+            if (text.find('%') != std::string::npos) {
+                continue;  // the server kept the bare format: it could not format the message
+            }
+            if (size_t at = text.find(" when loading file \""); at != std::string::npos) {
+                const std::string file = std::filesystem::path(text.substr(at + 20, text.size() - at - 21))
+                                             .filename().string();
+                EXPECT_TRUE(file == "site.ini" || file == "site.ini.defaults") << n << ": " << text;
+            }
+            if (auto folder = createdFolder(text)) {
+                EXPECT_EQ(folder->filename().string(), unique) << n << ": " << text;
+                EXPECT_EQ(folder->parent_path().filename().string(), "Quorvex") << n << ": " << text;
+            }
+        }
+    }
+    if (made) {
+        std::filesystem::remove_all(*made, ignored);
+        std::filesystem::remove(made->parent_path(), ignored);  // only when it is left empty
+    }
+    EXPECT_GT(n, 100) << "every allocation of the road was failed once";
+    EXPECT_LT(n, 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CollectedFaultTest, ::testing::ValuesIn(collectedFaultCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qxtest

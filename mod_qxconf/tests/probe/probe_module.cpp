@@ -4,6 +4,7 @@
 //   LoadModule qxConfProbe mod_qxconf_probe     (first)
 //   QX.Probe.FailAlloc N                         the Nth INI allocation from here fails
 //   QX.Probe.FailWrites                          every write of a save fails
+//   QX.Probe.FailCollected N                     the Nth collected allocation from here fails
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,16 @@ int failAllocDirective(MaState *state, const char *, const char *value)
     return 0;
 }
 
+int failCollectedDirective(MaState *state, const char *, const char *value)
+{
+    int n = 0;
+    if (!maTokenize(state, value, "%N", &n)) {
+        return -8;
+    }
+    mprSetAllocFault(n);
+    return 0;
+}
+
 int failWritesDirective(MaState *, const char *, const char *)
 {
     controls.failWrites = 1;
@@ -107,5 +118,6 @@ extern "C" QX_MODULE_EXPORT int maQxConfProbeInit(Http *http, MprModule *module)
     auto *server = static_cast<MaServer *>(httpGetContext(http));
     maAddDirective(server, "QX.Probe.FailAlloc", failAllocDirective);
     maAddDirective(server, "QX.Probe.FailWrites", failWritesDirective);
+    maAddDirective(server, "QX.Probe.FailCollected", failCollectedDirective);
     return 0;
 }
