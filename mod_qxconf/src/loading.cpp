@@ -54,21 +54,6 @@ void prepareMissingDirectory(const char *iniPath)
     }
 }
 
-// Stores list as the state's host list. 0 or -20, logged.
-int attachHostList(MaState *state, MprList *list)
-{
-    MprHash *table = getStateAttributes(state);
-    if (!table) {
-        mprError("%s", confNoTableMessage);
-        return confErrIniLoad;
-    }
-    if (!mprAddKey(table, confKeyVirtualHostList, list)) {
-        mprError("%s", confNoEntryMessage);
-        return confErrIniLoad;
-    }
-    return confOk;
-}
-
 } // namespace
 
 // Records the directory of the defaults files. 0, -8 or -16.
@@ -78,16 +63,7 @@ int defaultsStoreDirective(MaState *state, const char *, const char *value)
     if (!maTokenize(state, value, "%P", &path)) {
         return confErrBadArgument;
     }
-    MprHash *table = getStateAttributes(state);
-    if (!table) {
-        mprError("%s", confNoTableMessage);
-        return confErrMemory;
-    }
-    if (!mprAddKey(table, confKeyDefaultsStore, path)) {
-        mprError("%s", confNoEntryMessage);
-        return confErrMemory;
-    }
-    return confOk;
+    return setStateAttribute(state, confKeyDefaultsStore, path);
 }
 
 // Loads, upgrades and attaches the configuration INI. 0, -7, -8, -16 or -20.
@@ -152,5 +128,6 @@ int loadIniDirective(MaState *state, const char *, const char *value)
     if (!list) {
         return confErrIniLoad;
     }
-    return attachHostList(state, list);
+    // The same two messages as any store, but the load as a whole has failed.
+    return setStateAttribute(state, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
 }
