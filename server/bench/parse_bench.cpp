@@ -48,9 +48,16 @@ void BM_ParseLongConfiguration(benchmark::State &state)
         maDestroyServer(server);
     }
     state.SetItemsProcessed(state.iterations() * lines);
+    state.SetComplexityN(lines);
     fs::remove(path);
 }
-BENCHMARK(BM_ParseLongConfiguration)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The fitted order (BigO) and its RMS tell whether the cost stays linear in the lines.
+BENCHMARK(BM_ParseLongConfiguration)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 int64_t mark = 0;
 int passes = 0;
@@ -83,8 +90,14 @@ void BM_ParseRepeatedBlock(benchmark::State &state)
         maDestroyServer(server);
     }
     state.SetItemsProcessed(state.iterations() * wanted);
+    state.SetComplexityN(wanted);
     fs::remove(path);
 }
-BENCHMARK(BM_ParseRepeatedBlock)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRepeatedBlock)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

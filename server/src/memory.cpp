@@ -1,8 +1,9 @@
 /*
  * Collected memory: a precise mark-and-sweep collector. Every block carries a
  * header with its manager; a registry of live blocks lets mprMarkBlock ignore
- * pointers that are not collected blocks (function pointers, static text).
- * Marking uses an explicit stack, so deep structures cannot overflow it.
+ * pointers that are not collected blocks (function pointers, static text) and
+ * holds the mark bits. Marking uses an explicit stack, so deep structures
+ * cannot overflow it.
  */
 #include "memory.h"
 
@@ -12,25 +13,29 @@
 #include <unordered_set>
 #include <vector>
 
+#include "block_pool.h"
+#include "block_table.h"
+
 namespace qx {
 namespace {
 
 struct alignas(16) BlockHeader {
     size_t size;
     MprManager manager;
-    uint64_t markEpoch;
 };
 
 constexpr size_t minimumCollectBytes = 1 << 20;  // below this a collection is never due
 
 struct Collector {
-    std::unordered_set<const void *> blocks;
+    BlockPool pool;
+    BlockTable blocks;
     std::unordered_set<const void *> roots;
     std::vector<const void *> markStack;
+    std::vector<const void *> dead;  // kept between collections so its room is reused
     RootMarker rootMarker = nullptr;
     CollectGuard collectGuard = nullptr;
-    uint64_t epoch = 1;
     bool marking = false;
+    bool sweeping = false;
     size_t liveBytes = 0;
     size_t bytesAtLastCollect = 0;
     int64_t faultCountdown = 0;
@@ -53,6 +58,7 @@ BlockHeader *headerOf(const void *block)
 
 void release(Collector &c, const std::vector<const void *> &dead)
 {
+    c.sweeping = true;
     // Every manager hears of the free before any memory goes, so a manager
     // may still look at a neighbour that dies with it.
     for (const void *block : dead) {
@@ -64,15 +70,26 @@ void release(Collector &c, const std::vector<const void *> &dead)
         BlockHeader *header = headerOf(block);
         c.liveBytes -= header->size;
         c.blocks.erase(block);
-        std::free(header);
+        c.pool.release(header, sizeof(BlockHeader) + header->size);
     }
+    c.sweeping = false;
 }
 
 void Collector::freeAll()
 {
-    std::vector<const void *> dead(blocks.begin(), blocks.end());
-    release(*this, dead);
+    std::vector<const void *> all;
+    try {
+        all.reserve(blocks.size());
+    } catch (...) {
+        return;  // out of memory at the very end: the process's exit takes the blocks
+    }
+    blocks.takeAll(all);
+    release(*this, all);
+    blocks.clear();
+    pool.clear();
     roots.clear();
+    std::vector<const void *>().swap(dead);
+    std::vector<const void *>().swap(markStack);
     bytesAtLastCollect = liveBytes;
 }
 
@@ -80,7 +97,7 @@ void Collector::freeAll()
 
 bool isCollected(const void *block)
 {
-    return block && collector().blocks.count(block) != 0;
+    return collector().blocks.contains(block);
 }
 
 void setRootMarker(RootMarker marker) { collector().rootMarker = marker; }
@@ -111,16 +128,14 @@ void *mprAllocMem(size_t size, int)
         return nullptr;
     }
     // Blocks are always zeroed: a manager may run on a block before its owner filled it.
-    auto *header = static_cast<qx::BlockHeader *>(std::calloc(1, sizeof(qx::BlockHeader) + size));
+    auto *header = static_cast<qx::BlockHeader *>(c.pool.allocate(sizeof(qx::BlockHeader) + size));
     if (!header) {
         return nullptr;
     }
     header->size = size;
     void *block = header + 1;
-    try {
-        c.blocks.insert(block);
-    } catch (...) {
-        std::free(header);
+    if (!c.blocks.insert(block)) {
+        c.pool.release(header, sizeof(qx::BlockHeader) + size);
         return nullptr;
     }
     c.liveBytes += size;
@@ -138,13 +153,16 @@ void *mprSetManager(void *block, MprManager manager)
 void mprMarkBlock(const void *block)
 {
     auto &c = collector();
-    if (!c.marking || !qx::isCollected(block)) {
+    if (!c.marking || !c.blocks.mark(block)) {
         return;
     }
-    qx::BlockHeader *header = qx::headerOf(block);
-    if (header->markEpoch != c.epoch) {
-        header->markEpoch = c.epoch;
+    try {
         c.markStack.push_back(block);
+    } catch (...) {
+        // No room to defer it: mark what it holds right away instead.
+        if (MprManager manager = qx::headerOf(block)->manager) {
+            manager(const_cast<void *>(block), MPR_MANAGE_MARK);
+        }
     }
 }
 
@@ -161,10 +179,9 @@ void mprCollect(void)
 {
     auto &c = collector();
     // Inside a handler, fresh blocks are not reachable yet: collecting would free them.
-    if (c.marking || (c.collectGuard && !c.collectGuard())) {
+    if (c.marking || c.sweeping || (c.collectGuard && !c.collectGuard())) {
         return;
     }
-    c.epoch++;
     c.marking = true;
     if (c.rootMarker) {
         c.rootMarker();
@@ -180,13 +197,20 @@ void mprCollect(void)
         }
     }
     c.marking = false;
-    std::vector<const void *> dead;
-    for (const void *block : c.blocks) {
-        if (qx::headerOf(block)->markEpoch != c.epoch) {
-            dead.push_back(block);
-        }
+    bool roomForDead = true;
+    try {
+        c.dead.reserve(c.blocks.size());
+    } catch (...) {
+        roomForDead = false;
     }
-    qx::release(c, dead);
+    if (roomForDead) {
+        c.blocks.takeUnmarked(c.dead);
+        qx::release(c, c.dead);
+        c.dead.clear();
+    } else {
+        // Out of memory even for the list of the dead: nothing is freed this time.
+        c.blocks.clearMarks();
+    }
     c.bytesAtLastCollect = c.liveBytes;
 }
 
