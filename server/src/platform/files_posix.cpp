@@ -1,6 +1,6 @@
 /*
- * POSIX files and folders for the server stand-in: reading the configuration,
- * existence and access tests, creating folders and finding the executable.
+ * POSIX files and folders for the server stand-in: the 64-bit seek of a
+ * stream, existence and access tests, creating folders and finding the executable.
  */
 #include "platform/platform.h"
 
@@ -9,43 +9,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <new>
 
 namespace qx::platform {
 
-struct File {
-    FILE *stream;
-};
-
-File *openForReading(const char *path)
+bool seekStream(std::FILE *stream, int64_t offset)
 {
-    struct stat info {};
-    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) {
-        return nullptr;
-    }
-    FILE *stream = std::fopen(path, "rb");
-    return stream ? new (std::nothrow) File{stream} : nullptr;
-}
-
-size_t read(File *file, char *buffer, size_t size, bool *failed)
-{
-    size_t count = std::fread(buffer, 1, size, file->stream);
-    *failed = count == 0 && std::ferror(file->stream);
-    return count;
-}
-
-bool seek(File *file, int64_t offset)
-{
-    std::clearerr(file->stream);
-    return fseeko(file->stream, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-void close(File *file)
-{
-    if (file) {
-        std::fclose(file->stream);
-        delete file;
-    }
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool pathExists(const char *path) { return access(path, F_OK) == 0; }

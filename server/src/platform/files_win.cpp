@@ -1,50 +1,19 @@
 /*
- * Windows files and folders for the server stand-in: reading the configuration,
- * existence and access tests, creating folders and finding the executable.
+ * Windows files and folders for the server stand-in: the 64-bit seek of a
+ * stream, existence and access tests, creating folders and finding the executable.
  * Paths are in the system's 8-bit code page, so the A functions are used.
  */
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <io.h>
-#include <new>
 #include <windows.h>
 
 namespace qx::platform {
 
-struct File {
-    FILE *stream;
-};
-
-File *openForReading(const char *path)
+bool seekStream(std::FILE *stream, int64_t offset)
 {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return nullptr;
-    }
-    FILE *stream = std::fopen(path, "rb");
-    return stream ? new (std::nothrow) File{stream} : nullptr;
-}
-
-size_t read(File *file, char *buffer, size_t size, bool *failed)
-{
-    size_t count = std::fread(buffer, 1, size, file->stream);
-    *failed = count == 0 && std::ferror(file->stream);
-    return count;
-}
-
-bool seek(File *file, int64_t offset)
-{
-    std::clearerr(file->stream);
-    return _fseeki64(file->stream, offset, SEEK_SET) == 0;
-}
-
-void close(File *file)
-{
-    if (file) {
-        std::fclose(file->stream);
-        delete file;
-    }
+    return _fseeki64(stream, offset, SEEK_SET) == 0;
 }
 
 bool pathExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace qx::platform {
@@ -20,6 +21,8 @@ size_t read(File *file, char *buffer, size_t size, bool *failed);
 // Moves the read position to an absolute offset. false on failure.
 bool seek(File *file, int64_t offset);
 void close(File *file);
+// Moves a C stream to an absolute offset beyond 2 GiB too. false on failure.
+bool seekStream(std::FILE *stream, int64_t offset);
 
 bool pathExists(const char *path);
 bool pathReadable(const char *path);
