@@ -203,15 +203,18 @@ int homeDirective(MaState *state, const char *, const char *value)
     if (result < 0) {
         return result;
     }
-    std::string home = mprJoinPath(configDirOf(state).c_str(), pathArgument(value).c_str());
+    char *home = mprJoinPath(configDirOf(state).c_str(), pathArgument(value).c_str());
+    if (!home) {
+        return MA_ERR_MEMORY;
+    }
     if (state->route && state->route->host) {
-        char *copy = cloneText(home);
-        if (!copy) {
-            return MA_ERR_MEMORY;
-        }
-        state->route->host->home = copy;
-    } else {
+        state->route->host->home = home;  // marked by the host from now on
+        return 0;
+    }
+    try {
         serverOf(state)->home = home;
+    } catch (...) {
+        return MA_ERR_MEMORY;
     }
     return 0;
 }

@@ -38,17 +38,19 @@ struct MprFile {
 
 namespace qx {
 
-MprFile *openConfigFile(const char *path)
+int openConfigFile(const char *path, MprFile **file)
 {
+    *file = nullptr;
     platform::File *handle = platform::openForReading(path);
     if (!handle) {
-        return nullptr;
+        return MA_ERR_CANT_READ;
     }
-    MprFile *file = allocObject<MprFile>(handle);
-    if (!file) {
+    *file = allocObject<MprFile>(handle);
+    if (!*file) {
         platform::close(handle);
+        return MA_ERR_MEMORY;
     }
-    return file;
+    return 0;
 }
 
 void closeConfigFile(MprFile *file)

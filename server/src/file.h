@@ -8,12 +8,13 @@
 
 #include <string>
 
-#include "qxserver/runtime.h"
+#include "qxserver/config.h"
 
 namespace qx {
 
-// A collected file open for reading; none when it cannot be opened.
-MprFile *openConfigFile(const char *path);
+// Opens path for reading into *file, a collected block: 0, MA_ERR_CANT_READ
+// when the file cannot be opened, or MA_ERR_MEMORY.
+int openConfigFile(const char *path, MprFile **file);
 // Closes the file now; the block itself goes with the next collection.
 void closeConfigFile(MprFile *file);
 

@@ -230,6 +230,18 @@ struct ParseScope {
     }
 };
 
+// What a user can do about a configuration file that cannot be opened.
+const char *whyUnreadable(const char *path)
+{
+    if (!platform::pathExists(path)) {
+        return "there is no such file; check the path";
+    }
+    if (platform::isDirectory(path)) {
+        return "it is a folder; name the configuration file inside it";
+    }
+    return "it cannot be read; check its permissions";
+}
+
 std::string absoluteDirOf(const char *path)
 {
     std::string dir = mprGetPathDir(path) ? mprGetPathDir(path) : ".";
@@ -264,10 +276,14 @@ int maParseConfig(MaServer *handle, const char *path)
     }
     server->parse = &parse;
     qx::setActiveParse(&parse);
-    parse.file = qx::openConfigFile(path);
+    int opened = qx::openConfigFile(path, &parse.file);
     qx::ParseScope scope{server, &parse};
-    if (!parse.file) {
-        mprError("Cannot open configuration file \"%s\"", path);
+    if (opened == MA_ERR_MEMORY) {
+        mprError("Out of memory opening configuration file \"%s\"", path);
+        return MA_ERR_MEMORY;
+    }
+    if (opened < 0) {
+        mprError("Cannot open configuration file \"%s\": %s", path, qx::whyUnreadable(path));
         return MA_ERR_CANT_READ;
     }
     parse.filenameBlock = sclone(path);

@@ -165,9 +165,12 @@ TEST_F(ParserTest, MissingOrUnreadableConfiguration)
 {
     const std::string missing = pathText("absent.conf");
     EXPECT_EQ(maParseConfig(server_, missing.c_str()), MA_ERR_CANT_READ);
-    EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + missing + "\""});
+    EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + missing +
+                                              "\": there is no such file; check the path"});
     std::filesystem::create_directories(path("folder.conf"));
     EXPECT_EQ(maParseConfig(server_, pathText("folder.conf").c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + pathText("folder.conf") +
+                                              "\": it is a folder; name the configuration file inside it"});
     EXPECT_EQ(maParseConfig(server_, nullptr), MA_ERR_BAD_ARGS);
 }
 
@@ -184,6 +187,37 @@ TEST_F(ParserTest, LogRecordsCarryTheLineBeingParsed)
     ASSERT_EQ(maLogCount(server_), 1);
     EXPECT_EQ(maLogAt(server_, 0)->source.line, 2);
     EXPECT_EQ(maLogAt(server_, 0)->source.file, pathText("server.conf"));
+}
+
+TEST_F(ParserTest, EachAllocationOfAParseCanFail)
+{
+    const std::string text = "Listen 80\nServerName top\nHome sub\nDocuments web\nMarker m\n<Section a>\n</Section>\n"
+                             "<VirtualHost *:443>\n  Home site\n  Documents docs\n  SSLCertificateFile c.pem\n"
+                             "  SSLCertificateKeyFile k.pem\n  ServerName one\n</VirtualHost>\n";
+    write("server.conf", text);
+    const std::string conf = pathText("server.conf");
+    int n = 1;
+    for (; n < 1000; n++) {
+        mprSetAllocFault(n);
+        int result = maParseConfig(server_, conf.c_str());
+        // The fault is still pending when the parse made fewer than n allocations: then every path was walked.
+        bool pending = false;
+        for (int i = 0; i < n && !pending; i++) {
+            pending = mprAllocMem(1, 0) == nullptr;
+        }
+        mprSetAllocFault(0);
+        if (pending) {
+            EXPECT_EQ(result, 0) << failure();
+            break;
+        }
+        // maTokenize cannot tell out of memory from a missing argument, so -8 may stand for it.
+        EXPECT_TRUE(result == 0 || result == MA_ERR_MEMORY || result == MA_ERR_BAD_ARGS)
+            << "allocation " << n << ": " << result << " " << failure();
+    }
+    EXPECT_GT(n, 20) << "the parse makes more allocations than that";
+    EXPECT_LT(n, 1000);
+    ASSERT_EQ(maParseConfig(server_, conf.c_str()), 0) << failure();
+    EXPECT_EQ(maHostAt(server_, 0)->home, joined("site"));
 }
 
 TEST_F(ParserTest, CollectionBetweenLinesKeepsWhatTheServerHolds)
