@@ -37,6 +37,13 @@ int failDirective(MaState *, const char *, const char *value)
     return -42;
 }
 
+// "Probe.Return N" returns N without logging, as a module directive may.
+int returnDirective(MaState *state, const char *, const char *value)
+{
+    int result = 0;
+    return maTokenize(state, value, "%N", &result) ? result : -8;
+}
+
 // "Probe.Log N text": a warning for N < 0, else a trace at level N.
 int logDirective(MaState *state, const char *, const char *value)
 {
@@ -72,6 +79,7 @@ extern "C" QX_MODULE_EXPORT int maProbeModuleInit(Http *http, MprModule *module)
     maAddDirective(server, "Probe.Call", callDirective);
     maAddDirective(server, "Probe.Fail", failDirective);
     maAddDirective(server, "Probe.Log", logDirective);
+    maAddDirective(server, "Probe.Return", returnDirective);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // unreadable configuration file.
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -33,16 +34,19 @@ int run(const qxconf::Options &options, bool dump, bool json)
         maSetModuleDir(server.get(), dir);
     }
     int result = maParseConfig(server.get(), options.config.c_str());
+    // A directive may fail with the same number as an unreadable file; only a failure of no directive is one.
+    const MaFailure *failure = maGetFailure(server.get());
+    bool unreadable = result == MA_ERR_CANT_READ && !(failure && failure->directive);
     if (json) {
         qxconf::printJson(std::cout, server.get(), result, options);
     } else {
         qxconf::printLog(std::cerr, server.get(), options);
-        if (result != MA_ERR_CANT_READ) {
+        if (!unreadable) {
             dump ? qxconf::printDump(std::cout, server.get(), options) : qxconf::printSummary(std::cout, server.get());
             std::cerr << "qxconf: configuration " << options.config << (result == 0 ? " is ok\n" : " failed\n");
         }
     }
-    if (result == MA_ERR_CANT_READ) {
+    if (unreadable) {
         return exitUsage;
     }
     return result == 0 ? exitOk : exitFailed;
@@ -80,7 +84,12 @@ int main(int argc, char **argv)
     } catch (const CLI::CallForVersion &version) {
         return app.exit(version);
     } catch (const CLI::ParseError &error) {
-        std::cerr << "qxconf: error: " << error.what() << "\n"
+        std::string message = error.what();
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+            message = "unknown command \"" + std::string(argv[1]) +
+                      "\"; use \"qxconf check CONFIG\" or \"qxconf dump CONFIG\"";
+        }
+        std::cerr << "qxconf: error: " << message << "\n"
                   << "Run \"qxconf --help\" (or \"qxconf check --help\") for usage.\n";
         return exitUsage;
     }

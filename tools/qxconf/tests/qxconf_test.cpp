@@ -131,6 +131,16 @@ TEST_F(QxconfTest, AFailedLineExitsWithOne)
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("listen:\n    80"), std::string::npos) << "nothing after the failed line applied";
+
+    // -2 is also the parser's "cannot read": from a directive it is still a failed line.
+    path = conf("LoadModule probeModule mod_probe\nProbe.Return -2\n");
+    result = run("check " + quoted(path));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Return\" failed with result -2\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("listen:"), std::string::npos) << "the summary is shown";
+    EXPECT_NE(result.err.find("qxconf: configuration " + path + " failed"), std::string::npos) << result.err;
 }
 
 struct UsageCase {
@@ -161,7 +171,7 @@ const UsageCase usageCases[] = {
     {"CheckHelp", "check --help", 0, "--log-level", ""},
     {"Version", "--version", 0, "qxconf 0.1.0", ""},
     {"NoCommand", "", 2, "", "--help"},
-    {"UnknownCommand", "lint x.conf", 2, "", "--help"},
+    {"UnknownCommand", "lint x.conf", 2, "", "unknown command \"lint\"; use \"qxconf check CONFIG\""},
     {"NoConfig", "check", 2, "", "CONFIG"},
     {"UnknownOption", "check --colour x.conf", 2, "", "--colour"},
     {"BadLogLevel", "check --log-level many x.conf", 2, "", "--log-level"},
