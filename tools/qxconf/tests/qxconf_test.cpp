@@ -63,10 +63,16 @@ protected:
     Outcome run(const std::string &arguments)
     {
         fs::path exe = bin_ / "qxconf";
-        std::string command = "\"" + exe.string() + "\" " + arguments + " >\"" + (dir_ / "out.txt").string() +
-                              "\" 2>\"" + (dir_ / "err.txt").string() + "\"";
+        // Appended piece by piece: GCC 12 warns wrongly about chains of + on a quote literal.
+        std::string command;
 #ifdef _WIN32
-        command = "\"" + command + "\"";  // cmd.exe strips one pair of quotes around the whole line
+        command += '"';  // cmd.exe strips one pair of quotes around the whole line
+#endif
+        command.append(quoted(exe.string())).append(" ").append(arguments);
+        command.append(" >").append(quoted((dir_ / "out.txt").string()));
+        command.append(" 2>").append(quoted((dir_ / "err.txt").string()));
+#ifdef _WIN32
+        command += '"';
 #endif
         int status = std::system(command.c_str());
 #ifndef _WIN32
