@@ -50,6 +50,17 @@ const MaHostRecord *view(qx::HostEntry &entry)
     return &entry.record;
 }
 
+// The element at index of one of the records' sequences, or none outside it.
+template <typename Sequence>
+auto *elementAt(Sequence &sequence, int index)
+{
+    using Element = typename Sequence::value_type;
+    if (index < 0 || static_cast<size_t>(index) >= sequence.size()) {
+        return static_cast<Element *>(nullptr);
+    }
+    return &sequence[static_cast<size_t>(index)];
+}
+
 }  // namespace
 
 int maListenCount(MaServer *server)
@@ -61,10 +72,7 @@ int maListenCount(MaServer *server)
 const MaListen *maListenAt(MaServer *server, int index)
 {
     qx::Records *records = recordsOf(server);
-    if (!records || index < 0 || static_cast<size_t>(index) >= records->listens.size()) {
-        return nullptr;
-    }
-    return &records->listens[static_cast<size_t>(index)];
+    return records ? elementAt(records->listens, index) : nullptr;
 }
 
 const MaHostRecord *maServerRecord(MaServer *server)
@@ -82,10 +90,8 @@ int maHostCount(MaServer *server)
 const MaHostRecord *maHostAt(MaServer *server, int index)
 {
     qx::Records *records = recordsOf(server);
-    if (!records || index < 0 || static_cast<size_t>(index) >= records->hosts.size()) {
-        return nullptr;
-    }
-    return view(records->hosts[static_cast<size_t>(index)]);
+    qx::HostEntry *entry = records ? elementAt(records->hosts, index) : nullptr;
+    return entry ? view(*entry) : nullptr;
 }
 
 int maLogCount(MaServer *server)
@@ -97,10 +103,7 @@ int maLogCount(MaServer *server)
 const MaLogRecord *maLogAt(MaServer *server, int index)
 {
     qx::Records *records = recordsOf(server);
-    if (!records || index < 0 || static_cast<size_t>(index) >= records->log.size()) {
-        return nullptr;
-    }
-    return &records->log[static_cast<size_t>(index)];
+    return records ? elementAt(records->log, index) : nullptr;
 }
 
 const MaFailure *maGetFailure(MaServer *server)
