@@ -72,15 +72,24 @@ TEST_F(CollectorTest, FreesAnUnreachableBlockOnceAndKeepsARootedOne)
 
 TEST_F(CollectorTest, BlocksReachedThroughTheServerLive)
 {
+    // A stage's data slot is reached from the server through its HTTP service.
+    HttpStage *stage = httpCreateStage(server_->http, "testStage", HTTP_STAGE_MODULE, nullptr);
+    ASSERT_NE(stage, nullptr);
+    void *held = trackedBlock();
+    ASSERT_TRUE(held);
+    stage->stageData = held;
+    mprCollect();
+    EXPECT_EQ(count(held, MPR_MANAGE_FREE), 0);
+    EXPECT_EQ(count(held, MPR_MANAGE_MARK), 1);
+
     void *data = trackedBlock();
     ASSERT_TRUE(data);
-    // Anything the server's directive table reaches through a collected value is kept.
     MprHash *table = mprCreateHash(-1, 0);
     ASSERT_TRUE(table);
     ASSERT_TRUE(mprAddKey(table, "data", data));
     ASSERT_EQ(maAddDirective(server_, "Test.Table", reinterpret_cast<MaDirective>(table)), 0);
     mprCollect();
-    // The directive table's values are static, so the table itself is not marked through it.
+    // The directive table's values are static: a block stored there is not reached, nor what it holds.
     EXPECT_EQ(count(data, MPR_MANAGE_FREE), 1);
 }
 

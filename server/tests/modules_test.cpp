@@ -44,6 +44,14 @@ TEST_F(ModuleLoadTest, TheConfigurationFoldersCopyComesFirst)
                                path(std::string("local_probe") + suffix));
     ASSERT_EQ(parse("LoadModule probeModule local_probe\n"), 0) << failure();
     EXPECT_EQ(applied(-1), std::vector<std::string>{"LoadModule=probeModule local_probe"});
+
+    // A file of the same name beside the configuration shadows the module folder's good one.
+    write(std::string("mod_probe") + suffix, "not a module");
+    EXPECT_EQ(parse("LoadModule probeModule mod_probe\n"), MA_ERR_CANT_LOAD);
+    ASSERT_FALSE(log().empty());
+    const std::string expected =
+        "error: Cannot load module \"probeModule\" from \"" + joined(std::string("mod_probe") + suffix) + "\"";
+    EXPECT_EQ(log()[0].substr(0, expected.size()), expected);
 }
 
 TEST_F(ModuleLoadTest, BlocksOpenedByAModuleNameTheirDirective)

@@ -94,9 +94,16 @@ TEST_F(StateTest, RewindingWorksBeyondTheReadBuffer)
 
 TEST_F(StateTest, PushedStatesCarryTheParentsFields)
 {
-    ASSERT_EQ(parse("<VirtualHost *:81>\n<Test.Block off>\n</Test.Block>\n</VirtualHost>\n"), 0) << failure();
+    // The block's state carries the host's route: a directive inside it lands on the host.
+    ASSERT_EQ(parse("<VirtualHost *:81>\n<Test.Block off>\n</Test.Block>\n<Test.Block on>\nDocuments d\n"
+                    "</Test.Block>\n</VirtualHost>\n"),
+              0)
+        << failure();
     ASSERT_EQ(maHostCount(server_), 1);
     EXPECT_EQ(maHostAt(server_, 0)->home, dir_.string());
+    EXPECT_EQ(maHostAt(server_, 0)->documents, joined("d"));
+    EXPECT_EQ(applied(0), (std::vector<std::string>{"Documents=d", "</VirtualHost="}));
+    EXPECT_EQ(applied(-1), std::vector<std::string>{"<VirtualHost=*:81"});
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST_P(TokenizeTest, ReadsTheValueByFormat)
 {
     const TokenCase &c = GetParam();
     current = &c;
+    gotOk = -1;  // what an earlier case left must not pass for this one
+    got.clear();
     maAddDirective(server_, "Test.Tokenize", tokenizeDirective);
     ASSERT_EQ(parse("Test.Tokenize\n"), 0);
     EXPECT_EQ(gotOk, c.ok);
