@@ -175,10 +175,15 @@ TEST_F(BlocksTest, AnyHostAfterALoopAsksOnlyServer)
 
 TEST_F(BlocksTest, HostSectionOfALoopIsNotSeenAfterIt)
 {
+    // H1, the last host visited, says True; the server's False must decide.
+    std::string ini = hostsIni;
+    ini.replace(ini.find("Tok = False"), 11, "Tok = True");
     ASSERT_EQ(load("<QX.Conf.EachVirtualHost>\n</QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\n"
-                   "Marker tok\n</QX.Conf.IfCurrentHost>\n"),
+                   "Marker tok\n</QX.Conf.IfCurrentHost>\n",
+                   ini),
               0);
-    EXPECT_EQ(serverMarkers(), std::vector<std::string>{});  // H1's False was not what made it so:
+    EXPECT_EQ(serverMarkers(), std::vector<std::string>{});
+    ASSERT_FALSE(log().empty());
     EXPECT_EQ(log().back().message.find("QX.Conf.IfCurrentHost \"Tok\" condition is false"), 0u);
 }
 
