@@ -118,6 +118,8 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     Outcome traced = run("check --log-level 7 " + quoted(path));
     EXPECT_NE(traced.err.find(path + ":3: trace: a trace\n"), std::string::npos) << traced.err;
     Outcome low = run("check --log-level 6 " + quoted(path));
+    EXPECT_EQ(low.status, 0) << low.err;
+    EXPECT_NE(low.err.find(path + ":4: warning: a warning\n"), std::string::npos) << low.err;
     EXPECT_EQ(low.err.find("a trace"), std::string::npos);
 
     const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace): .+|qxconf: configuration .+ is ok)$)");
