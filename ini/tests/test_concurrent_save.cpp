@@ -40,6 +40,8 @@ public:
     explicit TargetWatch(std::string target)
         : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
 
+    // Whether both documents could be built; else an empty target would pass for one.
+    bool ready() const { return !a_.empty() && !b_.empty(); }
     const std::string &a() const { return a_; }
     int checks() const { return checks_; }
     int busy() const { return busy_; }
@@ -92,7 +94,7 @@ TEST(ConcurrentSave, TwoProcessesNeverShareATemporaryFile) {
     qxtest::TempDir dir;
     const std::string target = dir.file("shared.ini");
     TargetWatch watch(target);
-    ASSERT_FALSE(watch.a().empty());
+    ASSERT_TRUE(watch.ready());
     qxtest::writeFile(target, watch.a());
     qxtest::ChildProcess first(QXINI_SAVE_LOOP, {target, "A", "200"});
     qxtest::ChildProcess second(QXINI_SAVE_LOOP, {target, "B", "200"});
@@ -122,7 +124,7 @@ TEST(ConcurrentSave, KilledSaverLeavesAWholeDocument) {
     qxtest::TempDir dir;
     const std::string target = dir.file("shared.ini");
     TargetWatch watch(target);
-    ASSERT_FALSE(watch.a().empty());
+    ASSERT_TRUE(watch.ready());
     qxtest::writeFile(target, watch.a());
     std::mt19937 random(12345);
     int changedByKilled = 0;

@@ -134,7 +134,10 @@ TEST_F(Save, FixedTemporaryNameIsRenamedOver) {
     qxtest::writeFile(dir.file("app.TMP"), "stale");
     ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
-    EXPECT_NE(qxtest::readFile(target), original);
+    // The target holds the new document, not the stale file's bytes.
+    Document back = qxtest::newDocument();
+    ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
+    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));
 }
 
 // Each flag set's flushes: one fflush, plus a sync to the disk for a safe save
