@@ -105,6 +105,11 @@ TEST(ConcurrentSave, TwoProcessesNeverShareATemporaryFile) {
         const bool secondDone = second.finished();
         if (firstDone && secondDone) break;
         if (watch.check(watch.checks() % 20 == 0) == 0) break;
+#ifdef _WIN32
+        // Windows refuses to replace a file that a reader holds open; a reader
+        // that never lets go would make the savers' renames time out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
     }
     watch.expectFewBusy();
     EXPECT_EQ(first.wait(), 0) << "every save of the first process succeeded";
