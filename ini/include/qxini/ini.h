@@ -37,6 +37,9 @@ extern "C" {
 #define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
 
+/* A short English text for a result code above ("unknown error" for others). */
+const char *iniErrorText(int code);
+
 /* ---- parseFlags bits ---------------------------------------------------- */
 
 #define INI_PARSE_EMPTY_VALUES 0x01   /* "key =" is stored with an empty value */
@@ -53,6 +56,7 @@ extern "C" {
 #define INI_WRITE_SPACED 0x08         /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10        /* blank lines only around sections not read from text */
 #define INI_WRITE_FLUSH 0x20          /* make the rename itself durable too */
+#define INI_WRITE_KEEP_LAYOUT 0x40    /* edit the existing target's lines, keeping comments and layout */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* ---- Line kinds returned by iniClassifyLine ---------------------------- */
@@ -248,6 +252,10 @@ int iniGetInteger(IniFile *file, const char *section, const char *key, uint32_t 
 int iniGetValueByIndex(IniFile *file, const char *section, int n, const char **out);
 int iniSetValue(IniFile *file, const char *section, const char *key, const char *value,
                 int32_t quote);
+/* Removes the item that iniFindItem finds: 1 removed, 0 absent. */
+int iniRemoveItem(IniFile *file, const char *section, const char *key);
+/* Removes the named section with its items: 1 removed, 0 absent. */
+int iniRemoveSection(IniFile *file, const char *section);
 /* *out is released with iniFree. */
 int iniDecodeEscapes(const char *text, char **out);
 int iniHexDigitValue(int ch);
