@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "alloc.h"
+#include "continuation_key.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
@@ -92,7 +93,10 @@ public:
             if (open_ == nullptr) return INI_ERR_NOMEM;
             open_->line = -1;
         }
-        if (unique_) {
+        // A continuation part is compared by the key it is joined into, once
+        // the whole section has been read (iniMergeContinuations).
+        const bool part = qxini::parseContinuationKey(key).valid;
+        if (unique_ && !part) {
             if (auto *existing = static_cast<IniItem *>(index_->find(open_, key))) {
                 char *copy = iniTrimCopy(value);
                 if (copy == nullptr) return INI_ERR_NOMEM;
@@ -105,7 +109,7 @@ public:
         }
         ItemPtr created(iniItemCreate(key, value, flags));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
-        if (unique_) index_->add(open_, created->key, created.get());
+        if (unique_ && !part) index_->add(open_, created->key, created.get());
         created->line = line;
         IniItem *raw = created.release();
         iniListInsert(open_->items, &raw, 0);
