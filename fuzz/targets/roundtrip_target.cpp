@@ -1,7 +1,13 @@
 // The round trip as an assertion: a document read with options from the first
 // byte, saved with settings from the next three, and read again with the same
 // options is the same document (unless the save reports that the line length
-// leaves no room for its values).
+// leaves no room for its values). With INI_WRITE_KEEP_LAYOUT among the
+// settings the save goes over an existing file, the input's lines in reverse
+// order, whose lines it edits; and saved over its own file first, the
+// unchanged document must leave that file byte for byte.
+#include <string>
+#include <vector>
+
 #include "document_checks.h"
 #include "fuzz_input.h"
 #include "support/documents.h"
@@ -20,6 +26,19 @@ qxtest::Document loadWith(const std::string &path, const ReadOptions &options, i
     return file;
 }
 
+std::string reversedLines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::string reversed;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) reversed += *line + (line + 1 != lines.rend() ? "\n" : "");
+    return reversed;
+}
+
 }  // namespace
 
 int roundTripTarget(const std::uint8_t *data, std::size_t size) {
@@ -36,6 +55,12 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
     checkLoadedDocument(first.get(), "first load");
     applyWriteSettings(first.get(), settings);
     const std::string saved = dir.file("saved.ini");
+    if ((settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
+        const int same = iniSaveFile(first.get(), dir.file("in.ini").c_str());
+        if (same != 0) fail("a save over the file itself failed with " + std::to_string(same));
+        if (qxtest::readFile(dir.file("in.ini")) != text) fail("a save without change altered the file");
+        qxtest::writeFile(saved, reversedLines(text));
+    }
     const int save = iniSaveFile(first.get(), saved.c_str());
     if (save == INI_ERR_LINE_LENGTH) return 0;
     if (save != 0) fail("save failed with " + std::to_string(save));

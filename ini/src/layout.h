@@ -77,7 +77,8 @@ int splitLines(std::string_view text, uint32_t parseFlags, Lines &out);
 int parseText(IniFile *file, std::string_view text);
 
 // An item line as the reader stored it: the line that gave its value, and the
-// earlier lines of the same key that a repeated key replaced.
+// earlier lines of the same key that a repeated key replaced (continuation
+// parts are never replaced this way; their joined keys are, see ModelItem).
 struct RawItem {
     Text key;
     Text value;  // quotes stripped by the parse flags
@@ -93,7 +94,10 @@ struct ModelItem {
     Text value;
     int quote = 0;
     bool joined = false;  // came from continuation lines (its key lost " LineNNNN")
-    Vector<int> raws;     // indices into the section's raws, in list order
+    Vector<int> raws;     // indices into the section's raws that give the value, in list order
+    // Raws of earlier items of an equal key that this one replaced once
+    // joining made their keys equal; their lines give nothing.
+    Vector<int> replacedRaws;
 };
 
 struct ModelSection {

@@ -2,10 +2,12 @@
 // records keep their lines byte for byte, a changed value is rewritten inside
 // its own line, new items follow the last item line of their section, new
 // sections go at the end, and what the document no longer has loses its lines.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "continuation_key.h"
 #include "layout.h"
 
 namespace qxini::layout {
@@ -21,6 +23,12 @@ constexpr std::size_t partDigits = 4;
 struct Style {
     Text indent;
     Text separator;
+};
+
+// A value on one line, or in parts.
+struct Plan {
+    bool continued = false;
+    Vector<Text> parts;
 };
 
 struct LineEdit {
@@ -158,6 +166,7 @@ private:
     }
     void removeItem(const ModelSection &section, const ModelItem &item) {
         for (int raw : item.raws) removeRaw(section.raws[raw]);
+        for (int raw : item.replacedRaws) removeRaw(section.raws[raw]);
     }
 
     // A section loses its headers with the comment lines directly above each,
@@ -195,43 +204,52 @@ private:
         return result;
     }
 
-    // The parts a value is written in, as the writer cuts them: one part when
-    // the one-line form fits maxLineLength. Unquoted parts lose white space at
-    // their ends when read, so no cut is made next to white space; a value
-    // that cannot be cut otherwise stays on one line. 0 or -2.
-    int planParts(std::string_view key, const Style &style, std::string_view value, int quote,
-                  Vector<Text> &parts) const {
-        parts.clear();
+    // Whether a part of an unquoted value, cut at length n of rest, reads back
+    // as exactly those bytes: the reader trims every value and strips one
+    // enclosing pair of quotes.
+    static bool readsBackWhole(std::string_view rest, std::size_t n) {
+        if (n < rest.size() && (isSpace(rest[n - 1]) || isSpace(rest[n]))) return false;
+        const char first = rest[0];
+        return n < 2 || first != rest[n - 1] || (first != '"' && first != '\'');
+    }
+
+    // How a value is written, as the writer cuts it: on one line when that
+    // fits maxLineLength, else in parts; a key that the reader would take for
+    // a part is always written in parts (of its own). Where no cut of an
+    // unquoted value reads back whole, the value stays on one line. 0 or -2.
+    int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
+        plan.parts.clear();
+        plan.continued = parseContinuationKey(key).valid;
         const long long limit = file_->maxLineLength;
         const long long quotes = quote != 0 ? 2 : 0;
         const long long fixed = static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
-        if (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit) {
-            parts.emplace_back(value);
+        if (!plan.continued && (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit)) {
+            plan.parts.emplace_back(value);
             return 0;
         }
-        const long long room = limit - fixed - static_cast<long long>(partMarker.size() + partDigits);
+        const long long room = limit < 0 ? static_cast<long long>(value.size()) + 1
+                                         : limit - fixed - static_cast<long long>(partMarker.size() + partDigits);
         if (room <= 0) return INI_ERR_LINE_LENGTH;
         std::string_view rest = value;
-        while (!rest.empty()) {
-            std::size_t n = rest.size() < static_cast<std::size_t>(room) ? rest.size() : static_cast<std::size_t>(room);
-            if (n < rest.size() && file_->splitChar != 0) {
-                for (std::size_t i = n; i > 0; --i) {
-                    if (static_cast<signed char>(rest[i - 1]) == file_->splitChar) {
-                        n = i;
-                        break;
-                    }
-                }
-            }
-            if (quote == 0)
-                while (n > 0 && n < rest.size() && (isSpace(rest[n - 1]) || isSpace(rest[n]))) --n;
-            if (n == 0) {
-                parts.clear();
-                parts.emplace_back(value);
+        do {
+            const std::size_t longest = std::min(static_cast<std::size_t>(room), rest.size());
+            const auto fits = [&](std::size_t n) { return quote != 0 || readsBackWhole(rest, n); };
+            std::size_t n = 0;
+            if (rest.size() < static_cast<std::size_t>(room) && (rest.empty() || fits(rest.size()))) n = rest.size();
+            for (std::size_t i = longest; n == 0 && file_->splitChar != 0 && i > 0; --i)
+                if (static_cast<signed char>(rest[i - 1]) == file_->splitChar && fits(i)) n = i;
+            for (std::size_t i = longest; n == 0 && i > 0; --i)
+                if (fits(i)) n = i;
+            if (n == 0 && !rest.empty()) {
+                if (plan.continued) return INI_ERR_LINE_LENGTH;
+                plan.parts.clear();
+                plan.parts.emplace_back(value);
                 return 0;
             }
-            parts.emplace_back(rest.substr(0, n));
+            plan.parts.emplace_back(rest.substr(0, n));
             rest.remove_prefix(n);
-        }
+        } while (!rest.empty());
+        plan.continued = true;
         return 0;
     }
 
@@ -247,12 +265,12 @@ private:
     int newItemLines(const Style &style, const IniItem *item, Vector<Text> &out) const {
         const std::string_view key = item->key != nullptr ? item->key : "";
         const std::string_view value = item->value != nullptr ? item->value : "";
-        Vector<Text> parts;
-        const int result = planParts(key, style, value, item->quote, parts);
+        Plan plan;
+        const int result = planParts(key, style, value, item->quote, plan);
         if (result < 0) return result;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const Text lineKey = parts.size() == 1 ? Text(key) : partKey(key, i + 1);
-            out.push_back(newLine(style, view(lineKey), view(parts[i]), item->quote));
+        for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+            const Text lineKey = plan.continued ? partKey(key, i + 1) : Text(key);
+            out.push_back(newLine(style, view(lineKey), view(plan.parts[i]), item->quote));
         }
         return 0;
     }
@@ -268,11 +286,12 @@ private:
             contentOf(first.valueLine).substr(firstLine.keyStart, firstLine.keyEnd - firstLine.keyStart);
         const std::string_view base = item.joined ? spelled.substr(0, item.key.size()) : spelled;
         const Style style = styleOf(first.valueLine);
-        Vector<Text> parts;
-        const int result = planParts(base, style, value, quote, parts);
+        Plan plan;
+        const int result = planParts(base, style, value, quote, plan);
         if (result < 0) return result;
+        const Vector<Text> &parts = plan.parts;
 
-        if (parts.size() == 1) {
+        if (!plan.continued) {
             replace(first.valueLine, keyLineWith(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
             if (item.joined) removeReplacedLines(first);
             for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
@@ -377,7 +396,8 @@ private:
     // A section the text lacks goes at the end; the section of keys before
     // any header goes at the start, without a header.
     int addSection(const IniSection *section) {
-        const bool noHeader = section->name != nullptr && std::string_view(section->name) == noHeaderSection;
+        const bool noHeader =
+            section->name != nullptr && std::string_view(section->name) == noHeaderSection && section->line < 0;
         Vector<Text> block;
         if (!noHeader) {
             Text header("[");

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "alloc.h"
+#include "continuation_key.h"
 #include "layout.h"
 
 namespace qxini::layout {
@@ -83,6 +84,33 @@ int joinRuns(ModelSection &section) {
     return 0;
 }
 
+// After joining, items whose keys became equal merge as repeated key lines
+// do: the earlier position stays, the later item gives the value. The reader
+// does this only in sections that hold continuation parts.
+void mergeEqualKeys(ModelSection &section, bool caseSensitive) {
+    bool parts = false;
+    for (const RawItem &raw : section.raws) parts = parts || parseContinuationKey(view(raw.key)).valid;
+    if (!parts) return;
+    NameMap seen;
+    Vector<ModelItem> kept;
+    for (ModelItem &item : section.items) {
+        const Text form = lookupForm(view(item.key), caseSensitive);
+        const auto found = seen.find(form);
+        if (found == seen.end()) {
+            seen.emplace(form, static_cast<int>(kept.size()));
+            kept.push_back(std::move(item));
+            continue;
+        }
+        ModelItem &earlier = kept[found->second];
+        earlier.replacedRaws.insert(earlier.replacedRaws.end(), earlier.raws.begin(), earlier.raws.end());
+        earlier.raws = std::move(item.raws);
+        earlier.value = std::move(item.value);
+        earlier.quote = item.quote;
+        earlier.joined = item.joined;
+    }
+    section.items = std::move(kept);
+}
+
 int build(const IniFile *file, const Lines &lines, Model &out) {
     const bool unique = file->uniqueNames != 0;
     const bool caseSensitive = file->caseSensitive != 0;
@@ -112,8 +140,10 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
         }
         ModelSection &section = out.sections[open];
         NameMap &keys = keysBySection[open];
-        const Text form = unique ? lookupForm(line.key, caseSensitive) : Text();
-        const auto found = unique ? keys.find(form) : keys.end();
+        // Continuation parts are compared by their joined keys, after joining.
+        const bool merged = unique && !parseContinuationKey(view(line.key)).valid;
+        const Text form = merged ? lookupForm(line.key, caseSensitive) : Text();
+        const auto found = merged ? keys.find(form) : keys.end();
         RawItem *raw = nullptr;
         if (found != keys.end()) {
             raw = &section.raws[found->second];
@@ -122,7 +152,7 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
             section.raws.emplace_back();
             raw = &section.raws.back();
             raw->key = line.key;
-            if (unique) keys.emplace(form, static_cast<int>(section.raws.size()) - 1);
+            if (merged) keys.emplace(form, static_cast<int>(section.raws.size()) - 1);
         }
         if (!storedValue(line, file->parseFlags, *raw)) return INI_ERR_NOMEM;
         raw->valueLine = index;
@@ -130,6 +160,7 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
     for (ModelSection &section : out.sections) {
         const int result = joinRuns(section);
         if (result < 0) return result;
+        if (unique) mergeEqualKeys(section, caseSensitive);
     }
     return 0;
 }
