@@ -5,6 +5,7 @@
 // settings the save goes over an existing file, the input's lines in reverse
 // order, whose lines it edits; and saved over its own file first, the
 // unchanged document must leave that file byte for byte.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,28 @@ qxtest::Document loadWith(const std::string &path, const ReadOptions &options, i
     applyReadOptions(file.get(), options);
     *result = iniLoadFile(file.get(), path.c_str());
     return file;
+}
+
+// describe() with names in the form under which they compare equal: a save
+// that keeps the layout keeps a name as the existing file spells it.
+std::string describeNames(const IniFile *file) {
+    const auto form = [file](std::string name) {
+        if (file->caseSensitive == 0)
+            for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::string out;
+    for (int s = 1; s <= iniListCount(file->sections); ++s) {
+        IniSection *section = nullptr;
+        iniListGet(file->sections, s, &section);
+        out += "[" + form(section->name) + "]\n";
+        for (int i = 1; i <= iniListCount(section->items); ++i) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            out += form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n";
+        }
+    }
+    return out;
 }
 
 std::string reversedLines(const std::string &text) {
@@ -66,8 +89,9 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
     if (save != 0) fail("save failed with " + std::to_string(save));
     qxtest::Document second = loadWith(saved, options, &result);
     if (result != 0) fail("the saved file is refused with " + std::to_string(result));
-    const std::string before = describe(first.get());
-    const std::string after = describe(second.get());
+    const bool keptLayout = (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
+    const std::string before = keptLayout ? describeNames(first.get()) : describe(first.get());
+    const std::string after = keptLayout ? describeNames(second.get()) : describe(second.get());
     if (before != after)
         fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after +
              "--- file\n" + qxtest::readFile(saved));
