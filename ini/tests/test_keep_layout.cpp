@@ -202,6 +202,17 @@ TEST(KeepLayout, WithoutATargetOrWithoutTheFlagTheDocumentIsWrittenAnew) {
     EXPECT_EQ(qxtest::readFile(path), canonical);
 }
 
+TEST(KeepLayout, APlainSaveReadsTheTargetBeforeTruncatingIt) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("site.ini");
+    Document file = qxtest::loadText(path, "; c\n[a]\nx = 1\n");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
+    file->writeFlags = INI_WRITE_KEEP_LAYOUT;
+    ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+    EXPECT_EQ(qxtest::readFile(path), "; c\n[a]\nx = 2\n");
+}
+
 TEST(KeepLayout, TheTextIsReadAtSaveTime) {
     qxtest::TempDir dir;
     const std::string path = dir.file("site.ini");
