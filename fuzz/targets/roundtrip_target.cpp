@@ -5,7 +5,9 @@
 // settings the save goes over an existing file, the input's lines in reverse
 // order, whose lines it edits; and saved over its own file first, the
 // unchanged document must leave that file byte for byte.
+#include <algorithm>
 #include <cctype>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,25 +29,43 @@ qxtest::Document loadWith(const std::string &path, const ReadOptions &options, i
     return file;
 }
 
-// describe() with names in the form under which they compare equal: a save
-// that keeps the layout keeps a name as the existing file spells it.
+// describe() for a save that keeps the layout: names in the form under which
+// they compare equal (such a save keeps a name as the existing file spells
+// it), and records of equal names in any order among themselves, as sorting
+// leaves them unspecified.
 std::string describeNames(const IniFile *file) {
     const auto form = [file](std::string name) {
         if (file->caseSensitive == 0)
             for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return name;
     };
-    std::string out;
+    // Sorts each run of entries whose names (first) are equal by their text (second).
+    const auto sortRuns = [](std::vector<std::pair<std::string, std::string>> &entries) {
+        for (std::size_t start = 0; start < entries.size();) {
+            std::size_t end = start + 1;
+            while (end < entries.size() && entries[end].first == entries[start].first) ++end;
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.begin() + static_cast<std::ptrdiff_t>(end));
+            start = end;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> sections;
     for (int s = 1; s <= iniListCount(file->sections); ++s) {
         IniSection *section = nullptr;
         iniListGet(file->sections, s, &section);
-        out += "[" + form(section->name) + "]\n";
+        std::vector<std::pair<std::string, std::string>> items;
         for (int i = 1; i <= iniListCount(section->items); ++i) {
             IniItem *item = nullptr;
             iniListGet(section->items, i, &item);
-            out += form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n";
+            items.emplace_back(form(item->key), form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n");
         }
+        sortRuns(items);
+        std::string text = "[" + form(section->name) + "]\n";
+        for (const auto &item : items) text += item.second;
+        sections.emplace_back(form(section->name), text);
     }
+    sortRuns(sections);
+    std::string out;
+    for (const auto &section : sections) out += section.second;
     return out;
 }
 
@@ -82,7 +102,9 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
         const int same = iniSaveFile(first.get(), dir.file("in.ini").c_str());
         if (same != 0) fail("a save over the file itself failed with " + std::to_string(same));
         if (qxtest::readFile(dir.file("in.ini")) != text) fail("a save without change altered the file");
-        qxtest::writeFile(saved, reversedLines(text));
+        // The comment line keeps a wide byte-order mark off the start, which
+        // would make the save refuse the file (-3).
+        qxtest::writeFile(saved, "; reversed\n" + reversedLines(text));
     }
     const int save = iniSaveFile(first.get(), saved.c_str());
     if (save == INI_ERR_LINE_LENGTH) return 0;

@@ -67,8 +67,9 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     result = readAs(file, layout::view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
-    // give, a value the format cannot carry) is not written.
-    if (layout::sameDocument(file, check.get())) {
+    // give, a value the format cannot carry, new first lines that look like a
+    // UTF-16 mark to the reader) is not written.
+    if (!layout::hasWideMark(layout::view(edited)) && layout::sameDocument(file, check.get())) {
         out.text = std::move(edited);
         out.use = true;
     }
