@@ -1,96 +1,18 @@
 // The qxconf command run for real on small configurations: exit status,
 // the FILE:LINE form of its messages, the summary, the dump and the JSON.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <qxserver/runtime.h>
+#include "support/command.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-    return bytes;
-}
-
-class QxconfTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        static std::atomic<unsigned> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("qxconf-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                std::to_string(serial++));
-        fs::create_directories(dir_);
-        // mprGetAppDir needs no server; its text is collected, so copy it at once.
-        char *bin = mprGetAppDir();
-        ASSERT_NE(bin, nullptr);
-        bin_ = bin;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string conf(const std::string &text)
-    {
-        std::ofstream(dir_ / "server.conf", std::ios::binary) << text;
-        return (dir_ / "server.conf").string();
-    }
-
-    Outcome run(const std::string &arguments)
-    {
-        fs::path exe = bin_ / "qxconf";
-        // Appended piece by piece: GCC 12 warns wrongly about chains of + on a quote literal.
-        std::string command;
-#ifdef _WIN32
-        command += '"';  // cmd.exe strips one pair of quotes around the whole line
-#endif
-        command.append(quoted(exe.string())).append(" ").append(arguments);
-        command.append(" >").append(quoted((dir_ / "out.txt").string()));
-        command.append(" 2>").append(quoted((dir_ / "err.txt").string()));
-#ifdef _WIN32
-        command += '"';
-#endif
-        int status = std::system(command.c_str());
-#ifndef _WIN32
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        return {status, readAll(dir_ / "out.txt"), readAll(dir_ / "err.txt")};
-    }
-
-    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
-    // A name joined to the folder as the server joins it: the user's own separators are kept.
-    std::string joined(const std::string &name) const
-    {
-        return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
-    }
-
-    fs::path dir_;
-    fs::path bin_;
-};
+using qxtest::Outcome;
+using qxtest::QxconfTest;
 
 constexpr const char *goodConf =
     "LoadModule probeModule mod_probe\n"
@@ -122,7 +44,7 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_NE(low.err.find(path + ":4: warning: a warning\n"), std::string::npos) << low.err;
     EXPECT_EQ(low.err.find("a trace"), std::string::npos);
 
-    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace): .+|qxconf: configuration .+ is ok)$)");
+    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace|note): .+|qxconf: note: .+|qxconf: configuration .+: 1 warning)$)");
     std::istringstream lines(traced.err);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
