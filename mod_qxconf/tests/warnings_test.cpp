@@ -16,7 +16,7 @@ struct WarningCase {
     const char *name;
     std::string body;  // after the two loading lines (the LoadModule line is line 1)
     int result;
-    std::vector<std::string> warnings;  // $DIR is the test's folder
+    std::vector<std::string> warnings;  // $INI and $DEFAULTS are the two files' paths
     std::string ini = twoHosts;
     std::string defaults = "[AllHosts_]\n";
 };
@@ -43,16 +43,16 @@ const WarningCase warningCases[] = {
      "</QX.Conf.EachVirtualHost>\n",
      0, {}},
     {"IgnoredLineOfTheIniFile", "", 0,
-     {"\"$DIR/site.ini\" line 18 is not a section header, a key with a value or a comment; it is ignored, and "
+     {"\"$INI\" line 18 is not a section header, a key with a value or a comment; it is ignored, and "
       "a write-back of the file drops it"},
      std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n"},
     {"IgnoredLineOfTheDefaultsFile", "", 0,
-     {"\"$DIR/site.ini.defaults\" line 3 is not a section header, a key with a value or a comment; it is ignored"},
+     {"\"$DEFAULTS\" line 3 is not a section header, a key with a value or a comment; it is ignored"},
      twoHosts, "[AllHosts_]\n\nEnabled False\n"},
     {"BlankLinesAndCommentsAreNotIgnoredLines", "", 0, {},
      std::string("\n\n; hosts\n") + twoHosts + "\n   \n", "\n[AllHosts_]\n\n"},
     {"LinesCountAsTheReaderCountsThem", "", 0,
-     {"\"$DIR/site.ini\" line 3 is not a section header, a key with a value or a comment; it is ignored, and "
+     {"\"$INI\" line 3 is not a section header, a key with a value or a comment; it is ignored, and "
       "a write-back of the file drops it"},
      std::string("\xEF\xBB\xBF; marked\r\n\r\nbad\r\n") + twoHosts},
 };
@@ -67,8 +67,10 @@ TEST_P(WarningTest, WarnsAndChangesNothingElse)
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n" + c.body), c.result) << failureDirective();
     std::vector<LogLine> expected;
     for (std::string warning : c.warnings) {
-        if (size_t at = warning.find("$DIR"); at != std::string::npos) {
-            warning.replace(at, 4, dir_.string());
+        for (auto [mark, name] : {std::pair{"$INI", "site.ini"}, std::pair{"$DEFAULTS", "site.ini.defaults"}}) {
+            if (size_t at = warning.find(mark); at != std::string::npos) {
+                warning.replace(at, std::string(mark).size(), pathText(name));
+            }
         }
         expected.push_back(qxtest::warning(warning));
     }

@@ -32,7 +32,7 @@ constexpr const char *loads = "LoadModule qxConfModule mod_qxconf\nQX.Conf.Defau
 
 struct CheckCase {
     const char *name;
-    std::string conf;                // server.conf; $C is its path in the lines below, $D the folder
+    std::string conf;                // server.conf; $C is its path in the lines below, $D/ the folder
     std::string ini = threeHosts;    // site.ini; "" for none
     std::string defaults = quietDefaults;  // site.ini.defaults; "" for none
     std::string options;             // before CONFIG
@@ -210,9 +210,11 @@ class CheckCaseTest : public qxtest::QxconfTest, public ::testing::WithParamInte
 protected:
     std::string expand(std::string text) const
     {
-        for (auto [mark, value] : {std::pair{"$C", confPath_}, std::pair{"$D", dir_.string()}}) {
+        // "$D/" is the folder as the server joins a name to it, with the platform's separator.
+        std::string folder = dir_.string() + static_cast<char>(fs::path::preferred_separator);
+        for (auto [mark, value] : {std::pair{"$C", confPath_}, std::pair{"$D/", folder}}) {
             for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
-                text.replace(at, 2, value);
+                text.replace(at, std::string(mark).size(), value);
             }
         }
         return text;
