@@ -127,7 +127,8 @@ int main(int argc, char **argv)
         command->add_flag("--strict", options.strict, "fail (exit 1) on warnings too");
         command->add_option("--module-path", options.moduleDirs, "a folder to look for modules in first (repeatable)")
             ->type_name("DIR")
-            ->take_all();
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command->add_option("--color", colour, "colours on stderr: auto (on a terminal, unless NO_COLOR is set), "
                                                "always or never")
             ->check(CLI::IsMember({"auto", "always", "never"}));
