@@ -11,6 +11,10 @@ namespace qx {
 
 int LineMap::lineAt(int64_t offset)
 {
+    if (offset < 0) {
+        // The position could not be read: the line after the last one read.
+        return reads_.empty() ? 1 : reads_.back().line + 1;
+    }
     if (starts_.empty() || offset > starts_.back()) {
         starts_.push_back(offset);
         return static_cast<int>(starts_.size());
