@@ -71,6 +71,7 @@ private:
     int unknownOfModule(std::string_view key, const char *keyText, const char *value);
     void warnSkippedUnknown(std::string_view key, const char *keyText);
     int checkBalanceAtEnd();
+    void noteMisclosed(MaState *before, const char *key);
     int fileLine(int counted) const { return parse_->lines.lineOf(counted); }
 
     ServerImpl *server_;
@@ -169,8 +170,15 @@ int Parser::handleLine(std::string_view text)
     return dispatch(state, keyText, value, handler);
 }
 
+// True when the closing directive pairs with the block that opener opened.
+bool closes(std::string_view closing, std::string_view opener)
+{
+    return closing.substr(0, 2) == "</" && opener.substr(0, 1) == "<" && closing.substr(2) == opener.substr(1);
+}
+
 int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirective handler)
 {
+    MaState *before = parse_->top->current;
     std::string outer = parse_->dispatchKey;
     parse_->dispatchKey = key;
     parse_->depth++;
@@ -182,7 +190,26 @@ int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirec
         result = MA_ERR_BAD_SYNTAX;
     }
     parse_->poppedAtTop = false;
+    if (result >= 0 && parse_->depth == 0) {
+        noteMisclosed(before, key);
+    }
     return result < 0 ? fail(key, value, result, parse_->line) : 0;
+}
+
+void Parser::noteMisclosed(MaState *before, const char *key)
+{
+    // before was popped when the state now current is one of its ancestors.
+    bool popped = false;
+    for (MaState *up = before->prev; up && !popped; up = up->prev) popped = up == parse_->top->current;
+    StateImpl *block = stateImplOf(before);
+    const char *opener = block->lineKey ? block->lineKey : block->openKey;
+    if (!popped || !opener || closes(key, opener) || parse_->misclosed.line) {
+        return;
+    }
+    try {
+        parse_->misclosed = {parse_->line, key, opener, block->openLine};
+    } catch (...) {
+    }
 }
 
 int Parser::unknown(MaState *state, std::string_view key, const char *keyText, const char *value)
@@ -240,6 +267,14 @@ int Parser::checkBalanceAtEnd()
     MaState *open = parse_->top->current;
     if (open == parse_->top) {
         return 0;
+    }
+    if (parse_->misclosed.line) {
+        // The block the user left open is the one that another block's closing line closed.
+        const ParseContext::Misclosed &mis = parse_->misclosed;
+        mprError("\"%s>\" opened at line %d is not closed at the end of the file", mis.opener.c_str(),
+                 fileLine(mis.openLine));
+        logNote("\"%s>\" at line %d closed it instead of its own block", mis.closing.c_str(), fileLine(mis.line));
+        return fail(mis.opener.c_str(), nullptr, MA_ERR_BAD_SYNTAX, mis.openLine);
     }
     StateImpl *block = stateImplOf(open);
     // A block that a module's directive opened through the server is named by the line that opened it.

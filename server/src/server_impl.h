@@ -66,6 +66,14 @@ struct ParseContext {
     std::string dispatchKey;     // the directive of the line being handled
     bool poppedAtTop = false;    // a handler popped the top state
     LineMap lines;               // the file's line of each counted line
+    // The first closing line that closed a block of another kind than its own:
+    // that block is the one left open when the file ends unbalanced.
+    struct Misclosed {
+        int line = 0;            // counted line of the closing directive, 0 when none
+        std::string closing;     // its directive
+        std::string opener;      // the directive of the line that opened the block it closed
+        int openLine = 0;        // counted
+    } misclosed;
 };
 
 // The parse under way, or none.

@@ -74,6 +74,15 @@ TEST_F(LinesTest, MessagesOfTheParserNameTheFileLine)
     EXPECT_EQ(maGetFailure(server_)->source.pass, 2);
 }
 
+TEST_F(LinesTest, TheBlockLeftOpenIsTheOneAnotherClosingLineClosed)
+{
+    EXPECT_EQ(parse("<Test.Block on>\n<Other>\n</Test.Block>\n"), -3);
+    EXPECT_EQ(log(), (std::vector<std::string>{"error: \"<Other>\" opened at line 2 is not closed at the end of the file",
+                                               "note: \"</Test.Block>\" at line 3 closed it instead of its own block"}));
+    EXPECT_EQ(maGetFailure(server_)->source.line, 2);
+    EXPECT_STREQ(maGetFailure(server_)->directive, "<Other");
+}
+
 struct UnknownCase {
     const char *name;
     std::string conf;

@@ -157,8 +157,9 @@ const CheckCase checkCases[] = {
                                   "</QX.Conf.EachVirtualHost>\n",
      .status = 1,
      .lines = {"$C:7: warning: </QX.Conf.EachVirtualHost> closes <QX.Conf.IfCurrentHost> opened at line 5",
-               "$C:7: error: \"<QX.Conf.EachVirtualHost>\" opened at line 4 is not closed at the end of the file",
-               "$C:7: note: close it with \"</QX.Conf.EachVirtualHost>\" before the end of the file"},
+               // The block left open is the If, whose closing line is missing.
+               "$C:7: error: \"<QX.Conf.IfCurrentHost>\" opened at line 5 is not closed at the end of the file",
+               "$C:7: note: \"</QX.Conf.EachVirtualHost>\" at line 7 closed it instead of its own block"},
      .verdict = "qxconf: configuration $C failed: 2 errors, 1 warning",
      .errors = 2,
      .warnings = 1},
