@@ -219,7 +219,7 @@ int Parser::unknown(MaState *state, std::string_view key, const char *keyText, c
         return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
     }
     bool closing = key.substr(0, 2) == "</";
-    if (isModuleDirectiveName(key.substr(closing ? 2 : key.front() == '<' ? 1 : 0))) {
+    if (isModuleDirective(key)) {
         if (state->enabled) {
             return unknownOfModule(key, keyText, value);
         }
@@ -302,8 +302,7 @@ int Parser::unknownOfModule(std::string_view key, const char *keyText, const cha
     bool moduleLoaded = false;
     for (MprKey *entry = mprGetNextKey(server_->pub.directives, nullptr); entry && !moduleLoaded;
          entry = mprGetNextKey(server_->pub.directives, entry)) {
-        std::string_view name(entry->key);
-        moduleLoaded = isModuleDirectiveName(name.substr(name.substr(0, 2) == "</" ? 2 : name.front() == '<' ? 1 : 0));
+        moduleLoaded = isModuleDirective(entry->key);
     }
     if (!moduleLoaded) {
         logNote("no module that defines QX.Conf. directives is loaded above this line; add \"LoadModule "
@@ -316,14 +315,14 @@ int Parser::unknownOfModule(std::string_view key, const char *keyText, const cha
 // directive there would fail only where the block applies.
 void Parser::warnSkippedUnknown(std::string_view key, const char *keyText)
 {
-    size_t skip = key.substr(0, 2) == "</" ? 2 : key.front() == '<' ? 1 : 0;
-    if (!isModuleDirectiveName(key.substr(skip))) {
+    if (!isModuleDirective(key)) {
         return;
     }
     std::string near = closestDirective(server_->pub.directives, key);
-    mprWarn("Unknown directive \"%s\"%s%s%s in a block that does not apply here; the line fails where the block "
-            "applies",
-            keyText, near.empty() ? "" : "; did you mean \"", near.c_str(), near.empty() ? "" : "\"?");
+    std::string suggestion = near.empty() ? "" : "; did you mean \"" + near + "\"?";
+    mprWarn("Unknown directive \"%s\" in a block that does not apply here, where the line is not read; it fails "
+            "where the block applies%s",
+            keyText, suggestion.c_str());
 }
 
 // Restores what a parse set up, whatever way it ends.

@@ -44,9 +44,10 @@ int kindOf(std::string_view key)
 
 }  // namespace
 
-bool isModuleDirectiveName(std::string_view name)
+bool isModuleDirective(std::string_view key)
 {
     constexpr std::string_view prefix = "qx.conf.";
+    std::string_view name = key.substr(static_cast<size_t>(kindOf(key)));
     return name.size() >= prefix.size() && lower(name.substr(0, prefix.size())) == prefix;
 }
 

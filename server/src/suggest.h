@@ -18,8 +18,8 @@ namespace qx {
 // for names of six letters or more). "" when none is.
 std::string closestDirective(MprHash *directives, std::string_view key);
 
-// True when name (without "<" or "</") begins with "QX.Conf." in any letter case.
-bool isModuleDirectiveName(std::string_view name);
+// True when key, after its "<" or "</", begins with "QX.Conf." in any letter case.
+bool isModuleDirective(std::string_view key);
 
 }  // namespace qx
 

@@ -107,8 +107,8 @@ const UnknownCase unknownCases[] = {
       "mod_qxconf\" before the first of them"},
      0},
     {"ModulePrefixInABlockThatDoesNotApply", "<Test.Block off>\nqx.conf.listen\n</Test.Block>\n", 0,
-     {"warning: Unknown directive \"qx.conf.listen\" in a block that does not apply here; the line fails where "
-      "the block applies"},
+     {"warning: Unknown directive \"qx.conf.listen\" in a block that does not apply here, where the line is not "
+      "read; it fails where the block applies"},
      0},
 };
 

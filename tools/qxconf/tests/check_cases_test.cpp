@@ -52,6 +52,12 @@ const CheckCase checkCases[] = {
                "$C:4: note: result -6: no loaded module defines this directive"},
      .verdict = "qxconf: configuration $C failed: 2 errors",
      .errors = 2},
+    {.name = "MisspeltInABlockThatDoesNotApply",
+     .conf = std::string(loads) + "<QX.Conf.IfAnyHost Nope>\nQX.Conf.Listn\n</QX.Conf.IfAnyHost>\n",
+     .lines = {"$C:5: warning: Unknown directive \"QX.Conf.Listn\" in a block that does not apply here, where the "
+               "line is not read; it fails where the block applies; did you mean \"QX.Conf.Listen\"?"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
     {.name = "ModuleDirectiveInTheWrongCase",
      .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.LoadIni site.ini\nQX.Conf.Listen\n",
      .status = 1,
