@@ -60,9 +60,10 @@ void addHints(Entry &entry, MaServer *server)
 
 Entry entryOf(const MaLogRecord &record, MaServer *server)
 {
-    Entry entry{record.kind, record.level, record.message ? record.message : "", record.source, {}, {}, {}};
+    Entry entry{record.kind, record.level, record.message ? record.message : "", record.source, {}, {}, {}, {}};
     if (std::optional<CodeReason> code = iniCodeIn(entry.message)) {
         entry.code = code->code;
+        entry.codeName = "QX-INI error " + std::to_string(code->code);
         entry.reason = code->reason;
     }
     addHints(entry, server);
@@ -94,7 +95,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
         }
     }
     if (failure) {
-        Entry entry{MA_LOG_ERROR, 0, {}, failure->source, {}, {}, {}};
+        Entry entry{MA_LOG_ERROR, 0, {}, failure->source, {}, {}, {}, {}};
         if (failure->directive) {
             entry.message = "directive \"" + std::string(failure->directive) + "\" failed with result " +
                             std::to_string(failure->result);
@@ -105,6 +106,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
         }
         if (!entry.reason.empty()) {
             entry.code = failure->result;
+            entry.codeName = "result " + std::to_string(failure->result);
         }
         findings.failure = entry;
         findings.errors++;

@@ -21,6 +21,7 @@ struct Entry {
     std::string message;
     MaSource source;
     std::optional<int> code;  // the number the message carries, when it has a known meaning
+    std::string codeName;     // how the message names it: "QX-INI error -22", "result -7"
     std::string reason;       // and what it means
     std::vector<std::string> notes;  // what the server or qxconf adds: a cause, what to do
 };

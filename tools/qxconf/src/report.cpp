@@ -3,9 +3,9 @@
 #include "report.h"
 
 #include <iomanip>
+#include <string_view>
 
 #include "findings.h"
-#include <string_view>
 
 namespace qxconf {
 namespace {
@@ -27,6 +27,27 @@ std::string changeText(const DiskChange &change)
     } else if (change.keys == 0 && change.change == "created") {
         text += " with no keys";
     }
+    return text;
+}
+
+std::string passText(const MaSource &source)
+{
+    if (source.pass <= 0) {
+        return "";
+    }
+    std::string text = " (host " + std::to_string(source.pass);
+    if (source.passes > 0) {
+        text += " of " + std::to_string(source.passes);
+    }
+    return text + ")";
+}
+
+std::string countsText(const Findings &findings)
+{
+    auto count = [](int n, const char *one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+    std::string text;
+    if (findings.errors > 0) text = count(findings.errors, "error");
+    if (findings.warnings > 0) text += (text.empty() ? "" : ", ") + count(findings.warnings, "warning");
     return text;
 }
 
@@ -92,22 +113,6 @@ struct Dumper {
 
 }  // namespace
 
-namespace {
-
-std::string passText(const MaSource &source)
-{
-    if (source.pass <= 0) {
-        return "";
-    }
-    std::string text = " (host " + std::to_string(source.pass);
-    if (source.passes > 0) {
-        text += " of " + std::to_string(source.passes);
-    }
-    return text + ")";
-}
-
-}  // namespace
-
 std::string sourceText(const MaSource &source)
 {
     std::string text = source.file ? source.file : "(server)";
@@ -143,10 +148,8 @@ void printLog(std::ostream &out, const Findings &findings, const Options &option
         }
         std::string where = whereText(entry.source, options);
         out << where << ": " << label(entry.kind) << " " << entry.message << "\n";
-        if (entry.code && !entry.reason.empty()) {
-            bool ini = entry.message.find("QX-INI error") != std::string::npos;
-            out << where << ": " << label(MA_LOG_NOTE) << " " << (ini ? "QX-INI error " : "result ") << *entry.code
-                << ": " << entry.reason << "\n";
+        if (entry.code) {
+            out << where << ": " << label(MA_LOG_NOTE) << " " << entry.codeName << ": " << entry.reason << "\n";
         }
         for (const std::string &note : entry.notes) {
             out << where << ": " << label(MA_LOG_NOTE) << " " << note << "\n";
@@ -166,19 +169,6 @@ void printLog(std::ostream &out, const Findings &findings, const Options &option
             << " not checked; \"qxconf dump\" lists them\n";
     }
 }
-
-namespace {
-
-std::string countsText(const Findings &findings)
-{
-    auto count = [](int n, const char *one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
-    std::string text;
-    if (findings.errors > 0) text = count(findings.errors, "error");
-    if (findings.warnings > 0) text += (text.empty() ? "" : ", ") + count(findings.warnings, "warning");
-    return text;
-}
-
-}  // namespace
 
 void printVerdict(std::ostream &out, const Findings &findings, const Options &options)
 {
