@@ -198,7 +198,7 @@ TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
     EXPECT_EQ(read("quoted.ini"), "[a]\nx = \"new value\"\n");
     const Outcome empty = run("set " + quoted(ini) + " \"\" k v");
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": empty section name or key\n");
+    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key\n");
 }
 
 TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {
@@ -283,12 +283,12 @@ TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
 TEST_F(Qxini, UnreadableFilesAndBadUsageExitWithTwo) {
     const Outcome missing = run("get " + quoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path, or no file at the path (QX-INI error -22)\n");
+    EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path was given, or no file exists at the path (QX-INI error -22)\n");
     const std::string wide = file("wide.ini", std::string("\xFF\xFE[\0a\0]\0", 8));
     const Outcome refused = run("set " + quoted(wide) + " a b c");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "qxini: error: cannot load " + wide +
-                               ": the file begins with a UTF-16 or UTF-32 byte-order mark (QX-INI error -3)\n");
+                               ": the file begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 or ANSI text (QX-INI error -3)\n");
     EXPECT_EQ(read("wide.ini"), std::string("\xFF\xFE[\0a\0]\0", 8));
     const Outcome unwritable = run("set " + quoted(path("no/such/dir.ini")) + " a b c");
     EXPECT_EQ(unwritable.status, 2);
