@@ -1,11 +1,12 @@
 // Searching and sorting an IniList: binary search, linear find, sorted
-// insertion and qsort, each with the byte comparator as fallback.
+// insertion and a stable sort, each with the byte comparator as fallback.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "list_internal.h"
 #include "qxini/ini.h"
+#include "stable_sort.h"
 
 // Element length of the default comparator; set from the list's element size
 // by every operation that falls back to it.
@@ -98,12 +99,12 @@ extern "C" int iniListInsertSorted(IniList *list, const void *element, IniCompar
     return iniListInsert(list, element, position);
 }
 
-// Sorts the elements in place with qsort; equal elements end in any order.
+// Sorts the elements in place; equal elements keep their order.
 extern "C" void iniListSort(IniList *list, IniCompareFn compare) {
     if (!hasSlots(list)) return;
     compare = orDefault(list, compare);
     const IniListHeader *header = qxini::listHeader(list);
     if (header->count == 0) return;
-    std::qsort(list->bytes + INI_LIST_HEADER_BYTES, static_cast<std::size_t>(header->count),
-               static_cast<std::size_t>(header->elementSize), compare);
+    qxini::stableSort(list->bytes + INI_LIST_HEADER_BYTES, static_cast<std::size_t>(header->count),
+                      static_cast<std::size_t>(header->elementSize), compare);
 }
