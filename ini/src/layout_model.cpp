@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "continuation_key.h"
 #include "layout.h"
+#include "text.h"
 
 namespace qxini::layout {
 namespace {
@@ -32,7 +33,7 @@ bool storedValue(const Line &line, uint32_t parseFlags, RawItem &raw) {
 
 // Joins the section's continuation runs with iniFindContinuationRun and
 // iniJoinContinuationRun over a scratch copy of its raw items.
-int joinRuns(ModelSection &section) {
+int joinRuns(ModelSection &section, int parseFlags) {
     std::unique_ptr<IniSection, SectionCloser> scratch(iniSectionCreate(section.name.c_str(), 0));
     if (!scratch) return INI_ERR_NOMEM;
     for (const RawItem &raw : section.raws) {
@@ -62,6 +63,16 @@ int joinRuns(ModelSection &section) {
     while (iniFindContinuationRun(scratch.get(), from, &start, &end) == 1) {
         const int result = iniJoinContinuationRun(scratch.get(), start, end);
         if (result < 0) return result;
+        // As the reader does: a joined value without quotes reads as the one
+        // line it stands for, trimmed and stripped of enclosing quotes.
+        IniItem *joinedItem = nullptr;
+        iniListGet(scratch->items, start, &joinedItem);
+        if (joinedItem != nullptr && joinedItem->quote == 0) {
+            const std::string_view trimmed = trim(joinedItem->value);
+            std::memmove(joinedItem->value, trimmed.data(), trimmed.size());
+            joinedItem->value[trimmed.size()] = '\0';
+            iniStripQuotes(joinedItem, parseFlags);
+        }
         for (int p = start + 1; p <= end; ++p)
             raws[start - 1].insert(raws[start - 1].end(), raws[p - 1].begin(), raws[p - 1].end());
         raws.erase(raws.begin() + start, raws.begin() + end);
@@ -158,7 +169,7 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
         raw->valueLine = index;
     }
     for (ModelSection &section : out.sections) {
-        const int result = joinRuns(section);
+        const int result = joinRuns(section, static_cast<int>(file->parseFlags));
         if (result < 0) return result;
         if (unique) mergeEqualKeys(section, caseSensitive);
     }
