@@ -32,9 +32,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 #ifdef _WIN32
-// Starting a process under wine takes up to a second, so fewer rounds.
-constexpr int killRounds = 3;
-constexpr int concurrentSaves = 30;
+// Each process start under wine costs a good part of a second: fewer rounds.
+constexpr int killRounds = 10;
+constexpr int concurrentSaves = 60;
 #else
 constexpr int killRounds = 30;  // per flag set: 120 kills in all
 constexpr int concurrentSaves = 150;
