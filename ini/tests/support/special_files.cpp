@@ -14,7 +14,7 @@ namespace qxtest {
 
 bool makeFifo(const std::string &) { return false; }
 void releaseFifoReader(const std::string &) {}
-std::vector<std::string> devicePaths() { return {"NUL", "CON"}; }
+std::vector<std::string> devicePaths() { return {"NUL"}; }
 
 #else
 

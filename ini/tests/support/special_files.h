@@ -16,7 +16,7 @@ bool makeFifo(const std::string &path);
 // blocked in its open.
 void releaseFifoReader(const std::string &path);
 
-// Device paths that open like files: /dev/null and /dev/zero, or NUL and CON.
+// Device paths that open like files: /dev/null and /dev/zero, or NUL.
 std::vector<std::string> devicePaths();
 
 }  // namespace qxtest
