@@ -20,15 +20,6 @@ namespace {
 
 constexpr size_t maxLineLength = MA_MAX_LINE_LENGTH;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 struct Line {
     std::string_view key;
     std::string_view value;
@@ -130,7 +121,7 @@ int Parser::run()
 
 int Parser::handleLine(std::string_view text)
 {
-    text = trim(text);
+    text = trimBlanks(text);
     if (text.empty() || text.front() == '#') {
         return 0;
     }
@@ -139,12 +130,12 @@ int Parser::handleLine(std::string_view text)
             mprError("Block line \"%.*s\" lacks its closing \">\"", static_cast<int>(text.size()), text.data());
             return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
-        text = trim(text.substr(0, text.size() - 1));
+        text = trimBlanks(text.substr(0, text.size() - 1));
     }
     size_t split = 0;
     while (split < text.size() && !isBlank(text[split])) split++;
     std::string_view key = text.substr(0, split);
-    std::string_view rest = trim(text.substr(split));
+    std::string_view rest = trimBlanks(text.substr(split));
 
     MaState *state = parse_->top->current;
     char *keyText = cloneText(key);
@@ -351,17 +342,6 @@ const char *whyUnreadable(const char *path)
         return "it is not a regular file but a pipe or a device; name a configuration file";
     }
     return "it cannot be read; check its permissions";
-}
-
-std::string absoluteDirOf(const char *path)
-{
-    std::string dir = mprGetPathDir(path) ? mprGetPathDir(path) : ".";
-    if (platform::isAbsolute(dir.c_str())) {
-        return dir;
-    }
-    char *current = mprGetCurrentPath();
-    char *joined = dir == "." ? current : mprJoinPath(current, dir.c_str());
-    return joined ? joined : dir;
 }
 
 }  // namespace
