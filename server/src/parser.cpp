@@ -96,6 +96,7 @@ int Parser::run()
         if (got == LineRead::failed) {
             mprError("Cannot read configuration file \"%s\" after line %d", parse_->filename.c_str(),
                      fileLine(parse_->line) - 1);
+            server_->records.unreadable = true;
             return fail(nullptr, nullptr, MA_ERR_CANT_READ, parse_->line);
         }
         if (got == LineRead::tooLong) {
@@ -375,6 +376,7 @@ int maParseConfig(MaServer *handle, const char *path)
     }
     if (opened < 0) {
         mprError("Cannot open configuration file \"%s\": %s", path, qx::whyUnreadable(path));
+        server->records.unreadable = true;
         return MA_ERR_CANT_READ;
     }
     parse.filenameBlock = sclone(path);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "line_map.h"
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 #include "records.h"
 
 namespace qx {

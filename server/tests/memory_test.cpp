@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 namespace {

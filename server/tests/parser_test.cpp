@@ -93,6 +93,14 @@ TEST_F(ParserTest, AFailingLineStopsTheParse)
     EXPECT_EQ(maGetFailure(server_), nullptr) << "a new parse starts afresh";
 }
 
+TEST_F(ParserTest, ADirectiveFailingWithTheUnreadableCodeIsNoUnreadableFile)
+{
+    EXPECT_EQ(parse("Test.Result " + std::to_string(MA_ERR_CANT_READ) + "\n"), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 0);
+    ASSERT_NE(maGetFailure(server_), nullptr);
+    EXPECT_STREQ(maGetFailure(server_)->directive, "Test.Result");
+}
+
 TEST_F(ParserTest, UndefinedDirectivesAreUnknown)
 {
     mprAddKey(server_->directives, "Listen", nullptr);
@@ -165,10 +173,12 @@ TEST_F(ParserTest, MissingOrUnreadableConfiguration)
 {
     const std::string missing = pathText("absent.conf");
     EXPECT_EQ(maParseConfig(server_, missing.c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 1);
     EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + missing +
                                               "\": there is no such file; check the path"});
     std::filesystem::create_directories(path("folder.conf"));
     EXPECT_EQ(maParseConfig(server_, pathText("folder.conf").c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 1);
     EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + pathText("folder.conf") +
                                               "\": it is a folder; name the configuration file inside it"});
     EXPECT_EQ(maParseConfig(server_, nullptr), MA_ERR_BAD_ARGS);
