@@ -19,7 +19,8 @@ public:
     BlockPool &operator=(const BlockPool &) = delete;
     ~BlockPool() { clear(); }
 
-    // bytes of zeroed, 16-byte aligned memory, or none when out of memory.
+    // bytes of 16-byte aligned memory, its content left as it was; none when out of
+    // memory.
     // The caller gives the same bytes back to release.
     void *allocate(size_t bytes);
     void release(void *memory, size_t bytes);
