@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace {
 
@@ -260,12 +260,11 @@ int collectingDirective(MaState *, const char *, const char *)
 
 TEST_F(CollectorTest, ACollectionInsideAHandlerWaitsForTheLineToEnd)
 {
-    auto dir = std::filesystem::temp_directory_path() / "qxserver-collect-in-handler.conf";
-    { std::ofstream(dir) << "Test.Collect\nMarker after\n"; }
+    qxtest::TempDir dir("qxserver-collect");
+    qxtest::writeFile(dir.path() / "server.conf", "Test.Collect\nMarker after\n");
     maAddDirective(server_, "Test.Collect", collectingDirective);
-    EXPECT_EQ(maParseConfig(server_, dir.string().c_str()), 0);
+    EXPECT_EQ(maParseConfig(server_, dir.file("server.conf").c_str()), 0);
     EXPECT_EQ(count(madeInHandler, MPR_MANAGE_FREE), 1) << "freed by the collection at the end of the parse";
-    std::filesystem::remove(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,9 @@
 
 #include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace qxtest {
-
-std::string readFile(const std::filesystem::path &path);
-void writeFile(const std::filesystem::path &path, const std::string &bytes);
 
 struct LogLine {
     int kind;
@@ -81,7 +80,8 @@ protected:
     const std::vector<Call> &calls() const;
 
     MaServer *server_ = nullptr;
-    std::filesystem::path dir_;
+    std::unique_ptr<TempDir> folder_;
+    std::filesystem::path dir_;  // folder_'s path
 };
 
 }  // namespace qxtest

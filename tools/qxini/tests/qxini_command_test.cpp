@@ -1,16 +1,14 @@
 // The qxini command run for real on small INI files: what it prints, the
 // file afterwards and the exit status of every sub-command.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <qxtest/files.h>
 
 namespace {
 
@@ -22,13 +20,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string readBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The console of the Windows build writes CR LF; the tests compare LF.
 std::string withoutReturns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -38,11 +29,8 @@ std::string withoutReturns(std::string text) {
 class Qxini : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<unsigned> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("qxini-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                std::to_string(serial++));
-        fs::create_directories(dir_);
+        folder_ = std::make_unique<qxtest::TempDir>("qxini-cmd");
+        dir_ = folder_->path();
         // ctest runs the tests in the build folder, whose bin holds the command.
         exe_ = fs::absolute(fs::path("bin") / "qxini");
 #ifdef _WIN32
@@ -50,17 +38,14 @@ protected:
 #endif
         ASSERT_TRUE(fs::exists(exe_)) << exe_;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { folder_.reset(); }
 
     std::string file(const std::string &name, const std::string &bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        qxtest::writeFile(dir_ / name, bytes);
         return path(name);
     }
     std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const { return readBytes(dir_ / name); }
+    std::string read(const std::string &name) const { return qxtest::readFile(dir_ / name); }
 
     Outcome run(const std::string &arguments) {
         std::string command;
@@ -82,7 +67,9 @@ protected:
 
     static std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
-    fs::path dir_;
+    std::unique_ptr<qxtest::TempDir> folder_;
+
+    fs::path dir_;  // folder_'s path
     fs::path exe_;
 };
 

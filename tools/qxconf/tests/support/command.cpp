@@ -3,11 +3,7 @@
 #include "support/command.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <qxserver/runtime.h>
 
@@ -15,21 +11,15 @@ namespace qxtest {
 
 std::string readAll(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
+    std::string bytes = readFile(path);
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
     return bytes;
 }
 
 void QxconfTest::SetUp()
 {
-    static std::atomic<unsigned> serial{0};
-    dir_ = fs::temp_directory_path() /
-           ("qxconf-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-            std::to_string(serial++));
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<TempDir>("qxconf-cmd");
+    dir_ = folder_->path();
     // mprGetAppDir needs no server; its text is collected, so copy it at once.
     char *bin = mprGetAppDir();
     ASSERT_NE(bin, nullptr);
@@ -38,15 +28,13 @@ void QxconfTest::SetUp()
 
 void QxconfTest::TearDown()
 {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    folder_.reset();
 }
 
 std::string QxconfTest::write(const std::string &name, const std::string &text)
 {
     fs::path path = dir_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    writeFile(path, text);
     return path.string();
 }
 

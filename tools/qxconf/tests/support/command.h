@@ -4,9 +4,12 @@
 #define QXCONF_TESTS_COMMAND_H
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <qxtest/files.h>
 
 namespace qxtest {
 
@@ -18,6 +21,7 @@ struct Outcome {
     std::string err;
 };
 
+// The file's text with carriage returns dropped, as the command's output is compared.
 std::string readAll(const fs::path &path);
 
 class QxconfTest : public ::testing::Test {
@@ -38,7 +42,8 @@ protected:
         return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
     }
 
-    fs::path dir_;
+    std::unique_ptr<TempDir> folder_;
+    fs::path dir_;  // folder_'s path
     fs::path bin_;
 };
 
