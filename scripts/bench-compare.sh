@@ -3,7 +3,7 @@
 # hash map, SimpleIni, GLib's GKeyFile) and with a copy floor. Installs the
 # peers' Debian packages when missing, builds the bench preset and prints the
 # tables in Markdown. Not part of the tests. Arguments go to the runner, e.g.
-# --runs 11, --no-growth, --no-save.
+# --runs 11, --no-growth, --no-save, --keep-files.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --compare

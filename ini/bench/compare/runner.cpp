@@ -65,6 +65,7 @@ struct Options {
     int runs = 7;
     bool growth = true;
     bool save = true;
+    bool keepFiles = false;  // leave the generated files, e.g. for a profiler
 };
 
 double median(std::vector<double> values) {
@@ -118,8 +119,10 @@ public:
                 std::filesystem::remove(out);
             }
         }
-        std::filesystem::remove(ini);
-        std::filesystem::remove(keys);
+        if (!options_.keepFiles) {
+            std::filesystem::remove(ini);
+            std::filesystem::remove(keys);
+        }
 
         std::map<std::string, Figures> figures;
         for (const Driver &driver : drivers) {
@@ -273,8 +276,9 @@ int main(int argc, char **argv) {
         else if (arg == "--runs" && i + 1 < argc) options.runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--no-growth") options.growth = false;
         else if (arg == "--no-save") options.save = false;
+        else if (arg == "--keep-files") options.keepFiles = true;
         else {
-            std::fprintf(stderr, "usage: %s --bin DRIVER_DIR --data WORK_DIR [--runs N] [--no-growth] [--no-save]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --bin DRIVER_DIR --data WORK_DIR [--runs N] [--no-growth] [--no-save] [--keep-files]\n", argv[0]);
             return 2;
         }
     }
