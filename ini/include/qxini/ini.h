@@ -28,12 +28,15 @@ extern "C" {
 #define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key */
 #define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
 #define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
+#define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
 #define INI_ERR_INVALID (-22)         /* no or empty path; on load, no file (EINVAL) */
 #define INI_ERR_WRITE (-28)           /* a write or flush failed (ENOSPC) */
 #define INI_ERR_OPEN_READ (-5001)     /* file exists but cannot be opened for reading */
 #define INI_ERR_READ (-5002)          /* reading the file failed */
 #define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries */
 #define INI_ERR_OPEN_WRITE (-5004)    /* file cannot be opened for writing */
+#define INI_ERR_NOT_FILE (-5005)      /* on load, the path names a FIFO, device or socket */
+#define INI_ERR_TEMP_BUSY (-5006)     /* the fixed temporary name is held by a save in progress */
 #define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
 
