@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "list_internal.h"
 #include "qxini/ini.h"
+#include "records.h"
 #include "text.h"
 
 namespace {
@@ -107,8 +108,8 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     char *base = qxini::copyText(first->key == nullptr ? "" : first->key, baseLength);
     if (base == nullptr) return INI_ERR_NOMEM;
 
-    qxini::release(first->key);
-    qxini::release(first->value);
+    qxini::releaseText(qxini::blockOf(first), first->key);
+    qxini::releaseText(qxini::blockOf(first), first->value);
     first->key = base;
     first->value = joined.release();
     for (int position = start + 1; position <= end; ++position) {

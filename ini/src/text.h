@@ -1,16 +1,23 @@
-// Character tests shared by the parsing code: the standard tests of the
-// unsigned byte, so bytes 0x80-0xFF are never taken for negative values.
+// Character tests shared by the parsing code. They are the tests of the C
+// locale, written out: white space is space, tab, LF, VT, FF and CR; only the
+// ASCII letters have an upper case; bytes 0x80-0xFF are never letters, blanks
+// or digits, whatever locale the program has set.
 #ifndef QXINI_TEXT_H
 #define QXINI_TEXT_H
 
-#include <cctype>
 #include <string_view>
 
 namespace qxini {
 
-inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-inline bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-inline int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+inline bool isSpace(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline int upper(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+}
 
 inline std::string_view trimLeft(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);

@@ -1,0 +1,150 @@
+// Sorting a document's lists by name for iniSort and the reader: a stable
+// merge sort of (folded 8-byte prefix, record) pairs, so most comparisons are
+// one integer comparison, and a list already in order is only checked. Names
+// with surrounding blanks (which the reader never stores) take the plain road.
+#include <cstdint>
+#include <cstring>
+
+#include "record_sort.h"
+
+#include "alloc.h"
+#include "fold.h"
+#include "list_internal.h"
+#include "qxini/ini.h"
+#include "text.h"
+
+namespace {
+
+using qxini::SortSpace;
+using Entry = SortSpace::Entry;
+
+const char *nameOf(const void *record) { return *static_cast<const char *const *>(record); }
+
+class Order {
+public:
+    explicit Order(bool caseSensitive) : caseSensitive_(caseSensitive) {}
+
+    // The comparator's order of two entries: -1, 0 or 1.
+    int operator()(const Entry &a, const Entry &b) const {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        // Equal prefixes that end in a NUL are equal names.
+        if ((a.prefix & 0xFF) == 0) return 0;
+        const char *x = nameOf(a.record);
+        const char *y = nameOf(b.record);
+        for (std::size_t i = 8;; ++i) {
+            const int cx = fold(x[i]);
+            const int cy = fold(y[i]);
+            if (cx != cy) return cx < cy ? -1 : 1;
+            if (cx == 0) return 0;
+        }
+    }
+
+private:
+    int fold(char c) const { return caseSensitive_ ? static_cast<unsigned char>(c) : qxini::upper(c); }
+    bool caseSensitive_;
+};
+
+// Whether every name can be ordered by its folded bytes alone, as
+// iniCompareText orders names without leading or trailing white space.
+bool plainNames(const Entry *entries, int count, bool caseSensitive) {
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].record == nullptr) return false;
+        const char *name = nameOf(entries[i].record);
+        if (name == nullptr) return false;
+        if (caseSensitive || name[0] == '\0') continue;
+        if (qxini::isSpace(name[0]) || qxini::isSpace(name[std::strlen(name) - 1])) return false;
+    }
+    return true;
+}
+
+bool inOrder(const Entry *entries, int count, const Order &order) {
+    for (int i = 1; i < count; ++i) {
+        if (order(entries[i - 1], entries[i]) > 0) return false;
+    }
+    return true;
+}
+
+// Bottom-up merge sort of entries, using scratch (as long); the result ends
+// in entries.
+void mergeSort(Entry *entries, Entry *scratch, int count, const Order &order) {
+    Entry *from = entries;
+    Entry *to = scratch;
+    for (int width = 1; width < count; width *= 2) {
+        for (int low = 0; low < count; low += 2 * width) {
+            const int middle = low + width < count ? low + width : count;
+            const int high = low + 2 * width < count ? low + 2 * width : count;
+            int i = low;
+            int j = middle;
+            int k = low;
+            while (i < middle && j < high) to[k++] = order(from[j], from[i]) < 0 ? from[j++] : from[i++];
+            while (i < middle) to[k++] = from[i++];
+            while (j < high) to[k++] = from[j++];
+        }
+        Entry *swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != entries) std::memcpy(entries, from, static_cast<std::size_t>(count) * sizeof(Entry));
+}
+
+}  // namespace
+
+namespace qxini {
+
+SortSpace::~SortSpace() { release(entries_); }
+
+bool SortSpace::reserve(int count) {
+    if (count <= capacity_ || count < 2) return true;
+    void *grown = allocate(2 * static_cast<std::size_t>(count) * sizeof(Entry));
+    if (grown == nullptr) return false;
+    release(entries_);
+    entries_ = static_cast<Entry *>(grown);
+    capacity_ = count;
+    return true;
+}
+
+void SortSpace::sort(IniList *list, bool caseSensitive) const {
+    const int count = iniListCount(list);
+    if (count < 2) return;
+    const IniCompareFn plain = caseSensitive ? iniCompareRecordsExact : iniCompareRecords;
+    // Without room for the pairs, or with names the prefixes cannot order,
+    // the list is sorted in place by its comparator.
+    if (count > capacity_) return iniListSort(list, plain);
+    Entry *entries = entries_;
+    for (int i = 0; i < count; ++i) {
+        const void *record = slotPointer<const void>(listSlot(list, i + 1));
+        entries[i].record = record;
+        const char *name = record == nullptr ? nullptr : nameOf(record);
+        entries[i].prefix = name == nullptr ? 0 : sortPrefix(name, caseSensitive);
+    }
+    if (!plainNames(entries, count, caseSensitive)) return iniListSort(list, plain);
+    const Order order(caseSensitive);
+    if (inOrder(entries, count, order)) return;
+    mergeSort(entries, entries + count, count, order);
+    for (int i = 0; i < count; ++i) std::memcpy(listSlot(list, i + 1), &entries[i].record, sizeof(void *));
+}
+
+int longestList(const IniFile *file) {
+    int longest = iniListCount(file->sections);
+    const int count = iniListCount(file->sections);
+    for (int position = 1; position <= count; ++position) {
+        const IniSection *section = slotPointer<IniSection>(listSlot(file->sections, position));
+        if (section != nullptr && iniListCount(section->items) > longest) longest = iniListCount(section->items);
+    }
+    return longest;
+}
+
+void sortDocument(IniFile *file, const SortSpace &space) {
+    const bool caseSensitive = file->caseSensitive != 0;
+    const int count = iniListCount(file->sections);
+    for (int position = 1; position <= count; ++position) {
+        IniSection *section = slotPointer<IniSection>(listSlot(file->sections, position));
+        if (section == nullptr) continue;
+        space.sort(section->items, caseSensitive);
+        section->sorted = 1;
+    }
+    space.sort(file->sections, caseSensitive);
+    file->sorted = 1;
+}
+
+}  // namespace qxini
