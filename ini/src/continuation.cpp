@@ -45,8 +45,9 @@ ContinuationKey parseContinuationKey(const char *key) {
     return result;
 }
 
+// The key at a position known to be in 1..count.
 const char *keyAt(const IniSection *section, int position) {
-    const IniItem *item = qxini::listAt<IniItem>(section->items, position);
+    const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
     return item == nullptr ? nullptr : item->key;
 }
 

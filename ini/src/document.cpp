@@ -80,14 +80,14 @@ extern "C" void iniSectionDestroy(IniSection *section) {
     qxini::SectionBlock *block = qxini::blockOf(section);
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        iniItemDestroy(qxini::listAt<IniItem>(section->items, position));
+        iniItemDestroy(qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position)));
     }
     if (section->items == &block->list)
         qxini::release(block->list.bytes);
     else
         iniListDestroy(section->items);
     qxini::releaseText(block, section->name);
-    qxini::release(block);
+    qxini::releaseRecord(block);
 }
 
 // A new item with key and value trimmed and the value's quotes stripped by
@@ -115,7 +115,7 @@ extern "C" void iniItemDestroy(IniItem *item) {
     qxini::ItemBlock *block = qxini::blockOf(item);
     qxini::releaseText(block, item->key);
     qxini::releaseText(block, item->value);
-    qxini::release(block);
+    qxini::releaseRecord(block);
 }
 
 namespace qxini {
@@ -153,13 +153,16 @@ char *place(char *at, std::string_view text) {
 
 }  // namespace
 
-IniItem *newParsedItem(std::string_view key, std::string_view value, int quoteFlags) {
+IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value,
+                       int quoteFlags) {
     int32_t quote = 0;
     value = unquoted(value, quoteFlags, &quote);
     const std::size_t textBytes = key.size() + 1 + value.size() + 1;
-    if (textBytes > UINT32_MAX) return nullptr;
-    auto *block = static_cast<ItemBlock *>(allocate(sizeof(ItemBlock) + textBytes));
+    if (textBytes > UINT32_MAX / 2) return nullptr;
+    std::uint32_t offset = 0;
+    auto *block = static_cast<ItemBlock *>(chunks.carve(sizeof(ItemBlock) + textBytes, &offset));
     if (block == nullptr) return nullptr;
+    block->chunkOffset = offset;
     char *text = reinterpret_cast<char *>(block + 1);
     block->textBytes = static_cast<uint32_t>(textBytes);
     block->keyLength = static_cast<uint32_t>(key.size());
@@ -171,13 +174,15 @@ IniItem *newParsedItem(std::string_view key, std::string_view value, int quoteFl
     return item;
 }
 
-IniSection *newParsedSection(std::string_view name, int sorted) {
+IniSection *newParsedSection(RecordChunks &chunks, std::string_view name, int sorted) {
     const std::size_t textBytes = name.size() + 1;
-    if (textBytes > UINT32_MAX) return nullptr;
-    auto *block = static_cast<SectionBlock *>(allocate(sizeof(SectionBlock) + textBytes));
+    if (textBytes > UINT32_MAX / 2) return nullptr;
+    std::uint32_t offset = 0;
+    auto *block = static_cast<SectionBlock *>(chunks.carve(sizeof(SectionBlock) + textBytes, &offset));
     if (block == nullptr) return nullptr;
+    block->chunkOffset = offset;
     if (!listInit(&block->list)) {
-        release(block);
+        releaseCarved(block, offset);
         return nullptr;
     }
     block->textBytes = static_cast<uint32_t>(textBytes);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "alloc.h"
 #include "fold.h"
 #include "line_source.h"
@@ -15,10 +19,24 @@ namespace {
 
 bool isTerminator(unsigned char byte) { return byte == '\r' || byte == '\n' || byte == '\0'; }
 
-// The first CR, LF or NUL in [from, end), or end; eight bytes at a time.
+// The first CR, LF or NUL in [from, end), or end; sixteen or eight bytes at
+// a time.
 const char *findTerminator(const char *from, const char *end) {
     using qxini::kHighBits;
     using qxini::kOnes;
+#if defined(__SSE2__)
+    const __m128i cr16 = _mm_set1_epi8('\r');
+    const __m128i lf16 = _mm_set1_epi8('\n');
+    const __m128i nul16 = _mm_setzero_si128();
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr16), _mm_cmpeq_epi8(bytes, lf16)),
+                                          _mm_cmpeq_epi8(bytes, nul16));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+        from += 16;
+    }
+#endif
     while (end - from >= 8) {
         const std::uint64_t word = qxini::loadWord(from);
         const std::uint64_t cr = word ^ ('\r' * kOnes);

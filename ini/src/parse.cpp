@@ -82,7 +82,7 @@ public:
                 return 0;
             }
         }
-        ItemPtr created(qxini::newParsedItem(key, value, flags_));
+        ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
         created->line = line;
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
@@ -109,7 +109,7 @@ private:
     // Appends a new section; its position, or 0 when memory ran out (the
     // section is then freed, the list unchanged).
     std::uint32_t appendSection(std::string_view name) {
-        IniSection *created = qxini::newParsedSection(name, file_->sorted);
+        IniSection *created = qxini::newParsedSection(chunks_, name, file_->sorted);
         if (created == nullptr) return 0;
         if (!qxini::listReserveForAppend(file_->sections)) {
             iniSectionDestroy(created);
@@ -119,6 +119,7 @@ private:
     }
 
     IniFile *file_;
+    qxini::RecordChunks chunks_;
     bool unique_;
     bool caseSensitive_;
     int flags_;

@@ -22,7 +22,8 @@ const char *nameOf(const void *record) { return *static_cast<const char *const *
 
 class Order {
 public:
-    explicit Order(bool caseSensitive) : caseSensitive_(caseSensitive) {}
+    // skip: the length of the start that all names of the list share.
+    Order(bool caseSensitive, std::size_t skip) : caseSensitive_(caseSensitive), skip_(skip) {}
 
     // The comparator's order of two entries: -1, 0 or 1.
     int operator()(const Entry &a, const Entry &b) const {
@@ -31,7 +32,7 @@ public:
         if ((a.prefix & 0xFF) == 0) return 0;
         const char *x = nameOf(a.record);
         const char *y = nameOf(b.record);
-        for (std::size_t i = 8;; ++i) {
+        for (std::size_t i = skip_ + 8;; ++i) {
             const int cx = fold(x[i]);
             const int cy = fold(y[i]);
             if (cx != cy) return cx < cy ? -1 : 1;
@@ -42,7 +43,24 @@ public:
 private:
     int fold(char c) const { return caseSensitive_ ? static_cast<unsigned char>(c) : qxini::upper(c); }
     bool caseSensitive_;
+    std::size_t skip_;
 };
+
+// The length of the start that every name shares, so that the prefixes are
+// taken after it (the names of a generated or numbered list often share one).
+std::size_t sharedStart(const Entry *entries, int count, bool caseSensitive) {
+    const char *first = nameOf(entries[0].record);
+    std::size_t shared = std::strlen(first);
+    for (int i = 1; i < count && shared > 0; ++i) {
+        const char *name = nameOf(entries[i].record);
+        std::size_t n = 0;
+        while (n < shared && name[n] != '\0' &&
+               (caseSensitive ? name[n] == first[n] : qxini::upper(name[n]) == qxini::upper(first[n])))
+            ++n;
+        shared = n;
+    }
+    return shared;
+}
 
 // Whether every name can be ordered by its folded bytes alone, as
 // iniCompareText orders names without leading or trailing white space.
@@ -111,14 +129,11 @@ void SortSpace::sort(IniList *list, bool caseSensitive) const {
     // the list is sorted in place by its comparator.
     if (count > capacity_) return iniListSort(list, plain);
     Entry *entries = entries_;
-    for (int i = 0; i < count; ++i) {
-        const void *record = slotPointer<const void>(listSlot(list, i + 1));
-        entries[i].record = record;
-        const char *name = record == nullptr ? nullptr : nameOf(record);
-        entries[i].prefix = name == nullptr ? 0 : sortPrefix(name, caseSensitive);
-    }
+    for (int i = 0; i < count; ++i) entries[i].record = slotPointer<const void>(listSlot(list, i + 1));
     if (!plainNames(entries, count, caseSensitive)) return iniListSort(list, plain);
-    const Order order(caseSensitive);
+    const std::size_t skip = sharedStart(entries, count, caseSensitive);
+    for (int i = 0; i < count; ++i) entries[i].prefix = sortPrefix(nameOf(entries[i].record) + skip, caseSensitive);
+    const Order order(caseSensitive, skip);
     if (inOrder(entries, count, order)) return;
     mergeSort(entries, entries + count, count, order);
     for (int i = 0; i < count; ++i) std::memcpy(listSlot(list, i + 1), &entries[i].record, sizeof(void *));

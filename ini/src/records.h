@@ -1,29 +1,34 @@
 // How the document's records lie in memory. Every item and section is one
-// block that begins with its public record; behind it the library keeps the
-// length of the name and, for records read from text, the name (and
-// an item's value) in the same block. Texts that lie in the block are freed
-// with it; a text stored later in its place is a block of its own.
+// record that begins with its public part; behind it the library keeps the
+// length of the name and, for records read from text, the name (and an
+// item's value) in the same record, which is carved from a chunk (chunks.h).
+// Texts that lie in the record are freed with it; a text stored later in
+// their place is a block of its own.
 #ifndef QXINI_RECORDS_H
 #define QXINI_RECORDS_H
 
 #include <cstdint>
 #include <string_view>
 
+#include "alloc.h"
+#include "chunks.h"
 #include "qxini/ini.h"
 
 namespace qxini {
 
 struct ItemBlock {
     IniItem item;
-    std::uint32_t textBytes;  // bytes of text behind the record (0: texts are separate)
-    std::uint32_t keyLength;  // of the key stored at creation
+    std::uint32_t textBytes;    // bytes of text behind the record (0: texts are separate)
+    std::uint32_t keyLength;    // of the key stored at creation
+    std::uint32_t chunkOffset;  // distance from the start of its chunk; 0: a block of its own
 };
 
 struct SectionBlock {
     IniSection section;
-    IniList list;             // the storage record of `items`, unless replaced
+    IniList list;               // the storage record of `items`, unless replaced
     std::uint32_t textBytes;
     std::uint32_t nameLength;
+    std::uint32_t chunkOffset;
 };
 
 inline ItemBlock *blockOf(IniItem *item) { return reinterpret_cast<ItemBlock *>(item); }
@@ -40,14 +45,24 @@ bool inBlock(const Block *block, const char *text) {
 void releaseText(const ItemBlock *block, char *text);
 void releaseText(const SectionBlock *block, char *text);
 
+// Frees the record itself (carved or a block of its own), not its texts.
+template <typename Block>
+void releaseRecord(Block *block) {
+    if (block->chunkOffset != 0)
+        releaseCarved(block, block->chunkOffset);
+    else
+        release(block);
+}
+
 // An item read from text: key and value (both already trimmed; the value's
 // enclosing quotes are stripped by quoteFlags) in one block, line -1. None
 // when memory runs out.
-IniItem *newParsedItem(std::string_view key, std::string_view value, int quoteFlags);
+IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value,
+                       int quoteFlags);
 
 // A section read from text: its name (already trimmed) in the block, an empty
 // item list, line -1. None when memory runs out (nothing left allocated).
-IniSection *newParsedSection(std::string_view name, int sorted);
+IniSection *newParsedSection(RecordChunks &chunks, std::string_view name, int sorted);
 
 // Gives the item a new value (already trimmed), stripping quotes by
 // quoteFlags; the old value is released once the new one is in place. False
