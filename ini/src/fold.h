@@ -64,10 +64,13 @@ inline bool sameName(const char *a, const char *b, std::size_t n, bool caseSensi
 // The first eight bytes of the name (folded unless caseSensitive) as a number
 // that orders like the bytes themselves; shorter names are padded with zeros.
 inline std::uint64_t sortPrefix(const char *name, bool caseSensitive) {
-    const std::size_t n = strnlen(name, 8);
-    std::uint64_t word = loadPartial(name, n);
-    if (!caseSensitive) word = upperWord(word);
-    return __builtin_bswap64(word);
+    std::uint64_t prefix = 0;
+    for (int i = 0; i < 8 && name[i] != '\0'; ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        if (!caseSensitive && byte >= 'a' && byte <= 'z') byte = static_cast<unsigned char>(byte - ('a' - 'A'));
+        prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+    }
+    return prefix;
 }
 
 }  // namespace qxini

@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 // A file is read in blocks this large: few reads, and few lines that run
 // across two blocks and must be gathered.
-constexpr int kLoadBlockBytes = 128 * 1024;
+constexpr int kLoadBlockBytes = 64 * 1024;
 
 bool startsWith(const unsigned char *bytes, std::size_t n, std::initializer_list<unsigned char> mark) {
     return n >= mark.size() && std::memcmp(bytes, mark.begin(), mark.size()) == 0;

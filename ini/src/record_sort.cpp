@@ -1,6 +1,7 @@
-// Sorting a document's lists by name for iniSort and the reader: a stable
-// merge sort of (folded 8-byte prefix, record) pairs, so most comparisons are
-// one integer comparison, and a list already in order is only checked. Names
+// Sorting a document's lists by name for iniSort and the reader: (folded
+// 8-byte prefix, record) pairs sorted by a radix sort of the prefixes, then
+// names that share a prefix by the rest, and a list already in order is only
+// checked. Names
 // with surrounding blanks (which the reader never stores) take the plain road.
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace {
 
 using qxini::SortSpace;
 using Entry = SortSpace::Entry;
+
+// Lists up to this long are sorted by insertion, without a shared start.
+constexpr int kShortList = 16;
 
 const char *nameOf(const void *record) { return *static_cast<const char *const *>(record); }
 
@@ -70,7 +74,9 @@ bool plainNames(const Entry *entries, int count, bool caseSensitive) {
         const char *name = nameOf(entries[i].record);
         if (name == nullptr) return false;
         if (caseSensitive || name[0] == '\0') continue;
-        if (qxini::isSpace(name[0]) || qxini::isSpace(name[std::strlen(name) - 1])) return false;
+        if (qxini::isSpace(name[0])) return false;
+        while (name[1] != '\0') ++name;
+        if (qxini::isSpace(name[0])) return false;
     }
     return true;
 }
@@ -80,6 +86,44 @@ bool inOrder(const Entry *entries, int count, const Order &order) {
         if (order(entries[i - 1], entries[i]) > 0) return false;
     }
     return true;
+}
+
+// Insertion sort, for the short lists that most sections have.
+void insertionSort(Entry *entries, int count, const Order &order) {
+    for (int i = 1; i < count; ++i) {
+        const Entry moving = entries[i];
+        int j = i;
+        for (; j > 0 && order(moving, entries[j - 1]) < 0; --j) entries[j] = entries[j - 1];
+        entries[j] = moving;
+    }
+}
+
+// LSD radix sort of entries by prefix, one pass per byte in which the
+// prefixes differ, using scratch (as long); the result ends in entries.
+void radixSort(Entry *entries, Entry *scratch, int count) {
+    static_assert(sizeof(std::size_t) >= 4);
+    std::size_t counts[8][256] = {};
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t prefix = entries[i].prefix;
+        for (int b = 0; b < 8; ++b) ++counts[b][(prefix >> (8 * b)) & 0xFF];
+    }
+    Entry *from = entries;
+    Entry *to = scratch;
+    for (int b = 0; b < 8; ++b) {
+        std::size_t *bucket = counts[b];
+        if (bucket[(from[0].prefix >> (8 * b)) & 0xFF] == static_cast<std::size_t>(count)) continue;
+        std::size_t offset = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::size_t n = bucket[v];
+            bucket[v] = offset;
+            offset += n;
+        }
+        for (int i = 0; i < count; ++i) to[bucket[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+        Entry *swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != entries) std::memcpy(entries, from, static_cast<std::size_t>(count) * sizeof(Entry));
 }
 
 // Bottom-up merge sort of entries, using scratch (as long); the result ends
@@ -131,11 +175,27 @@ void SortSpace::sort(IniList *list, bool caseSensitive) const {
     Entry *entries = entries_;
     for (int i = 0; i < count; ++i) entries[i].record = slotPointer<const void>(listSlot(list, i + 1));
     if (!plainNames(entries, count, caseSensitive)) return iniListSort(list, plain);
-    const std::size_t skip = sharedStart(entries, count, caseSensitive);
+    const std::size_t skip = count > kShortList ? sharedStart(entries, count, caseSensitive) : 0;
     for (int i = 0; i < count; ++i) entries[i].prefix = sortPrefix(nameOf(entries[i].record) + skip, caseSensitive);
     const Order order(caseSensitive, skip);
     if (inOrder(entries, count, order)) return;
-    mergeSort(entries, entries + count, count, order);
+    if (count <= kShortList) {
+        insertionSort(entries, count, order);
+    } else {
+        radixSort(entries, entries + count, count);
+        // Names that share their prefix are put in order by the rest.
+        for (int i = 0; i < count;) {
+            int j = i + 1;
+            while (j < count && entries[j].prefix == entries[i].prefix) ++j;
+            if (j - i > 1 && (entries[i].prefix & 0xFF) != 0) {
+                if (j - i <= kShortList)
+                    insertionSort(entries + i, j - i, order);
+                else
+                    mergeSort(entries + i, entries + count + i, j - i, order);
+            }
+            i = j;
+        }
+    }
     for (int i = 0; i < count; ++i) std::memcpy(listSlot(list, i + 1), &entries[i].record, sizeof(void *));
 }
 
