@@ -1,41 +1,26 @@
 // Formatting a document as INI text: section headers, item lines, continuation
 // lines for values longer than maxLineLength, blank lines between sections,
-// CR LF for every line break. All output goes through output.h.
+// CR LF for every line break. Each line is built in one reused buffer and
+// written once; all output goes through output.h.
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "alloc.h"
+#include "list_internal.h"
 #include "output.h"
 #include "qxini/ini.h"
 
 namespace {
 
 constexpr std::string_view nullSectionName = "(null)";
+constexpr std::string_view lineBreak = "\r\n";
+constexpr std::string_view partMarker = " Line";
 // " Line", four digits and " = ": what a continuation line adds to the key.
 constexpr long long continuationOverhead = 12;
 
 bool isNullSection(const IniSection *section) {
     return section->name != nullptr && section->name == nullSectionName;
-}
-
-int writeBlankLine(std::FILE *stream) {
-    const int result = iniWriteText(stream, "");
-    return result < 0 ? result : iniWriteText(stream, "\n");
-}
-
-int writeLine(std::FILE *stream, const char *line) {
-    const int result = iniWriteText(stream, line);
-    return result < 0 ? result : iniWriteText(stream, "\n");
-}
-
-int decimalDigits(std::size_t number) {
-    int digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits;
 }
 
 // Length of the next part of rest: all of it when shorter than room, else
@@ -47,6 +32,142 @@ std::size_t partLength(std::string_view rest, std::size_t room, int splitChar) {
             if (static_cast<signed char>(rest[i - 1]) == splitChar) return i;
     }
     return room;
+}
+
+// Builds each line of a save in one buffer, reused from line to line, and
+// writes it with its CR LF in one write; an LF inside a name or value is
+// written as CR LF, as iniWriteText writes it.
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE *stream) : stream_(stream) {}
+    LineWriter(const LineWriter &) = delete;
+    LineWriter &operator=(const LineWriter &) = delete;
+    ~LineWriter() { qxini::release(buffer_); }
+
+    int blankLine() { return write(lineBreak.data(), lineBreak.size()); }
+
+    // 0, -12 or -28.
+    int header(std::string_view name) {
+        if (!start(name.size() + 2)) return INI_ERR_NOMEM;
+        put('[');
+        putText(name);
+        put(']');
+        return finish();
+    }
+
+    // The line key, separator, value (enclosed in quote when it is not 0).
+    int item(std::string_view key, std::string_view sep, std::string_view value, int quote) {
+        if (!start(key.size() + sep.size() + value.size() + 2)) return INI_ERR_NOMEM;
+        putText(key);
+        putText(sep);
+        putQuoted(value, quote);
+        return finish();
+    }
+
+    // A continuation line: key, " Line", part number of at least four digits,
+    // separator and the part (enclosed in quote when it is not 0).
+    int part(std::string_view key, int number, std::string_view sep, std::string_view text, int quote) {
+        char digits[16];
+        const int n = std::snprintf(digits, sizeof digits, "%04d", number);
+        if (!start(key.size() + partMarker.size() + static_cast<std::size_t>(n) + sep.size() + text.size() + 2))
+            return INI_ERR_NOMEM;
+        putText(key);
+        putText(partMarker);
+        putText(std::string_view(digits, static_cast<std::size_t>(n)));
+        putText(sep);
+        putQuoted(text, quote);
+        return finish();
+    }
+
+private:
+    // Room for a line of up to length characters before its line breaks
+    // are widened; false when memory runs out.
+    bool start(std::size_t length) {
+        // Every character may be an LF that becomes two, and CR LF follows.
+        const std::size_t needed = 2 * length + lineBreak.size();
+        used_ = 0;
+        if (needed <= capacity_) return true;
+        std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
+        while (capacity < needed) capacity *= 2;
+        void *grown = qxini::reallocate(buffer_, capacity);
+        if (grown == nullptr) return false;
+        buffer_ = static_cast<char *>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+    void put(char c) { buffer_[used_++] = c; }
+    void putText(std::string_view text) {
+        for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
+            std::memcpy(buffer_ + used_, text.data(), lineFeed);
+            used_ += lineFeed;
+            put('\r');
+            put('\n');
+            text.remove_prefix(lineFeed + 1);
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void putQuoted(std::string_view text, int quote) {
+        if (quote != 0) put(static_cast<char>(quote));
+        putText(text);
+        if (quote != 0) put(static_cast<char>(quote));
+    }
+    int finish() {
+        put('\r');
+        put('\n');
+        return write(buffer_, used_);
+    }
+    int write(const char *bytes, std::size_t length) {
+        return qxini::writeBytes(stream_, bytes, length) ? INI_OK : INI_ERR_WRITE;
+    }
+
+    std::FILE *stream_;
+    char *buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+};
+
+// iniWriteItem with the line writer of the save.
+int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
+              uint32_t writeFlags) {
+    const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
+    const std::string_view key = item->key != nullptr ? item->key : "";
+    const std::string_view value = item->value != nullptr ? item->value : "";
+    const int quote = item->quote;
+    const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
+    const std::size_t limit = maxLineLength < 0 ? full : static_cast<std::size_t>(maxLineLength);
+    if (full <= limit) return out.item(key, sep, value, quote);
+
+    const long long room = static_cast<long long>(limit) - static_cast<long long>(key.size()) -
+                           continuationOverhead - (quote != 0 ? 2 : 0);
+    if (room <= 0) return INI_ERR_LINE_LENGTH;
+    std::string_view rest = value;
+    int number = 1;
+    do {
+        const std::size_t n = partLength(rest, static_cast<std::size_t>(room), splitChar);
+        const int result = out.part(key, number, sep, rest.substr(0, n), quote);
+        if (result < 0) return result;
+        rest.remove_prefix(n);
+        ++number;
+    } while (!rest.empty());
+    return INI_OK;
+}
+
+// iniWriteSection with the line writer of the save.
+int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar,
+                 uint32_t writeFlags) {
+    if (!isNullSection(section)) {
+        const int result = out.header(section->name != nullptr ? section->name : "");
+        if (result < 0) return result;
+    }
+    const int count = iniListCount(section->items);
+    for (int position = 1; position <= count; ++position) {
+        const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
+        if (item == nullptr) continue;
+        const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags);
+        if (result < 0) return result;
+    }
+    return INI_OK;
 }
 
 }  // namespace
@@ -72,72 +193,16 @@ extern "C" int iniWriteText(FILE *stream, const char *text) {
 // means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
-    const char *sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
-    const std::string_view key = item->key != nullptr ? item->key : "";
-    const std::string_view value = item->value != nullptr ? item->value : "";
-    const int quote = item->quote;
-    const std::size_t full = key.size() + std::strlen(sep) + value.size() + (quote != 0 ? 2 : 0);
-    const std::size_t limit = maxLineLength < 0 ? full : static_cast<std::size_t>(maxLineLength);
-    // Beyond part 9999 the part number simply takes more digits; the buffer
-    // has room for them, as a value cannot have more parts than characters.
-    const int extraDigits = decimalDigits(value.size()) > 4 ? decimalDigits(value.size()) - 4 : 0;
-    const std::size_t size = limit + 1 + static_cast<std::size_t>(extraDigits);
-    qxini::Owned<char> line(static_cast<char *>(qxini::allocate(size)));
-    if (!line) return INI_ERR_NOMEM;
-
-    const int keyLength = static_cast<int>(key.size());
-    if (full <= limit) {
-        if (quote != 0)
-            std::snprintf(line.get(), size, "%s%s%c%s%c", key.data(), sep, quote, value.data(), quote);
-        else
-            std::snprintf(line.get(), size, "%s%s%s", key.data(), sep, value.data());
-        return writeLine(stream, line.get());
-    }
-
-    const long long room = static_cast<long long>(limit) - keyLength - continuationOverhead -
-                           (quote != 0 ? 2 : 0);
-    if (room <= 0) return INI_ERR_LINE_LENGTH;
-    std::string_view rest = value;
-    int part = 1;
-    do {
-        const std::size_t n = partLength(rest, static_cast<std::size_t>(room), splitChar);
-        const int count = static_cast<int>(n);
-        if (quote != 0)
-            std::snprintf(line.get(), size, "%s%s%04d%s%c%.*s%c", key.data(), " Line", part, sep,
-                          quote, count, rest.data(), quote);
-        else
-            std::snprintf(line.get(), size, "%s%s%04d%s%.*s", key.data(), " Line", part, sep,
-                          count, rest.data());
-        const int result = writeLine(stream, line.get());
-        if (result < 0) return result;
-        rest.remove_prefix(n);
-        ++part;
-    } while (!rest.empty());
-    return INI_OK;
+    LineWriter out(stream);
+    return writeItem(out, item, maxLineLength, splitChar, writeFlags);
 }
 
-// 0, -12 (no header buffer) or the first failing item's code. The section
+// 0, -12 (no line buffer) or the first failing item's code. The section
 // "(null)", which holds keys read before any header, has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
-    if (!isNullSection(section)) {
-        const char *name = section->name != nullptr ? section->name : "";
-        const std::size_t size = std::strlen(name) + 3;
-        qxini::Owned<char> header(static_cast<char *>(qxini::allocate(size)));
-        if (!header) return INI_ERR_NOMEM;
-        std::snprintf(header.get(), size, "%c%s%c", '[', name, ']');
-        const int result = writeLine(stream, header.get());
-        if (result < 0) return result;
-    }
-    const int count = iniListCount(section->items);
-    for (int position = 1; position <= count; ++position) {
-        IniItem *item = nullptr;
-        iniListGet(section->items, position, &item);
-        if (item == nullptr) continue;
-        const int result = iniWriteItem(item, stream, maxLineLength, splitChar, writeFlags);
-        if (result < 0) return result;
-    }
-    return INI_OK;
+    LineWriter out(stream);
+    return writeSection(out, section, maxLineLength, splitChar, writeFlags);
 }
 
 // 0 or the first failing write's code. By default a blank line follows every
@@ -145,21 +210,20 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
 // set off by blank lines.
 extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
     if (file->sections == nullptr) return INI_OK;
+    LineWriter out(stream);
     const bool compact = (file->writeFlags & INI_WRITE_COMPACT) != 0;
     const IniSection *previous = nullptr;
     const int count = iniListCount(file->sections);
     for (int position = 1; position <= count; ++position) {
-        IniSection *section = nullptr;
-        iniListGet(file->sections, position, &section);
+        const IniSection *section = qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
         if (section == nullptr) continue;
         int result = INI_OK;
         if (compact && section->line < 0 && previous != nullptr && previous->line >= 0)
-            result = writeBlankLine(stream);
+            result = out.blankLine();
         if (result == INI_OK)
-            result = iniWriteSection(section, stream, file->maxLineLength, file->splitChar,
-                                     file->writeFlags);
+            result = writeSection(out, section, file->maxLineLength, file->splitChar, file->writeFlags);
         if (result == INI_OK && (!compact || (section->line < 0 && !isNullSection(section))))
-            result = writeBlankLine(stream);
+            result = out.blankLine();
         if (result < 0) return result;
         previous = section;
     }
