@@ -64,19 +64,30 @@ public:
         return finish();
     }
 
-    // A continuation line: key, " Line", part number of at least four digits,
-    // separator and the part (enclosed in quote when it is not 0).
-    int part(std::string_view key, int number, std::string_view sep, std::string_view text, int quote) {
-        char digits[16];
-        const int n = std::snprintf(digits, sizeof digits, "%04d", number);
-        if (!start(key.size() + partMarker.size() + static_cast<std::size_t>(n) + sep.size() + text.size() + 2))
-            return INI_ERR_NOMEM;
+    // The continuation lines of a value: key, " Line", the part number of at
+    // least four digits, separator and each part of at most room characters
+    // (enclosed in quote when it is not 0). The start of the line is built
+    // once; each line then only gets its number and its part.
+    int parts(std::string_view key, std::string_view sep, std::string_view value, int quote,
+              std::size_t room, int splitChar) {
+        constexpr std::size_t numberRoom = 20;
+        if (!start(key.size() + partMarker.size() + numberRoom + sep.size() + room + 2)) return INI_ERR_NOMEM;
         putText(key);
         putText(partMarker);
-        putText(std::string_view(digits, static_cast<std::size_t>(n)));
-        putText(sep);
-        putQuoted(text, quote);
-        return finish();
+        const std::size_t numberAt = used_;
+        std::string_view rest = value;
+        unsigned number = 1;
+        do {
+            const std::size_t n = partLength(rest, room, splitChar);
+            used_ = numberAt;
+            putNumber(number++);
+            putText(sep);
+            putQuoted(rest.substr(0, n), quote);
+            const int result = finish();
+            if (result < 0) return result;
+            rest.remove_prefix(n);
+        } while (!rest.empty());
+        return INI_OK;
     }
 
 private:
@@ -96,7 +107,26 @@ private:
         return true;
     }
     void put(char c) { buffer_[used_++] = c; }
+    // The number in decimal with at least four digits, as "%04d" writes it.
+    void putNumber(unsigned number) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        for (int pad = n; pad < 4; ++pad) put('0');
+        while (n > 0) put(digits[--n]);
+    }
     void putText(std::string_view text) {
+        if (text.size() <= 16) {
+            // Short pieces (keys, separators, markers) byte by byte.
+            for (char c : text) {
+                if (c == '\n') put('\r');
+                put(c);
+            }
+            return;
+        }
         for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
             std::memcpy(buffer_ + used_, text.data(), lineFeed);
             used_ += lineFeed;
@@ -141,16 +171,7 @@ int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int split
     const long long room = static_cast<long long>(limit) - static_cast<long long>(key.size()) -
                            continuationOverhead - (quote != 0 ? 2 : 0);
     if (room <= 0) return INI_ERR_LINE_LENGTH;
-    std::string_view rest = value;
-    int number = 1;
-    do {
-        const std::size_t n = partLength(rest, static_cast<std::size_t>(room), splitChar);
-        const int result = out.part(key, number, sep, rest.substr(0, n), quote);
-        if (result < 0) return result;
-        rest.remove_prefix(n);
-        ++number;
-    } while (!rest.empty());
-    return INI_OK;
+    return out.parts(key, sep, value, quote, static_cast<std::size_t>(room), splitChar);
 }
 
 // iniWriteSection with the line writer of the save.
