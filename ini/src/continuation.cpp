@@ -7,48 +7,125 @@
 #include <string_view>
 
 #include "alloc.h"
+#include "continuation_key.h"
+#include "fold.h"
 #include "list_internal.h"
+#include "name_index.h"
 #include "qxini/ini.h"
 #include "records.h"
 #include "text.h"
 
-namespace {
+namespace qxini {
 
-constexpr std::string_view kMarker = " Line";
-constexpr int32_t kFirstPart = 1;
-
-struct ContinuationKey {
-    bool valid = false;
-    int32_t part = 0;
-    std::size_t baseLength = 0;
-};
-
-// Whether key is "<base> Line<digits>" with the digits after the first
-// " Line" forming a number that fits a signed 32-bit long.
-ContinuationKey parseContinuationKey(const char *key) {
+ContinuationKey parseContinuationKey(std::string_view key) {
     ContinuationKey result;
-    if (key == nullptr) return result;
-    std::string_view text(key);
-    std::size_t at = text.find(kMarker);
+    constexpr std::string_view marker = " Line";
+    const std::size_t at = key.rfind(marker);
     if (at == std::string_view::npos) return result;
-    std::string_view digits = text.substr(at + kMarker.size());
+    const std::string_view digits = key.substr(at + marker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
-        if (!qxini::isDigit(c)) return result;
+        if (!isDigit(c)) return result;
     }
     int32_t part = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), part);
     if (error != std::errc() || end != digits.data() + digits.size()) return result;
+    const std::string_view base = trimRight(key.substr(0, at));
+    if (base.empty()) return result;
     result.valid = true;
     result.part = part;
-    result.baseLength = at;
+    result.baseLength = base.size();
     return result;
 }
 
+}  // namespace qxini
+
+namespace {
+
+constexpr int32_t kFirstPart = 1;
+
+using qxini::ContinuationKey;
+using qxini::parseContinuationKey;
+
+IniItem *itemAt(const IniSection *section, int position) {
+    return qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
+}
+
 // The key at a position known to be in 1..count.
-const char *keyAt(const IniSection *section, int position) {
-    const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
-    return item == nullptr ? nullptr : item->key;
+std::string_view keyAt(const IniSection *section, int position) {
+    const IniItem *item = itemAt(section, position);
+    return item == nullptr || item->key == nullptr ? std::string_view() : item->key;
+}
+
+bool hasContinuationKeys(const IniSection *section) {
+    const int count = iniListCount(section->items);
+    for (int position = 1; position <= count; ++position) {
+        if (parseContinuationKey(keyAt(section, position)).valid) return true;
+    }
+    return false;
+}
+
+// Gives to the value of from; false (nothing changed) when memory runs out.
+// A value that lies in from's own block is copied, since it goes with from.
+bool takeValue(IniItem *to, IniItem *from) {
+    char *value = from->value;
+    if (value != nullptr && qxini::inBlock(qxini::blockOf(from), value)) {
+        value = qxini::copyText(value, std::strlen(value));
+        if (value == nullptr) return false;
+    } else {
+        from->value = nullptr;
+    }
+    qxini::releaseText(qxini::blockOf(to), to->value);
+    to->value = value;
+    return true;
+}
+
+// The reader stores lines with continuation keys without merging repeated
+// ones, since only their joined keys can be compared. With uniqueNames this
+// merges what joining left with an equal key under the rule of a repeated key
+// line: the earlier position stays, the later item gives value, line and
+// quote. 0, or -12 when memory runs out (merges so far stay).
+int mergeEqualKeys(IniSection *section, bool caseSensitive) {
+    IniList *items = section->items;
+    const int count = iniListCount(items);
+    const IniCompareFn compare = caseSensitive ? iniCompareKeyExact : iniCompareKey;
+    qxini::NameIndex seen;  // positions among the items kept so far
+    int kept = 0;
+    int position = 1;
+    int result = 0;
+    const auto keep = [&](IniItem *item) {
+        ++kept;
+        std::memcpy(qxini::listSlot(items, kept), &item, sizeof item);
+    };
+    for (; position <= count; ++position) {
+        IniItem *item = itemAt(section, position);
+        const std::string_view key = qxini::trim(item->key != nullptr ? item->key : "");
+        const std::uint64_t hash = qxini::hashName(key, caseSensitive);
+        if (!seen.reserve()) {
+            result = INI_ERR_NOMEM;
+            break;
+        }
+        const qxini::NameIndex::Probe probe = seen.probe(hash, [&](std::uint32_t p) {
+            const void *slot = qxini::listSlot(items, static_cast<int>(p));
+            return compare(item->key, slot) == 0;
+        });
+        if (probe.found == 0) {
+            keep(item);
+            seen.fill(probe, hash, static_cast<std::uint32_t>(kept));
+            continue;
+        }
+        IniItem *earlier = itemAt(section, static_cast<int>(probe.found));
+        if (!takeValue(earlier, item)) {
+            result = INI_ERR_NOMEM;
+            break;
+        }
+        earlier->line = item->line;
+        earlier->quote = item->quote;
+        iniItemDestroy(item);
+    }
+    for (; position <= count; ++position) keep(itemAt(section, position));
+    qxini::listHeader(items)->count = kept;
+    return result;
 }
 
 }  // namespace
@@ -103,10 +180,10 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     IniItem *first = qxini::listAt<IniItem>(section->items, start);
     if (first == nullptr) return INI_ERR_INVALID;
     // A base key of any length is kept whole.
-    ContinuationKey key = parseContinuationKey(first->key);
-    const std::size_t baseLength =
-        key.valid ? key.baseLength : (first->key == nullptr ? 0 : std::strlen(first->key));
-    char *base = qxini::copyText(first->key == nullptr ? "" : first->key, baseLength);
+    const std::string_view firstKey = first->key == nullptr ? "" : first->key;
+    ContinuationKey key = parseContinuationKey(firstKey);
+    const std::size_t baseLength = key.valid ? key.baseLength : firstKey.size();
+    char *base = qxini::copyText(firstKey.data(), baseLength);
     if (base == nullptr) return INI_ERR_NOMEM;
 
     qxini::releaseText(qxini::blockOf(first), first->key);
@@ -120,13 +197,15 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     return 0;
 }
 
-// Joins every run of every section; 0, or -12 (also for a none document), in
-// which case the runs joined so far stay joined and later ones are not.
+// Joins every run of every section and, with uniqueNames, merges the items
+// whose keys became equal; 0, or -12 (also for a none document), in which case
+// the runs joined so far stay joined and later ones are not.
 extern "C" int iniMergeContinuations(IniFile *file) {
     if (file == nullptr) return INI_ERR_NOMEM;
     const int sections = iniListCount(file->sections);
     for (int i = 1; i <= sections; ++i) {
         IniSection *section = qxini::listAt<IniSection>(file->sections, i);
+        if (section == nullptr || !hasContinuationKeys(section)) continue;
         int from = 1;
         int start = 0;
         int end = 0;
@@ -134,6 +213,10 @@ extern "C" int iniMergeContinuations(IniFile *file) {
             int result = iniJoinContinuationRun(section, start, end);
             if (result < 0) return result;
             from = start + 1;
+        }
+        if (file->uniqueNames != 0) {
+            int result = mergeEqualKeys(section, file->caseSensitive != 0);
+            if (result < 0) return result;
         }
     }
     return 0;

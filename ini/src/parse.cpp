@@ -8,6 +8,7 @@
 
 #include "alloc.h"
 #include "classify.h"
+#include "continuation_key.h"
 #include "fold.h"
 #include "line_source.h"
 #include "list_internal.h"
@@ -16,6 +17,7 @@
 #include "qxini/ini.h"
 #include "record_sort.h"
 #include "records.h"
+#include "text.h"
 
 namespace {
 
@@ -65,10 +67,13 @@ public:
             const int result = section(kNoHeaderSection, -1);
             if (result < 0) return result;
         }
+        // A continuation part is compared by the key it is joined into, once
+        // the whole section has been read (iniMergeContinuations).
+        const bool indexed = unique_ && !(qxini::isDigit(key.back()) && qxini::parseContinuationKey(key).valid);
         const std::uint64_t hash =
-            qxini::hashName(key, caseSensitive_) ^ (openPosition_ * kSectionSalt);
+            indexed ? qxini::hashName(key, caseSensitive_) ^ (openPosition_ * kSectionSalt) : 0;
         qxini::NameIndex::Probe probe{0, 0};
-        if (unique_) {
+        if (indexed) {
             if (!items_.reserve()) return INI_ERR_NOMEM;
             const int count = qxini::listHeader(open_->items)->count;
             probe = items_.probe(hash, [&](std::uint32_t position) {
@@ -86,7 +91,7 @@ public:
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
         created->line = line;
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
-        if (unique_) items_.fill(probe, hash, position);
+        if (indexed) items_.fill(probe, hash, position);
         return 0;
     }
 

@@ -2,14 +2,17 @@
 // lines for values longer than maxLineLength, blank lines between sections,
 // CR LF for every line break. Each line is built in one reused buffer and
 // written once; all output goes through output.h.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "alloc.h"
+#include "continuation_key.h"
 #include "list_internal.h"
 #include "output.h"
 #include "qxini/ini.h"
+#include "text.h"
 
 namespace {
 
@@ -18,21 +21,33 @@ constexpr std::string_view lineBreak = "\r\n";
 constexpr std::string_view partMarker = " Line";
 // " Line", four digits and " = ": what a continuation line adds to the key.
 constexpr long long continuationOverhead = 12;
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
 
+// The section that the reader makes for keys before any header: named
+// "(null)" and not read from a header line.
 bool isNullSection(const IniSection *section) {
-    return section->name != nullptr && section->name == nullSectionName;
+    return section->name != nullptr && section->name == nullSectionName && section->line < 0;
 }
 
-// Length of the next part of rest: all of it when shorter than room, else
-// room characters, or up to and including the last splitChar among them.
-std::size_t partLength(std::string_view rest, std::size_t room, int splitChar) {
-    if (rest.size() < room) return rest.size();
-    if (splitChar != 0) {
-        for (std::size_t i = room; i > 0; --i)
-            if (static_cast<signed char>(rest[i - 1]) == splitChar) return i;
+}  // namespace
+
+// 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
+// written as CR LF; none writes nothing.
+extern "C" int iniWriteText(FILE *stream, const char *text) {
+    if (text == nullptr) return INI_OK;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t lineFeed = rest.find('\n');
+        const std::size_t length = lineFeed == std::string_view::npos ? rest.size() : lineFeed;
+        if (length > 0 && !qxini::writeBytes(stream, rest.data(), length)) return INI_ERR_WRITE;
+        if (lineFeed == std::string_view::npos) break;
+        if (!qxini::writeBytes(stream, "\r\n", 2)) return INI_ERR_WRITE;
+        rest.remove_prefix(lineFeed + 1);
     }
-    return room;
+    return INI_OK;
 }
+
+namespace {
 
 // Builds each line of a save in one buffer, reused from line to line, and
 // writes it with its CR LF in one write; an LF inside a name or value is
@@ -45,6 +60,9 @@ public:
     ~LineWriter() { qxini::release(buffer_); }
 
     int blankLine() { return write(lineBreak.data(), lineBreak.size()); }
+
+    // Bytes written as they are, without a line break (0 or -28).
+    int raw(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
 
     // 0, -12 or -28.
     int header(std::string_view name) {
@@ -64,30 +82,25 @@ public:
         return finish();
     }
 
-    // The continuation lines of a value: key, " Line", the part number of at
-    // least four digits, separator and each part of at most room characters
-    // (enclosed in quote when it is not 0). The start of the line is built
-    // once; each line then only gets its number and its part.
-    int parts(std::string_view key, std::string_view sep, std::string_view value, int quote,
-              std::size_t room, int splitChar) {
+    // Room for the continuation lines of a key with parts of up to room
+    // bytes; false when memory runs out. Then parts are written with part.
+    bool startParts(std::string_view key, std::string_view sep, std::size_t room) {
         constexpr std::size_t numberRoom = 20;
-        if (!start(key.size() + partMarker.size() + numberRoom + sep.size() + room + 2)) return INI_ERR_NOMEM;
+        if (!start(key.size() + partMarker.size() + numberRoom + sep.size() + room + 2)) return false;
         putText(key);
         putText(partMarker);
-        const std::size_t numberAt = used_;
-        std::string_view rest = value;
-        unsigned number = 1;
-        do {
-            const std::size_t n = partLength(rest, room, splitChar);
-            used_ = numberAt;
-            putNumber(number++);
-            putText(sep);
-            putQuoted(rest.substr(0, n), quote);
-            const int result = finish();
-            if (result < 0) return result;
-            rest.remove_prefix(n);
-        } while (!rest.empty());
-        return INI_OK;
+        partStart_ = used_;
+        return true;
+    }
+    // One continuation line: the key and marker put by startParts, the part
+    // number of at least four digits, separator and the part (enclosed in
+    // quote when it is not 0).
+    int part(unsigned number, std::string_view sep, std::string_view text, int quote) {
+        used_ = partStart_;
+        putNumber(number);
+        putText(sep);
+        putQuoted(text, quote);
+        return finish();
     }
 
 private:
@@ -155,98 +168,196 @@ private:
     char *buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    std::size_t partStart_ = 0;
 };
 
-// iniWriteItem with the line writer of the save.
+// Whether a part of an unquoted value, cut at length n of rest, reads back as
+// exactly those bytes: the reader trims white space from both ends of every
+// value and strips one enclosing pair of quotes, and rest never begins with
+// white space (the value is trimmed, and no earlier cut leaves it there).
+bool readsBackWhole(std::string_view rest, std::size_t n) {
+    if (n < rest.size() && (qxini::isSpace(rest[n - 1]) || qxini::isSpace(rest[n]))) return false;
+    const char first = rest[0];
+    return n < 2 || first != rest[n - 1] || (first != '"' && first != '\'');
+}
+
+// Length of the next part of rest: all of it when shorter than room, else
+// room characters, or up to and including the last splitChar among them.
+// Parts of unquoted values take the longest such cut that reads back whole
+// instead; 0 when there is none within room.
+std::size_t partLength(std::string_view rest, std::size_t room, int splitChar, bool quoted) {
+    if (rest.empty()) return 0;
+    const auto fits = [&](std::size_t n) { return quoted || readsBackWhole(rest, n); };
+    if (rest.size() < room && fits(rest.size())) return rest.size();
+    const std::size_t longest = std::min(room, rest.size());
+    if (splitChar != 0) {
+        for (std::size_t n = longest; n > 0; --n)
+            if (static_cast<signed char>(rest[n - 1]) == splitChar && fits(n)) return n;
+    }
+    for (std::size_t n = longest; n > 0; --n)
+        if (fits(n)) return n;
+    return 0;
+}
+
+// How one item is laid out: on one line, or as parts of at most room bytes.
+struct ItemLayout {
+    bool continued = false;
+    std::size_t room = 0;
+    std::size_t parts = 1;
+};
+
+// Chooses the layout of an item, or returns -2 when maxLineLength leaves no
+// room for parts that read back as the value. A key that the reader would take
+// for a continuation part is written as a continuation of its own: always when
+// its part number is 1 (it would start a run), and after an item written in
+// parts (it would be joined to that run).
+int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote,
+                 int maxLineLength, int splitChar, bool afterParts, ItemLayout *layout) {
+    const qxini::ContinuationKey asPart = qxini::parseContinuationKey(key);
+    const bool keyNeedsParts = asPart.valid && (asPart.part == 1 || afterParts);
+    const bool unlimited = maxLineLength < 0;
+    if (!keyNeedsParts && (unlimited || full <= static_cast<std::size_t>(maxLineLength))) return INI_OK;
+    // Without a limit the whole value is one part, unless it must be cut to
+    // read back whole.
+    long long room = static_cast<long long>(value.size()) + 1;
+    if (!unlimited) {
+        room = static_cast<long long>(maxLineLength) - static_cast<long long>(key.size()) -
+               continuationOverhead - (quote != 0 ? 2 : 0);
+    }
+    if (room <= 0) return INI_ERR_LINE_LENGTH;
+    layout->continued = true;
+    layout->room = static_cast<std::size_t>(room);
+    layout->parts = 0;
+    std::string_view rest = value;
+    do {
+        const std::size_t n = partLength(rest, layout->room, splitChar, quote != 0);
+        if (n == 0 && !rest.empty()) return INI_ERR_LINE_LENGTH;
+        rest.remove_prefix(n);
+        ++layout->parts;
+    } while (!rest.empty());
+    return INI_OK;
+}
+
+// iniWriteItem, told whether the item before it in its section was written
+// in parts; *inParts tells whether this one was.
 int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
-              uint32_t writeFlags) {
+              uint32_t writeFlags, bool afterParts, bool *inParts) {
+    *inParts = false;
     const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
     const std::string_view key = item->key != nullptr ? item->key : "";
     const std::string_view value = item->value != nullptr ? item->value : "";
     const int quote = item->quote;
     const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
-    const std::size_t limit = maxLineLength < 0 ? full : static_cast<std::size_t>(maxLineLength);
-    if (full <= limit) return out.item(key, sep, value, quote);
+    ItemLayout layout;
+    const int chosen =
+        chooseLayout(key, value, full, quote, maxLineLength, splitChar, afterParts, &layout);
+    if (chosen < 0) return chosen;
+    if (!layout.continued) return out.item(key, sep, value, quote);
 
-    const long long room = static_cast<long long>(limit) - static_cast<long long>(key.size()) -
-                           continuationOverhead - (quote != 0 ? 2 : 0);
-    if (room <= 0) return INI_ERR_LINE_LENGTH;
-    return out.parts(key, sep, value, quote, static_cast<std::size_t>(room), splitChar);
+    if (!out.startParts(key, sep, std::min(layout.room, value.size()))) return INI_ERR_NOMEM;
+    std::string_view rest = value;
+    unsigned part = 1;
+    do {
+        const std::size_t n = partLength(rest, layout.room, splitChar, quote != 0);
+        const int result = out.part(part++, sep, rest.substr(0, n), quote);
+        if (result < 0) return result;
+        rest.remove_prefix(n);
+    } while (!rest.empty());
+    *inParts = true;
+    return INI_OK;
 }
 
-// iniWriteSection with the line writer of the save.
+// The section writing, with or without its header line.
 int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar,
-                 uint32_t writeFlags) {
-    if (!isNullSection(section)) {
+                 uint32_t writeFlags, bool withHeader) {
+    if (withHeader) {
         const int result = out.header(section->name != nullptr ? section->name : "");
         if (result < 0) return result;
     }
+    bool afterParts = false;
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
         const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
         if (item == nullptr) continue;
-        const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags);
+        const int result =
+            writeItem(out, item, maxLineLength, splitChar, writeFlags, afterParts, &afterParts);
         if (result < 0) return result;
     }
     return INI_OK;
 }
 
-}  // namespace
-
-// 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
-// written as CR LF; none writes nothing.
-extern "C" int iniWriteText(FILE *stream, const char *text) {
-    if (text == nullptr) return INI_OK;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const std::size_t lineFeed = rest.find('\n');
-        const std::size_t length = lineFeed == std::string_view::npos ? rest.size() : lineFeed;
-        if (length > 0 && !qxini::writeBytes(stream, rest.data(), length)) return INI_ERR_WRITE;
-        if (lineFeed == std::string_view::npos) break;
-        if (!qxini::writeBytes(stream, "\r\n", 2)) return INI_ERR_WRITE;
-        rest.remove_prefix(lineFeed + 1);
-    }
-    return INI_OK;
+// Whether the text of a document whose first section is written without a
+// header would begin with bytes that the reader takes for a byte-order mark
+// (a key of the keys before any header may begin with them).
+bool beginsLikeByteOrderMark(const IniSection *first) {
+    const char *key = nullptr;
+    IniItem *item = nullptr;
+    iniListGet(first->items, 1, &item);
+    if (iniListCount(first->items) > 0 && item != nullptr) key = item->key;
+    if (key == nullptr) return false;
+    const std::string_view text(key);
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           text.starts_with("\xEF\xBB\xBF");
 }
 
-// 0, -12 (no line buffer), -2 (maxLineLength leaves no room for a part; nothing
-// of the item written) or the code of a failed write. A maxLineLength below -1
-// means no limit, as -1 does.
+}  // namespace
+
+// 0, -12 (no line buffer), -2 (maxLineLength leaves no room for parts that
+// read back as the value; nothing of the item written) or the code of a failed
+// write. A maxLineLength below -1 means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
     LineWriter out(stream);
-    return writeItem(out, item, maxLineLength, splitChar, writeFlags);
+    bool inParts = false;
+    return writeItem(out, item, maxLineLength, splitChar, writeFlags, false, &inParts);
 }
 
-// 0, -12 (no line buffer) or the first failing item's code. The section
-// "(null)", which holds keys read before any header, has no header line.
+// 0, -12 (no header buffer) or the first failing item's code. A section
+// "(null)" that was not read from a header holds the keys read before any
+// header, and has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
     LineWriter out(stream);
-    return writeSection(out, section, maxLineLength, splitChar, writeFlags);
+    return writeSection(out, section, maxLineLength, splitChar, writeFlags, !isNullSection(section));
 }
 
-// 0 or the first failing write's code. By default a blank line follows every
+// 0 or the first failing write's code. The keys read before any header (colon
+// mode) come first, without a header line, as the reader expects them; the
+// other sections follow in list order. By default a blank line follows every
 // section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
 // set off by blank lines.
 extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
     if (file->sections == nullptr) return INI_OK;
     LineWriter out(stream);
     const bool compact = (file->writeFlags & INI_WRITE_COMPACT) != 0;
-    const IniSection *previous = nullptr;
+    const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     const int count = iniListCount(file->sections);
-    for (int position = 1; position <= count; ++position) {
-        const IniSection *section = qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
-        if (section == nullptr) continue;
-        int result = INI_OK;
-        if (compact && section->line < 0 && previous != nullptr && previous->line >= 0)
-            result = out.blankLine();
-        if (result == INI_OK)
-            result = writeSection(out, section, file->maxLineLength, file->splitChar, file->writeFlags);
-        if (result == INI_OK && (!compact || (section->line < 0 && !isNullSection(section))))
-            result = out.blankLine();
-        if (result < 0) return result;
-        previous = section;
+    const auto headerless = [colonMode](const IniSection *section) {
+        return colonMode && isNullSection(section);
+    };
+    const IniSection *previous = nullptr;
+    // Pass 0 writes the sections without a header, pass 1 all others.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int position = 1; position <= count; ++position) {
+            const IniSection *section =
+                qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
+            if (section == nullptr || headerless(section) != (pass == 0)) continue;
+            int result = INI_OK;
+            // iniSaveFile writes the mark itself when INI_WRITE_BOM asks for it.
+            if (previous == nullptr && pass == 0 && (file->writeFlags & INI_WRITE_BOM) == 0 &&
+                beginsLikeByteOrderMark(section))
+                result = out.raw(byteOrderMark);
+            if (result == INI_OK && compact && section->line < 0 && previous != nullptr &&
+                previous->line >= 0)
+                result = out.blankLine();
+            if (result == INI_OK)
+                result = writeSection(out, section, file->maxLineLength, file->splitChar,
+                                      file->writeFlags, pass == 1);
+            if (result == INI_OK && (!compact || (section->line < 0 && pass == 1)))
+                result = out.blankLine();
+            if (result < 0) return result;
+            previous = section;
+        }
     }
     return INI_OK;
 }
