@@ -181,6 +181,7 @@ IniSection *newParsedSection(RecordChunks &chunks, std::string_view name, int so
     auto *block = static_cast<SectionBlock *>(chunks.carve(sizeof(SectionBlock) + textBytes, &offset));
     if (block == nullptr) return nullptr;
     block->chunkOffset = offset;
+    block->keysIndexed = 0;
     if (!listInit(&block->list)) {
         releaseCarved(block, offset);
         return nullptr;

@@ -24,6 +24,9 @@ namespace {
 constexpr std::string_view kNoHeaderSection = "(null)";
 // Separates the hashes of equal keys in different sections.
 constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+// A section's keys are found by scanning its items until it has this many;
+// then through the index.
+constexpr int kScanLimit = 16;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -69,31 +72,44 @@ public:
         }
         // A continuation part is compared by the key it is joined into, once
         // the whole section has been read (iniMergeContinuations).
-        const bool indexed = unique_ && !(qxini::isDigit(key.back()) && qxini::parseContinuationKey(key).valid);
-        const std::uint64_t hash =
-            indexed ? qxini::hashName(key, caseSensitive_) ^ (openPosition_ * kSectionSalt) : 0;
+        const bool part = qxini::isDigit(key.back()) && qxini::parseContinuationKey(key).valid;
+        sawParts_ = sawParts_ || part;
+        std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
-        if (indexed) {
-            if (!items_.reserve()) return INI_ERR_NOMEM;
-            const int count = qxini::listHeader(open_->items)->count;
-            probe = items_.probe(hash, [&](std::uint32_t position) {
-                return position <= static_cast<std::uint32_t>(count) &&
-                       sameName(qxini::blockOf(itemAt(position)), key);
-            });
-            if (probe.found != 0) {
-                IniItem *existing = itemAt(probe.found);
-                if (!qxini::replaceParsedValue(existing, value, flags_)) return INI_ERR_NOMEM;
-                existing->line = line;
-                return 0;
+        std::uint64_t hash = 0;
+        qxini::SectionBlock *open = qxini::blockOf(open_);
+        const int count = qxini::listHeader(open_->items)->count;
+        if (unique_ && !part) {
+            if (open->keysIndexed == 0 && count < kScanLimit) {
+                found = scanOpenSection(key, count);
+            } else {
+                if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
+                hash = itemHash(key);
+                if (!items_.reserve()) return INI_ERR_NOMEM;
+                probe = items_.probe(hash, [&](std::uint32_t position) {
+                    return position <= static_cast<std::uint32_t>(count) &&
+                           sameName(qxini::blockOf(itemAt(position)), key);
+                });
+                found = probe.found;
             }
+        }
+        if (found != 0) {
+            IniItem *existing = itemAt(found);
+            if (!qxini::replaceParsedValue(existing, value, flags_)) return INI_ERR_NOMEM;
+            existing->line = line;
+            return 0;
         }
         ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
         created->line = line;
+        qxini::blockOf(created.get())->readAsPart = part ? 1 : 0;
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
-        if (indexed) items_.fill(probe, hash, position);
+        if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         return 0;
     }
+
+    // Whether an item's key was read as a continuation part.
+    bool sawParts() const { return sawParts_; }
 
 private:
     IniSection *sectionAt(std::uint32_t position) const {
@@ -109,6 +125,35 @@ private:
                qxini::sameName(stored, name.data(), name.size(), caseSensitive_);
     }
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
+
+    std::uint64_t itemHash(std::string_view key) const {
+        return qxini::hashName(key, caseSensitive_) ^ (openPosition_ * kSectionSalt);
+    }
+
+    // The position of the open section's item of this key among its first
+    // count items (other than continuation parts), or 0.
+    std::uint32_t scanOpenSection(std::string_view key, int count) const {
+        for (int position = 1; position <= count; ++position) {
+            const qxini::ItemBlock *block = qxini::blockOf(itemAt(static_cast<std::uint32_t>(position)));
+            if (block->readAsPart == 0 && sameName(block, key)) return static_cast<std::uint32_t>(position);
+        }
+        return 0;
+    }
+
+    // Puts the open section's first count keys (other than continuation
+    // parts) into the index, from which its keys are found from now on.
+    bool indexOpenSection(int count) {
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = itemAt(static_cast<std::uint32_t>(position));
+            if (qxini::blockOf(item)->readAsPart != 0) continue;
+            if (!items_.reserve()) return false;
+            const std::uint64_t hash = itemHash(std::string_view(item->key, qxini::blockOf(item)->keyLength));
+            items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
+                        static_cast<std::uint32_t>(position));
+        }
+        qxini::blockOf(open_)->keysIndexed = 1;
+        return true;
+    }
     static std::size_t sizeOf(const qxini::SectionBlock *block) { return block->nameLength; }
 
     // Appends a new section; its position, or 0 when memory ran out (the
@@ -132,16 +177,22 @@ private:
     qxini::NameIndex items_;
     IniSection *open_ = nullptr;
     std::uint32_t openPosition_ = 0;
+    bool sawParts_ = false;
 };
 
-int readLines(IniFile *file, IniLineReader *reader, int blockSize) {
+// Reads every line; *sawParts tells whether a key was a continuation part.
+int readLines(IniFile *file, IniLineReader *reader, int blockSize, bool *sawParts) {
     qxini::LineSource lines(reader, blockSize);
     Builder builder(file);
+    *sawParts = false;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     for (;;) {
         std::string_view text;
         int result = lines.next(&text);
-        if (result <= 0) return result;
+        if (result <= 0) {
+            *sawParts = builder.sawParts();
+            return result;
+        }
         const int line = reader->lineCount;
         qxini::LineParts parts = qxini::classifyLine(colonMode, text);
         if (parts.kind == INI_LINE_EMPTY_VALUE) {
@@ -177,8 +228,9 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
     int result = 0;
+    bool sawParts = false;
     try {
-        result = readLines(file, reader, blockSize);
+        result = readLines(file, reader, blockSize, &sawParts);
     } catch (const std::bad_alloc &) {
         result = INI_ERR_NOMEM;
     }
@@ -187,7 +239,8 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     // still leaves a document of whole lines, unjoined.
     qxini::SortSpace space;
     if (file->sorted == 1 && !space.reserve(qxini::longestList(file))) return INI_ERR_NOMEM;
-    result = iniMergeContinuations(file);
+    // Without continuation parts there is nothing to join.
+    if (sawParts) result = iniMergeContinuations(file);
     if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
     return result;
 }

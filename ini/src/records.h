@@ -21,6 +21,7 @@ struct ItemBlock {
     std::uint32_t textBytes;    // bytes of text behind the record (0: texts are separate)
     std::uint32_t keyLength;    // of the key stored at creation
     std::uint32_t chunkOffset;  // distance from the start of its chunk; 0: a block of its own
+    std::uint32_t readAsPart;   // the reader took its key for a continuation part
 };
 
 struct SectionBlock {
@@ -29,6 +30,7 @@ struct SectionBlock {
     std::uint32_t textBytes;
     std::uint32_t nameLength;
     std::uint32_t chunkOffset;
+    std::uint32_t keysIndexed;  // the reader finds its keys through its index
 };
 
 inline ItemBlock *blockOf(IniItem *item) { return reinterpret_cast<ItemBlock *>(item); }
