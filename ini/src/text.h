@@ -1,7 +1,7 @@
-// Character tests shared by the parsing code. They are the tests of the C
-// locale, written out: white space is space, tab, LF, VT, FF and CR; only the
-// ASCII letters have an upper case; bytes 0x80-0xFF are never letters, blanks
-// or digits, whatever locale the program has set.
+// Character tests shared by the parsing code: ASCII rules, the same as the
+// standard tests in the C locale, whatever locale the host program has set
+// (the locale is process-wide and may change under a running parse). Bytes
+// 0x80-0xFF are never blanks, digits or letters.
 #ifndef QXINI_TEXT_H
 #define QXINI_TEXT_H
 
@@ -9,14 +9,13 @@
 
 namespace qxini {
 
-inline bool isSpace(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u == ' ' || (u >= '\t' && u <= '\r');
-}
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline int upper(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The upper-case form of an ASCII letter; any other byte, as an unsigned value, unchanged.
+constexpr int upper(char c) {
+    const int byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
 }
 
 inline std::string_view trimLeft(std::string_view text) {

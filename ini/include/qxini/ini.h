@@ -6,6 +6,13 @@
  *
  * Ownership in one sentence: a document owns its sections, a section its
  * items, an item its key and value; lists hold pointers they do not own.
+ *
+ * Text is bytes. Names compare by ASCII letter case (a-z and A-Z only; bytes
+ * above 127 compare as they are) and blanks are the ASCII ones (space, tab,
+ * CR, LF, VT, FF), the same in every locale: the library never consults the
+ * C locale, so a host program's setlocale changes nothing here. Documents of
+ * different threads share nothing but the two hooks below, which are set
+ * before the threads start.
  */
 #ifndef QXINI_INI_H
 #define QXINI_INI_H
@@ -33,7 +40,7 @@ extern "C" {
 #define INI_ERR_WRITE (-28)           /* a write or flush failed (ENOSPC) */
 #define INI_ERR_OPEN_READ (-5001)     /* file exists but cannot be opened for reading */
 #define INI_ERR_READ (-5002)          /* reading the file failed */
-#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries */
+#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries (all held) */
 #define INI_ERR_OPEN_WRITE (-5004)    /* file cannot be opened for writing */
 #define INI_ERR_NOT_FILE (-5005)      /* on load, the path names a FIFO, device or socket */
 #define INI_ERR_TEMP_BUSY (-5006)     /* the fixed temporary name is held by a save in progress */
@@ -123,7 +130,10 @@ typedef struct IniListHeader {
  * equal to or after the element stored in the slot. */
 typedef int (*IniCompareFn)(const void *key, const void *slot);
 
-/* Element length used by the default comparator; the one process-wide variable. */
+/* Element length that iniListCompareBytes compares; the one process-wide
+ * variable. A caller that passes iniListCompareBytes as its comparator sets it
+ * first. The list calls given no comparator compare the list's own element
+ * size instead and never touch it, so they are safe on several threads. */
 extern int iniListCompareLength;
 int iniListCompareBytes(const void *key, const void *slot);
 

@@ -17,6 +17,15 @@ struct FileInfo {
 };
 FileInfo lookUpFile(const char *path);
 
+// Result of opening a file to load it. absent: no file at the path (nothing,
+// or a path that cannot be looked up); folder; other: a FIFO, a device or a
+// socket; refused: a regular file that cannot be opened for reading.
+enum class ReadResult { opened, absent, folder, other, refused };
+
+// Opens path for binary reading when it names a regular file. Anything else is
+// refused without an open that could block (a FIFO with no writer would).
+ReadResult openForReading(const char *path, std::FILE **stream);
+
 // Result of an exclusive creation. noStream: the file was created but its
 // handle could not become a stream (the empty file stays). lost: the name was
 // taken from this save before it held the file (by a save that took the new,
