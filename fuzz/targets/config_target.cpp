@@ -64,9 +64,11 @@ void expectNothingLost(IniFile *before, IniFile *after) {
             IniItem *item = nullptr;
             iniListGet(section->items, i, &item);
             IniItem *now = iniFindItem(kept, after->caseSensitive, item->key);
-            if (now == nullptr) fail(std::string("the module lost key ") + item->key);
+            const std::string where = std::string(" [") + section->name + "] " + item->key;
+            if (now == nullptr) fail("the module lost key" + where);
             if (std::string_view(now->value) != item->value || now->quote != item->quote)
-                fail(std::string("the module changed key ") + item->key);
+                fail("the module changed key" + where + " from [" + item->value + "] q" +
+                     std::to_string(item->quote) + " to [" + now->value + "] q" + std::to_string(now->quote));
         }
     }
 }

@@ -65,7 +65,9 @@ void runSequence(qxtest::FailingAllocator &failing, const qxtest::TempDir &dir, 
         }
         return;
     }
-    if (saved != 0 && saved != INI_ERR_LINE_LENGTH) fail("iniSaveFile returned " + std::to_string(saved));
+    // -2 and -6: the line length, or a name set above, that no line can carry.
+    if (saved != 0 && saved != INI_ERR_LINE_LENGTH && saved != INI_ERR_EMPTY_NAME)
+        fail("iniSaveFile returned " + std::to_string(saved));
 }
 
 }  // namespace

@@ -128,6 +128,19 @@ int mergeEqualKeys(IniSection *section, bool caseSensitive) {
     return result;
 }
 
+// A joined value without quotes reads as the one line it stands for would:
+// trimmed, and stripped of enclosing quotes as parseFlags say. Only a run
+// whose later parts were quoted can need it (their blanks and quotes survive
+// the part's own reading); without it the writer could not write the value
+// back as it is.
+void readAsOneLine(IniItem *item, int parseFlags) {
+    if (item->quote != 0) return;
+    const std::string_view trimmed = qxini::trim(item->value);
+    std::memmove(item->value, trimmed.data(), trimmed.size());
+    item->value[trimmed.size()] = '\0';
+    iniStripQuotes(item, parseFlags);
+}
+
 }  // namespace
 
 // 1 with [*start, *end] set to the next run at or after position from (a part
@@ -212,6 +225,7 @@ extern "C" int iniMergeContinuations(IniFile *file) {
         while (iniFindContinuationRun(section, from, &start, &end) == 1) {
             int result = iniJoinContinuationRun(section, start, end);
             if (result < 0) return result;
+            readAsOneLine(qxini::listAt<IniItem>(section->items, start), static_cast<int>(file->parseFlags));
             from = start + 1;
         }
         if (file->uniqueNames != 0) {

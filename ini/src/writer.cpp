@@ -29,6 +29,26 @@ bool isNullSection(const IniSection *section) {
     return section->name != nullptr && section->name == nullSectionName && section->line < 0;
 }
 
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+bool isTrimmed(std::string_view text) {
+    return !text.empty() && !qxini::isSpace(text.front()) && !qxini::isSpace(text.back());
+}
+
+// Whether "[name]" reads back as a header of this name: the reader takes the
+// name up to the first "]", trimmed, and refuses an empty one.
+bool headerCarries(std::string_view name) {
+    return isTrimmed(name) && name.find(']') == std::string_view::npos && !hasLineBreak(name);
+}
+
+// Whether a key line begun with key reads back with this key: the reader takes
+// a line beginning with ";" or "[" for something else, ends the key at the
+// first separator and trims it.
+bool keyCarries(std::string_view key, bool colonMode) {
+    return isTrimmed(key) && key.front() != ';' && key.front() != '[' && !hasLineBreak(key) &&
+           key.find_first_of(colonMode ? "=:" : "=") == std::string_view::npos;
+}
+
 }  // namespace
 
 // 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
@@ -239,12 +259,14 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
 }
 
 // iniWriteItem, told whether the item before it in its section was written
-// in parts; *inParts tells whether this one was.
+// in parts and whether the document is read in colon mode; *inParts tells
+// whether this one was.
 int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
-              uint32_t writeFlags, bool afterParts, bool *inParts) {
+              uint32_t writeFlags, bool colonMode, bool afterParts, bool *inParts) {
     *inParts = false;
     const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
     const std::string_view key = item->key != nullptr ? item->key : "";
+    if (!keyCarries(key, colonMode)) return INI_ERR_EMPTY_NAME;
     const std::string_view value = item->value != nullptr ? item->value : "";
     const int quote = item->quote;
     const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
@@ -269,9 +291,11 @@ int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int split
 
 // The section writing, with or without its header line.
 int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar,
-                 uint32_t writeFlags, bool withHeader) {
+                 uint32_t writeFlags, bool colonMode, bool withHeader) {
     if (withHeader) {
-        const int result = out.header(section->name != nullptr ? section->name : "");
+        const std::string_view name = section->name != nullptr ? section->name : "";
+        if (!headerCarries(name)) return INI_ERR_EMPTY_NAME;
+        const int result = out.header(name);
         if (result < 0) return result;
     }
     bool afterParts = false;
@@ -279,8 +303,8 @@ int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, 
     for (int position = 1; position <= count; ++position) {
         const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
         if (item == nullptr) continue;
-        const int result =
-            writeItem(out, item, maxLineLength, splitChar, writeFlags, afterParts, &afterParts);
+        const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, colonMode,
+                                     afterParts, &afterParts);
         if (result < 0) return result;
     }
     return INI_OK;
@@ -303,22 +327,27 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
 }  // namespace
 
 // 0, -12 (no line buffer), -2 (maxLineLength leaves no room for parts that
-// read back as the value; nothing of the item written) or the code of a failed
-// write. A maxLineLength below -1 means no limit, as -1 does.
+// read back as the value), -6 (a key that no line reads back: empty, with
+// blanks at an end, a "=" or a line break, or beginning with ";" or "["; in
+// colon mode a ":" too, through iniWriteSections) or the code of a failed
+// write; after -2 and -6 nothing of the item is written. A maxLineLength below
+// -1 means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
     LineWriter out(stream);
     bool inParts = false;
-    return writeItem(out, item, maxLineLength, splitChar, writeFlags, false, &inParts);
+    return writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
 }
 
-// 0, -12 (no header buffer) or the first failing item's code. A section
-// "(null)" that was not read from a header holds the keys read before any
-// header, and has no header line.
+// 0, -12 (no header buffer), -6 (a name that no header reads back: empty, with
+// blanks at an end, a "]" or a line break) or the first failing item's code.
+// A section "(null)" that was not read from a header holds the keys read
+// before any header, and has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
     LineWriter out(stream);
-    return writeSection(out, section, maxLineLength, splitChar, writeFlags, !isNullSection(section));
+    return writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
+                        !isNullSection(section));
 }
 
 // 0 or the first failing write's code. The keys read before any header (colon
@@ -352,7 +381,7 @@ extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
                 result = out.blankLine();
             if (result == INI_OK)
                 result = writeSection(out, section, file->maxLineLength, file->splitChar,
-                                      file->writeFlags, pass == 1);
+                                      file->writeFlags, colonMode, pass == 1);
             if (result == INI_OK && (!compact || (section->line < 0 && pass == 1)))
                 result = out.blankLine();
             if (result < 0) return result;

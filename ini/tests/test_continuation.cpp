@@ -26,6 +26,9 @@ std::vector<JoinCase> joinCases() {
         {"ThreeParts", "Desc Line0001 = abc\nDesc Line0002 = def\nDesc Line0003 = gh\n", "Desc=abcdefgh@2\n"},
         {"QuotedParts", "Desc Line0001 = \"ab \"\nDesc Line0002 = \" cd\"\n", "Desc=ab  cd@2 q34\n"},
         {"UnquotedPartsLoseSpaces", "Desc Line0001 = ab \nDesc Line0002 =  cd\n", "Desc=abcd@2\n"},
+        // A run begun without quotes reads as the line it stands for.
+        {"QuotedLaterPartsOfAnUnquotedRun", "Desc Line1 = x\nDesc Line2 = \" \"\nE Line1 = \"\nE Line2 = \"a\"\"\n",
+         "Desc=x@2\nE=a@4 q34\n"},
         {"SinglePart", "Desc Line0001 = x\n", "Desc=x@2\n"},
         {"LaterPartAlone", "Desc Line0002 = x\n", "Desc Line0002=x@2\n"},
         {"InterruptedRun", "Desc Line0001 = a\nOther = o\nDesc Line0002 = b\n",

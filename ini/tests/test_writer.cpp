@@ -215,6 +215,37 @@ TEST_F(ItemWriter, MoreThan9999PartsGetLongerNumbers) {
     EXPECT_EQ(out.size(), 9999u * 16 + 2u * 17);
 }
 
+// Names set in memory that no INI line reads back: the save refuses them, so
+// that their items cannot fall into another section or key on the next load,
+// and the target keeps its old content.
+TEST(Writer, NamesNoLineCarriesFailTheSave) {
+    const struct {
+        const char *section;
+        const char *key;
+        uint32_t parseFlags;
+    } cases[] = {
+        {"][nabled", "k", INI_PARSE_DEFAULT}, {"a]b", "k", INI_PARSE_DEFAULT},  {" ", "k", INI_PARSE_DEFAULT},
+        {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT}, {"S", ";k", INI_PARSE_DEFAULT},
+        {"S", "[k", INI_PARSE_DEFAULT},       {"S", "a\rb", INI_PARSE_DEFAULT}, {"S", "a:b", INI_PARSE_COLON},
+    };
+    for (const auto &c : cases) {
+        qxtest::TempDir dir;
+        const std::string path = dir.file("out.ini");
+        qxtest::writeFile(path, "[old]\r\n");
+        Document file = qxtest::newDocument();
+        file->parseFlags = c.parseFlags;
+        ASSERT_EQ(iniSetValue(file.get(), c.section, c.key, "v", 0), 1) << c.section << " " << c.key;
+        EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_EMPTY_NAME) << c.section << " " << c.key;
+        EXPECT_EQ(qxtest::readFile(path), "[old]\r\n");
+        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+    }
+    // Without colon mode a ":" is an ordinary character of a key.
+    qxtest::TempDir dir;
+    Document file = qxtest::newDocument();
+    ASSERT_EQ(iniSetValue(file.get(), "S", "a:b", "v", 0), 1);
+    EXPECT_EQ(iniSaveFile(file.get(), dir.file("out.ini").c_str()), 0);
+}
+
 TEST(WriteText, NoneWritesNothingAndLineFeedsBecomeCrLf) {
     qxtest::TempDir dir;
     const std::string path = dir.file("text.txt");

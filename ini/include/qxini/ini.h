@@ -32,7 +32,7 @@ extern "C" {
 #define INI_ERR_LINE_LENGTH (-2)      /* maxLineLength leaves no room for a part of a value */
 #define INI_ERR_BOM (-3)              /* UTF-16 or UTF-32 byte-order mark */
 #define INI_ERR_TEMP_CREATE (-5)      /* temporary file not created, name not taken (EIO) */
-#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key */
+#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key; on save: one no line carries */
 #define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
 #define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
 #define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
