@@ -72,19 +72,19 @@ public:
         }
         // A continuation part is compared by the key it is joined into, once
         // the whole section has been read (iniMergeContinuations).
-        const bool part = qxini::isDigit(key.back()) && qxini::parseContinuationKey(key).valid;
+        const bool part = qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
         sawParts_ = sawParts_ || part;
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
-        std::uint64_t hash = 0;
+        const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
             if (open->keysIndexed == 0 && count < kScanLimit) {
-                found = scanOpenSection(key, count);
+                found = scanOpenSection(key, tagOf(keyHash), count);
             } else {
                 if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
-                hash = itemHash(key);
                 if (!items_.reserve()) return INI_ERR_NOMEM;
                 probe = items_.probe(hash, [&](std::uint32_t position) {
                     return position <= static_cast<std::uint32_t>(count) &&
@@ -102,7 +102,7 @@ public:
         ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
         created->line = line;
-        qxini::blockOf(created.get())->readAsPart = part ? 1 : 0;
+        qxini::blockOf(created.get())->keyTag = part ? 0 : tagOf(keyHash);
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
         if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         return 0;
@@ -126,16 +126,14 @@ private:
     }
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
 
-    std::uint64_t itemHash(std::string_view key) const {
-        return qxini::hashName(key, caseSensitive_) ^ (openPosition_ * kSectionSalt);
-    }
+    static std::uint32_t tagOf(std::uint64_t keyHash) { return static_cast<std::uint32_t>(keyHash >> 32) | 1; }
 
-    // The position of the open section's item of this key among its first
-    // count items (other than continuation parts), or 0.
-    std::uint32_t scanOpenSection(std::string_view key, int count) const {
+    // The position of the open section's item of this key (of this tag)
+    // among its first count items (other than continuation parts), or 0.
+    std::uint32_t scanOpenSection(std::string_view key, std::uint32_t tag, int count) const {
         for (int position = 1; position <= count; ++position) {
             const qxini::ItemBlock *block = qxini::blockOf(itemAt(static_cast<std::uint32_t>(position)));
-            if (block->readAsPart == 0 && sameName(block, key)) return static_cast<std::uint32_t>(position);
+            if (block->keyTag == tag && sameName(block, key)) return static_cast<std::uint32_t>(position);
         }
         return 0;
     }
@@ -145,9 +143,11 @@ private:
     bool indexOpenSection(int count) {
         for (int position = 1; position <= count; ++position) {
             IniItem *item = itemAt(static_cast<std::uint32_t>(position));
-            if (qxini::blockOf(item)->readAsPart != 0) continue;
+            if (qxini::blockOf(item)->keyTag == 0) continue;
             if (!items_.reserve()) return false;
-            const std::uint64_t hash = itemHash(std::string_view(item->key, qxini::blockOf(item)->keyLength));
+            const std::uint64_t hash =
+                qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
+                (openPosition_ * kSectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }

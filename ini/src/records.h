@@ -21,7 +21,7 @@ struct ItemBlock {
     std::uint32_t textBytes;    // bytes of text behind the record (0: texts are separate)
     std::uint32_t keyLength;    // of the key stored at creation
     std::uint32_t chunkOffset;  // distance from the start of its chunk; 0: a block of its own
-    std::uint32_t readAsPart;   // the reader took its key for a continuation part
+    std::uint32_t keyTag;       // the reader's tag of its key (never 0); 0 for a continuation part
 };
 
 struct SectionBlock {

@@ -3,6 +3,7 @@
 // CR LF for every line break. Each line is built in one reused buffer and
 // written once; all output goes through output.h.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -29,7 +30,18 @@ bool isNullSection(const IniSection *section) {
     return section->name != nullptr && section->name == nullSectionName && section->line < 0;
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// Whether text holds one of the bytes below 64 whose bits are set in mask,
+// or (when alsoBracket) a "]"; one pass, one bit test per byte.
+bool holdsAny(std::string_view text, std::uint64_t mask, bool alsoBracket = false) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 64 ? ((mask >> byte) & 1) != 0 : alsoBracket && byte == ']') return true;
+    }
+    return false;
+}
+
+constexpr std::uint64_t bit(char c) { return std::uint64_t{1} << static_cast<unsigned char>(c); }
+constexpr std::uint64_t lineBreaks = bit('\r') | bit('\n');
 
 bool isTrimmed(std::string_view text) {
     return !text.empty() && !qxini::isSpace(text.front()) && !qxini::isSpace(text.back());
@@ -37,16 +49,14 @@ bool isTrimmed(std::string_view text) {
 
 // Whether "[name]" reads back as a header of this name: the reader takes the
 // name up to the first "]", trimmed, and refuses an empty one.
-bool headerCarries(std::string_view name) {
-    return isTrimmed(name) && name.find(']') == std::string_view::npos && !hasLineBreak(name);
-}
+bool headerCarries(std::string_view name) { return isTrimmed(name) && !holdsAny(name, lineBreaks, true); }
 
 // Whether a key line begun with key reads back with this key: the reader takes
 // a line beginning with ";" or "[" for something else, ends the key at the
 // first separator and trims it.
 bool keyCarries(std::string_view key, bool colonMode) {
-    return isTrimmed(key) && key.front() != ';' && key.front() != '[' && !hasLineBreak(key) &&
-           key.find_first_of(colonMode ? "=:" : "=") == std::string_view::npos;
+    return isTrimmed(key) && key.front() != ';' && key.front() != '[' &&
+           !holdsAny(key, lineBreaks | bit('=') | (colonMode ? bit(':') : 0));
 }
 
 }  // namespace
@@ -233,7 +243,8 @@ struct ItemLayout {
 // parts (it would be joined to that run).
 int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote,
                  int maxLineLength, int splitChar, bool afterParts, ItemLayout *layout) {
-    const qxini::ContinuationKey asPart = qxini::parseContinuationKey(key);
+    const qxini::ContinuationKey asPart =
+        qxini::mayBeContinuationKey(key) ? qxini::parseContinuationKey(key) : qxini::ContinuationKey();
     const bool keyNeedsParts = asPart.valid && (asPart.part == 1 || afterParts);
     const bool unlimited = maxLineLength < 0;
     if (!keyNeedsParts && (unlimited || full <= static_cast<std::size_t>(maxLineLength))) return INI_OK;
