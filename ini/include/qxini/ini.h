@@ -47,6 +47,10 @@ extern "C" {
 #define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
 
+/* A short English reason for a result code above (for INI_OK, "success");
+ * a fixed text for any other number. The text is static: never free it. */
+const char *iniErrorText(int code);
+
 /* ---- parseFlags bits ---------------------------------------------------- */
 
 #define INI_PARSE_EMPTY_VALUES 0x01   /* "key =" is stored with an empty value */
