@@ -257,6 +257,9 @@ std::vector<Reloaded> reloadedCases() {
         {"LaterPartAloneBeforeARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n",
          INI_PARSE_DEFAULT, 0, 1, 40, 0, "[s]\na Line0002=alone\na=" + letters + "\n"},
         {"BaseKeyThatIsAFirstPart", "[s]\nA Line1 Line1 = x\n", INI_PARSE_DEFAULT, 1, 1, -1, 0, "[s]\nA Line1=x\n"},
+        // A run begun without quotes whose later part is quoted.
+        {"UnquotedRunWithQuotedParts", "[s]\nk Line1 = a\nk Line2 = \" \"\nq Line1 = \"\nq Line2 = \"b\"\"\n",
+         INI_PARSE_DEFAULT, 1, 1, 80, 0, "[s]\nk=a\nq=b q34\n"},
         // Without uniqueNames, equal names keep their order through the sort.
         {"EqualNamesKeepTheirOrder", "[s]\nk = 1\nK = 2\nk = 3\n k = 4\n[S]\nj = 5\n[s]\ni = 6\n", INI_PARSE_DEFAULT, 1,
          0, 80, 0, "[s]\nk=1\nK=2\nk=3\nk=4\n[S]\nj=5\n[s]\ni=6\n"},
