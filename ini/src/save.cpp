@@ -61,10 +61,12 @@ extern "C" int iniCheckWritable(const char *path) {
     return 0;
 }
 
-// 0 when the document was written to path; otherwise the first failure's code.
-// On failure a safe save leaves the target untouched and removes its temporary
-// file (except after -5004, when the empty temporary file stays); a plain save
-// removes the target it had truncated.
+// 0 when the document was written to path; otherwise the first failure's code
+// (among them -5006: without INI_WRITE_UNIQUE_TEMP, another save in progress
+// holds the fixed temporary name). On failure a safe save leaves the target
+// untouched and removes its temporary file (except after -5004, when the empty
+// temporary file stays for a later save to reclaim); a plain save removes the
+// target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;

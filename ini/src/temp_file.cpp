@@ -77,9 +77,6 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
     return joinInto(out, size, {target, ".TMP"});
 }
 
-}  // namespace qxini
-
-namespace qxini {
 namespace {
 
 using platform::CreateResult;

@@ -175,10 +175,12 @@ TEST(ConcurrentSave, ThreadsSharingTheFixedNameNeverSwapDocuments) {
             qxtest::Document file(qxsample::buildSample(letter));
             if (!file) return;
             file->writeFlags = INI_WRITE_SAFE | INI_WRITE_SPACED;
-            for (int i = 0; i < 300; ++i) {
+            // 300 saves done; a save that found the name held is tried again.
+            for (int attempt = 0; outcome->saved < 300 && attempt < 1'000'000; ++attempt) {
                 const int result = iniSaveFile(file.get(), target.c_str());
                 if (result != 0) {
                     ++outcome->failures[result];
+                    std::this_thread::yield();
                     continue;
                 }
                 ++outcome->saved;
@@ -193,7 +195,7 @@ TEST(ConcurrentSave, ThreadsSharingTheFixedNameNeverSwapDocuments) {
         threadA.join();
         threadB.join();
         for (const Outcome *outcome : {&outcomeA, &outcomeB}) {
-            EXPECT_GT(outcome->saved, 0) << secondName;
+            EXPECT_EQ(outcome->saved, 300) << secondName;
             EXPECT_EQ(outcome->swapped, 0) << secondName << ": a target held the other thread's document";
             for (const auto &[code, times] : outcome->failures)
                 EXPECT_EQ(code, INI_ERR_TEMP_BUSY) << secondName << ": " << times << " times";

@@ -31,14 +31,21 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-#ifdef _WIN32
+#if defined(_WIN32)
 // Each process start under wine costs a good part of a second: fewer rounds.
+constexpr int killRounds = 10;
+constexpr int concurrentSaves = 60;
+#elif defined(__SANITIZE_ADDRESS__)
+// Ten times slower under the sanitizers; the native build makes the 120 kills.
 constexpr int killRounds = 10;
 constexpr int concurrentSaves = 60;
 #else
 constexpr int killRounds = 30;  // per flag set: 120 kills in all
 constexpr int concurrentSaves = 150;
 #endif
+// With this many rounds the random kills are as good as sure to have hit
+// each moment that matters; with fewer, a run could miss one by chance.
+constexpr bool roundsEnoughToTell = killRounds >= 30;
 constexpr int mediumSample = 200;  // about 250 kB: saves of two processes overlap
 
 // The bytes that a save of the sample writes (the same for every flag set
@@ -124,12 +131,12 @@ TEST_P(KilledSaver, LeavesTheWholeOldOrNewDocumentAndNothingThatBlocks) {
         (now == letter ? replaced : kept) += 1;
         if (qxtest::folderEntries(dir.path()).size() > 1) ++leftBehind;
     }
-#ifndef _WIN32
-    // Otherwise the kills did not land where they matter.
-    EXPECT_GT(kept, 0) << "no kill came before a save's rename";
-    EXPECT_GT(replaced, 0) << "no killed saver had replaced the target";
-    EXPECT_GT(leftBehind, 0) << "no kill left a temporary file behind";
-#endif
+    if (roundsEnoughToTell) {
+        // Otherwise the kills did not land where they matter.
+        EXPECT_GT(kept, 0) << "no kill came before a save's rename";
+        EXPECT_GT(replaced, 0) << "no killed saver had replaced the target";
+        EXPECT_GT(leftBehind, 0) << "no kill left a temporary file behind";
+    }
     qxtest::Document file(qxsample::buildSample('B', qxsample::smallSample));
     ASSERT_TRUE(file);
     file->writeFlags = flags;

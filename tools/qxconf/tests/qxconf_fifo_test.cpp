@@ -6,56 +6,26 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include <qxserver/runtime.h>
+#include "support/command.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int timedOut = 124;  // timeout(1)'s exit status
 
-class QxconfFifoTest : public ::testing::Test {
+class QxconfFifoTest : public qxtest::QxconfTest {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<unsigned> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("qxconf-fifo-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                std::to_string(serial++));
-        fs::create_directories(dir_);
-        char *bin = mprGetAppDir();
-        ASSERT_NE(bin, nullptr);
-        bin_ = bin;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    // qxconf check of path: its exit status and what it wrote to stderr.
+    // qxconf check of path under timeout(1): its exit status and its stderr.
     std::pair<int, std::string> check(const std::string &path)
     {
-        const std::string command = "timeout 30 '" + (bin_ / "qxconf").string() + "' check '" + path + "' >'" +
-                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const std::string command = "timeout 30 " + quoted((bin_ / "qxconf").string()) + " check " + quoted(path) +
+                                    " >" + quoted((dir_ / "out.txt").string()) + " 2>" +
+                                    quoted((dir_ / "err.txt").string());
         const int status = std::system(command.c_str());
-        std::ifstream in(dir_ / "err.txt");
-        std::ostringstream err;
-        err << in.rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qxtest::readAll(dir_ / "err.txt")};
     }
-
-    fs::path dir_;
-    fs::path bin_;
 };
 
 TEST_F(QxconfFifoTest, FifoConfigurationEndsAtOnce)
@@ -80,11 +50,9 @@ TEST_F(QxconfFifoTest, FifoIniFileEndsAtOnce)
 {
     const std::string fifo = (dir_ / "site.ini").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(dir_ / "site.ini.defaults") << "[AllHosts_]\nEnabled = True\n";
-    std::ofstream(dir_ / "server.conf") << "LoadModule qxConfModule mod_qxconf\n"
-                                           "QX.Conf.DefaultsStore .\n"
-                                           "QX.Conf.LoadINI site.ini\n";
-    const auto [status, err] = check((dir_ / "server.conf").string());
+    write("site.ini.defaults", "[AllHosts_]\nEnabled = True\n");
+    const auto [status, err] =
+        check(conf("LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"));
     EXPECT_NE(status, timedOut) << "qxconf waited for the FIFO";
     EXPECT_NE(status, 0);
     EXPECT_NE(err.find("QX-INI error -5005 when loading file"), std::string::npos) << err;
