@@ -54,7 +54,7 @@ void applyReadOptions(IniFile *file, const ReadOptions &options) {
 
 WriteSettings writeSettings(Input &input) {
     WriteSettings settings;
-    settings.writeFlags = input.byte() & 0x3F;
+    settings.writeFlags = input.byte() & 0x7F;
     const int length = input.byte();
     settings.maxLineLength = length <= kLongestLimit ? length : -1;
     settings.splitChar = static_cast<signed char>(input.byte());

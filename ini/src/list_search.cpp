@@ -140,8 +140,8 @@ extern "C" int iniListInsertSorted(IniList *list, const void *element, IniCompar
     return iniListInsert(list, element, position);
 }
 
-// Sorts the elements in place (by the comparator, else by their bytes); equal
-// elements keep their order.
+// Sorts the elements in place (stably with a comparator, else by their
+// bytes, where equal elements are alike); equal elements keep their order.
 extern "C" void iniListSort(IniList *list, IniCompareFn compare) {
     if (!hasSlots(list)) return;
     const IniListHeader *header = qxini::listHeader(list);

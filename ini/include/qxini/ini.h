@@ -67,6 +67,7 @@ const char *iniErrorText(int code);
 #define INI_WRITE_SPACED 0x08         /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10        /* blank lines only around sections not read from text */
 #define INI_WRITE_FLUSH 0x20          /* make the rename itself durable too */
+#define INI_WRITE_KEEP_LAYOUT 0x40    /* edit the existing target's lines, keeping comments and layout */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* ---- Line kinds returned by iniClassifyLine ---------------------------- */
@@ -271,6 +272,10 @@ int iniGetInteger(IniFile *file, const char *section, const char *key, uint32_t 
 int iniGetValueByIndex(IniFile *file, const char *section, int n, const char **out);
 int iniSetValue(IniFile *file, const char *section, const char *key, const char *value,
                 int32_t quote);
+/* Removes the item that iniFindItem finds: 1 removed, 0 absent. */
+int iniRemoveItem(IniFile *file, const char *section, const char *key);
+/* Removes the named section with its items: 1 removed, 0 absent. */
+int iniRemoveSection(IniFile *file, const char *section);
 /* *out is released with iniFree. */
 int iniDecodeEscapes(const char *text, char **out);
 int iniHexDigitValue(int ch);
