@@ -198,7 +198,7 @@ TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
     EXPECT_EQ(read("quoted.ini"), "[a]\nx = \"new value\"\n");
     const Outcome empty = run("set " + quoted(ini) + " \"\" k v");
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key\n");
+    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key, or a name that no line of an INI file can hold\n");
 }
 
 TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {
