@@ -4,15 +4,15 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string_view>
-#include <utility>
 
 #include "alloc.h"
 #include "continuation_key.h"
+#include "fold.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
+#include "records.h"
 #include "text.h"
 
 namespace qxini {
@@ -47,8 +47,13 @@ constexpr int32_t kFirstPart = 1;
 using qxini::ContinuationKey;
 using qxini::parseContinuationKey;
 
+IniItem *itemAt(const IniSection *section, int position) {
+    return qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
+}
+
+// The key at a position known to be in 1..count.
 std::string_view keyAt(const IniSection *section, int position) {
-    const IniItem *item = qxini::listAt<IniItem>(section->items, position);
+    const IniItem *item = itemAt(section, position);
     return item == nullptr || item->key == nullptr ? std::string_view() : item->key;
 }
 
@@ -60,15 +65,31 @@ bool hasContinuationKeys(const IniSection *section) {
     return false;
 }
 
+// Gives to the value of from; false (nothing changed) when memory runs out.
+// A value that lies in from's own block is copied, since it goes with from.
+bool takeValue(IniItem *to, IniItem *from) {
+    char *value = from->value;
+    if (value != nullptr && qxini::inBlock(qxini::blockOf(from), value)) {
+        value = qxini::copyText(value, std::strlen(value));
+        if (value == nullptr) return false;
+    } else {
+        from->value = nullptr;
+    }
+    qxini::releaseText(qxini::blockOf(to), to->value);
+    to->value = value;
+    return true;
+}
+
 // The reader stores lines with continuation keys without merging repeated
 // ones, since only their joined keys can be compared. With uniqueNames this
 // merges what joining left with an equal key under the rule of a repeated key
 // line: the earlier position stays, the later item gives value, line and
-// quote. 0, or -12 when the index cannot grow (merges so far stay).
+// quote. 0, or -12 when memory runs out (merges so far stay).
 int mergeEqualKeys(IniSection *section, bool caseSensitive) {
     IniList *items = section->items;
     const int count = iniListCount(items);
-    qxini::NameIndex seen(caseSensitive);
+    const IniCompareFn compare = caseSensitive ? iniCompareKeyExact : iniCompareKey;
+    qxini::NameIndex seen;  // positions among the items kept so far
     int kept = 0;
     int position = 1;
     int result = 0;
@@ -76,24 +97,33 @@ int mergeEqualKeys(IniSection *section, bool caseSensitive) {
         ++kept;
         std::memcpy(qxini::listSlot(items, kept), &item, sizeof item);
     };
-    try {
-        for (; position <= count; ++position) {
-            IniItem *item = qxini::listAt<IniItem>(items, position);
-            auto *earlier = static_cast<IniItem *>(seen.find(section, item->key));
-            if (earlier == nullptr) {
-                seen.add(section, item->key, item);
-                keep(item);
-                continue;
-            }
-            std::swap(earlier->value, item->value);
-            earlier->line = item->line;
-            earlier->quote = item->quote;
-            iniItemDestroy(item);
+    for (; position <= count; ++position) {
+        IniItem *item = itemAt(section, position);
+        const std::string_view key = qxini::trim(item->key != nullptr ? item->key : "");
+        const std::uint64_t hash = qxini::hashName(key, caseSensitive);
+        if (!seen.reserve()) {
+            result = INI_ERR_NOMEM;
+            break;
         }
-    } catch (const std::bad_alloc &) {
-        for (; position <= count; ++position) keep(qxini::listAt<IniItem>(items, position));
-        result = INI_ERR_NOMEM;
+        const qxini::NameIndex::Probe probe = seen.probe(hash, [&](std::uint32_t p) {
+            const void *slot = qxini::listSlot(items, static_cast<int>(p));
+            return compare(item->key, slot) == 0;
+        });
+        if (probe.found == 0) {
+            keep(item);
+            seen.fill(probe, hash, static_cast<std::uint32_t>(kept));
+            continue;
+        }
+        IniItem *earlier = itemAt(section, static_cast<int>(probe.found));
+        if (!takeValue(earlier, item)) {
+            result = INI_ERR_NOMEM;
+            break;
+        }
+        earlier->line = item->line;
+        earlier->quote = item->quote;
+        iniItemDestroy(item);
     }
+    for (; position <= count; ++position) keep(itemAt(section, position));
     qxini::listHeader(items)->count = kept;
     return result;
 }
@@ -169,8 +199,8 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     char *base = qxini::copyText(firstKey.data(), baseLength);
     if (base == nullptr) return INI_ERR_NOMEM;
 
-    qxini::release(first->key);
-    qxini::release(first->value);
+    qxini::releaseText(qxini::blockOf(first), first->key);
+    qxini::releaseText(qxini::blockOf(first), first->value);
     first->key = base;
     first->value = joined.release();
     for (int position = start + 1; position <= end; ++position) {

@@ -1,43 +1,40 @@
-// Hashing of names consistent with the document's comparators: without case
-// sensitivity two names equal by iniCompareText have the same trimmed,
-// upper-cased bytes, so that is what is hashed; the comparator decides.
+// Growing the reader's name index: the table doubles before it is half full,
+// and each slot moves by the hash half it keeps, so no name is looked at again.
 #include "name_index.h"
 
-#include <cstdint>
 #include <cstring>
-#include <functional>
 
-#include "qxini/ini.h"
-#include "text.h"
+#include "alloc.h"
 
 namespace qxini {
+namespace {
 
+constexpr std::size_t kInitialSlots = 1024;
 
-NameIndex::NameIndex(bool caseSensitive)
-    : map_(0, Hash{caseSensitive}, Equal{caseSensitive}) {}
+}  // namespace
 
-std::size_t NameIndex::Hash::operator()(const Key &key) const {
-    std::string_view name = trim(key.name);
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(caseSensitive ? c : static_cast<char>(upper(c)));
-        hash *= 1099511628211ull;
+NameIndex::~NameIndex() { release(slots_); }
+
+bool NameIndex::reserve() {
+    const std::size_t capacity = slots_ == nullptr ? 0 : mask_ + 1;
+    if ((used_ + 1) * 2 <= capacity) return true;
+    const std::size_t grown = capacity == 0 ? kInitialSlots : capacity * 2;
+    if (grown > SIZE_MAX / sizeof(std::uint64_t)) return false;
+    auto *slots = static_cast<std::uint64_t *>(allocate(grown * sizeof(std::uint64_t)));
+    if (slots == nullptr) return false;
+    std::memset(slots, 0, grown * sizeof(std::uint64_t));
+    const std::size_t mask = grown - 1;
+    for (std::size_t i = 0; i < capacity; ++i) {
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0) continue;
+        std::size_t j = static_cast<std::uint32_t>(slot >> 32) & mask;
+        while (slots[j] != 0) j = (j + 1) & mask;
+        slots[j] = slot;
     }
-    return static_cast<std::size_t>(hash) ^ std::hash<const void *>{}(key.owner);
-}
-
-bool NameIndex::Equal::operator()(const Key &a, const Key &b) const {
-    if (a.owner != b.owner) return false;
-    return caseSensitive ? std::strcmp(a.name, b.name) == 0 : iniCompareText(a.name, b.name) == 0;
-}
-
-void *NameIndex::find(const void *owner, const char *name) const {
-    auto found = map_.find(Key{owner, name});
-    return found == map_.end() ? nullptr : found->second;
-}
-
-void NameIndex::add(const void *owner, const char *name, void *record) {
-    map_.emplace(Key{owner, name}, record);
+    release(slots_);
+    slots_ = slots;
+    mask_ = mask;
+    return true;
 }
 
 }  // namespace qxini

@@ -162,6 +162,12 @@ int iniBinarySearch(const void *base, int count, int elementSize, const void *ke
 
 /* ---- Document model ---------------------------------------------------- */
 
+/* Records read from a file hold their name (and an item its value) in their
+ * own block; iniItemDestroy, iniSectionDestroy, iniSetValue and the loader
+ * free or replace those texts correctly. A caller that replaces a text itself
+ * may free the old one with iniFree only when the record came from
+ * iniItemCreate or iniSectionCreate, or the text was stored by iniSetValue or
+ * by the caller; the new text must come from the library's allocator. */
 typedef struct IniItem {
     char *key;     /* owned, trimmed */
     char *value;   /* owned, escapes not decoded */
