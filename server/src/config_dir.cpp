@@ -12,13 +12,16 @@ namespace qx {
 std::string absoluteDirOf(const char *path)
 {
     char *parent = mprGetPathDir(path);
-    std::string dir = parent ? parent : ".";
+    if (!parent) {
+        return {};
+    }
+    std::string dir = parent;
     if (platform::isAbsolute(dir.c_str())) {
         return dir;
     }
     char *current = mprGetCurrentPath();
-    char *joined = dir == "." ? current : mprJoinPath(current, dir.c_str());
-    return joined ? joined : dir;
+    char *joined = current && dir != "." ? mprJoinPath(current, dir.c_str()) : current;
+    return joined ? joined : std::string();
 }
 
 std::string configDirOf(MaState *state)
@@ -27,7 +30,8 @@ std::string configDirOf(MaState *state)
     if (parse && state && state->top == parse->top) {
         return parse->confDir;
     }
-    return absoluteDirOf(state ? state->filename : nullptr);
+    std::string dir = absoluteDirOf(state ? state->filename : nullptr);
+    return dir.empty() ? "." : dir;
 }
 
 }  // namespace qx

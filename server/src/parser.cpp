@@ -366,6 +366,11 @@ int maParseConfig(MaServer *handle, const char *path)
     } catch (...) {
         return MA_ERR_MEMORY;
     }
+    // Relative paths made absolute against another folder would be quietly wrong.
+    if (parse.confDir.empty()) {
+        mprError("Out of memory starting to parse \"%s\"", path);
+        return MA_ERR_MEMORY;
+    }
     server->parse = &parse;
     qx::setActiveParse(&parse);
     int opened = qx::openConfigFile(path, &parse.file);

@@ -122,7 +122,7 @@ inline constexpr const char serverName[] = "ServerName";
 }  // namespace directiveName
 
 // The folder of the file at path (".", the current folder, when it has none), made
-// absolute against the current folder.
+// absolute against the current folder; "" when out of memory.
 std::string absoluteDirOf(const char *path);
 // The directory that %P and the server's paths are made absolute against: that of
 // the configuration being parsed, or else of the file the state was read from.

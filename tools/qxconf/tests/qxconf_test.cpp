@@ -81,9 +81,19 @@ struct UsageCase {
     const char *name;
     std::string arguments;
     int status;
-    std::string inOut;  // expected in stdout
-    std::string inErr;  // expected in stderr
+    std::string inOut;  // expected in stdout; empty: nothing is written there
+    std::string inErr;  // expected in stderr; empty: nothing is written there
 };
+
+// The stream holds needle, or is empty when there is no needle.
+void expectHolds(const std::string &stream, const std::string &needle)
+{
+    if (needle.empty()) {
+        EXPECT_EQ(stream, "");
+    } else {
+        EXPECT_NE(stream.find(needle), std::string::npos) << stream;
+    }
+}
 
 class QxconfUsageTest : public QxconfTest, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -96,8 +106,8 @@ TEST_P(QxconfUsageTest, ExitStatusAndMessage)
     }
     Outcome result = run(arguments);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
-    EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+    expectHolds(result.out, c.inOut);
+    expectHolds(result.err, c.inErr);
 }
 
 const UsageCase usageCases[] = {
