@@ -2,18 +2,13 @@
 // output captured in files of the test's folder.
 #include "support/command.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <qxserver/runtime.h>
 
 namespace qxtest {
 
 std::string readAll(const fs::path &path)
 {
-    std::string bytes = readFile(path);
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-    return bytes;
+    return withoutReturns(readFile(path));
 }
 
 void QxconfTest::SetUp()
@@ -40,27 +35,7 @@ std::string QxconfTest::write(const std::string &name, const std::string &text)
 
 Outcome QxconfTest::run(const std::string &arguments)
 {
-    fs::path exe = bin_ / "qxconf";
-    // Appended piece by piece: GCC 12 warns wrongly about chains of + on a quote literal.
-    std::string command;
-#ifdef _WIN32
-    command += '"';  // cmd.exe strips one pair of quotes around the whole line
-#endif
-    command.append(quoted(exe.string())).append(" ").append(arguments);
-    command.append(" >").append(quoted((dir_ / "out.txt").string()));
-    command.append(" 2>").append(quoted((dir_ / "err.txt").string()));
-#ifdef _WIN32
-    command += '"';
-#endif
-    int status = std::system(command.c_str());
-#ifdef _WIN32
-    // Under a loaded wine, cmd.exe now and then fails to start a program that
-    // is there ("Can't recognize", 9009): that is the shell, not the command.
-    for (int retry = 0; status == 9009 && retry < 3; ++retry) status = std::system(command.c_str());
-#else
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return {status, readAll(dir_ / "out.txt"), readAll(dir_ / "err.txt")};
+    return runCommand(bin_ / "qxconf", arguments, dir_);
 }
 
 }  // namespace qxtest

@@ -9,17 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <qxtest/command.h>
 #include <qxtest/files.h>
 
 namespace qxtest {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // The file's text with carriage returns dropped, as the command's output is compared.
 std::string readAll(const fs::path &path);
@@ -35,7 +30,6 @@ protected:
     // Runs qxconf with the arguments (a shell command line) in the test's folder.
     Outcome run(const std::string &arguments);
 
-    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
     // A name joined to the folder as the server joins it: the user's own separators are kept.
     std::string joined(const std::string &name) const
     {
