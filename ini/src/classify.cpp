@@ -17,9 +17,9 @@ void copyOut(std::string_view text, char *out) {
 }  // namespace
 
 // 1 with the name (trimmed, up to the first "]") copied into name; 3 when
-// there is no "]" or the name is empty.
+// there is no "]" or the name is empty; -22 for a none argument.
 extern "C" int iniParseSectionHeader(const char *text, char *name) {
-    if (text == nullptr || name == nullptr) return INI_LINE_INVALID;
+    if (text == nullptr || name == nullptr) return INI_ERR_INVALID;
     std::string_view rest = qxini::trimLeft(text);
     std::size_t close = rest.find(']');
     if (close == std::string_view::npos) return INI_LINE_INVALID;
@@ -30,10 +30,11 @@ extern "C" int iniParseSectionHeader(const char *text, char *name) {
 }
 
 // The line's kind (INI_LINE_*). Key lines fill key and value; in colon mode
-// ":" (or ":=") separates too, whichever separator comes first.
+// ":" (or ":=") separates too, whichever separator comes first. -22 when line,
+// or an out buffer that the line needs, is none.
 extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char *key,
                                char *value) {
-    if (line == nullptr) return INI_LINE_INVALID;
+    if (line == nullptr) return INI_ERR_INVALID;
     std::string_view text = qxini::trimLeft(line);
     if (!text.empty() && text.front() == ';') return INI_LINE_COMMENT;
     if (!text.empty() && text.front() == '[') {
@@ -42,7 +43,8 @@ extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char
     std::size_t separator = text.find_first_of(colonMode != 0 ? ":=" : "=");
     if (separator == std::string_view::npos) return INI_LINE_INVALID;
     std::string_view keyText = qxini::trimRight(text.substr(0, separator));
-    if (keyText.empty() || key == nullptr || value == nullptr) return INI_LINE_INVALID;
+    if (keyText.empty()) return INI_LINE_INVALID;
+    if (key == nullptr || value == nullptr) return INI_ERR_INVALID;
     std::size_t valueStart = separator + 1;
     if (text[separator] == ':' && valueStart < text.size() && text[valueStart] == '=') ++valueStart;
     std::string_view valueText = qxini::trim(text.substr(valueStart));

@@ -52,9 +52,11 @@ const char *keyAt(const IniSection *section, int position) {
 }  // namespace
 
 // 1 with [*start, *end] set to the next run at or after position from (a part
-// 1 followed by parts other than 1), 0 when there is none.
+// 1 followed by parts other than 1), 0 when there is none (or no section);
+// -22 for a none start or end.
 extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start, int *end) {
-    if (section == nullptr || start == nullptr || end == nullptr) return 0;
+    if (start == nullptr || end == nullptr) return INI_ERR_INVALID;
+    if (section == nullptr) return 0;
     const int count = iniListCount(section->items);
     if (from < 1) from = 1;
     bool open = false;

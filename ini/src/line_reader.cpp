@@ -38,10 +38,10 @@ extern "C" void iniLineReaderDestroy(IniLineReader *reader) {
 }
 
 // Reads up to capacity bytes with fread; 0, or -5002 when the stream reports
-// a read error.
+// a read error; -22 for a none argument.
 extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char *buffer) {
     if (bytesRead != nullptr) *bytesRead = 0;
-    if (stream == nullptr || bytesRead == nullptr || buffer == nullptr) return INI_ERR_READ;
+    if (stream == nullptr || bytesRead == nullptr || buffer == nullptr) return INI_ERR_INVALID;
     auto *file = static_cast<FILE *>(stream);
     std::size_t n = capacity > 0 ? std::fread(buffer, 1, static_cast<std::size_t>(capacity), file) : 0;
     *bytesRead = static_cast<int>(n);

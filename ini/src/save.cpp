@@ -64,7 +64,7 @@ extern "C" int iniCheckWritable(const char *path) {
 // file (except after -5004, when the empty temporary file stays); a plain save
 // removes the target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
-    if (path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
+    if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;
     const bool flush = (file->writeFlags & INI_WRITE_FLUSH) != 0;
     char target[INI_TEMP_PATH_SIZE];

@@ -41,13 +41,13 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 }  // namespace
 
 // 1 when the value is stored and its section is current; -6 for an empty
-// section name or key (nothing touched), -22 for a missing argument, -12 when
+// section name or key and -22 for a none argument (nothing touched), -12 when
 // out of memory (everything this call created is freed, current is none).
 extern "C" int iniSetValue(IniFile *file, const char *section, const char *key,
                            const char *value, int32_t quote) {
-    if (file == nullptr || value == nullptr) return INI_ERR_INVALID;
-    if (section == nullptr || key == nullptr || section[0] == '\0' || key[0] == '\0')
-        return INI_ERR_EMPTY_NAME;
+    if (file == nullptr || section == nullptr || key == nullptr || value == nullptr)
+        return INI_ERR_INVALID;
+    if (section[0] == '\0' || key[0] == '\0') return INI_ERR_EMPTY_NAME;
 
     IniSection *target = iniFindSection(file, section);
     IniSection *created = nullptr;

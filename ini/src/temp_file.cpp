@@ -79,10 +79,13 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
 // 0 with *stream open for binary writing and temp its name; -5 when the name
 // does not fit INI_TEMP_PATH_SIZE or the file cannot be created for another
 // reason than a taken name; -5003 when 1000 numbered names are taken; -5004
-// when the file was made but no stream could be had (the empty file stays).
+// when the file was made but no stream could be had (the empty file stays);
+// -22 for a none argument.
 extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream) {
+    if (stream == nullptr) return INI_ERR_INVALID;
     *stream = nullptr;
-    const std::string_view path = target != nullptr ? target : "";
+    if (target == nullptr || temp == nullptr) return INI_ERR_INVALID;
+    const std::string_view path = target;
     if (!unique) {
         if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
         *stream = std::fopen(temp, "wb");

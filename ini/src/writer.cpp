@@ -54,6 +54,7 @@ std::size_t partLength(std::string_view rest, std::size_t room, int splitChar) {
 // 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
 // written as CR LF; none writes nothing.
 extern "C" int iniWriteText(FILE *stream, const char *text) {
+    if (stream == nullptr) return INI_ERR_INVALID;
     if (text == nullptr) return INI_OK;
     std::string_view rest(text);
     while (!rest.empty()) {
@@ -72,6 +73,7 @@ extern "C" int iniWriteText(FILE *stream, const char *text) {
 // means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
+    if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
     const char *sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
     const std::string_view key = item->key != nullptr ? item->key : "";
     const std::string_view value = item->value != nullptr ? item->value : "";
@@ -120,6 +122,7 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
 // "(null)", which holds keys read before any header, has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
+    if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     if (!isNullSection(section)) {
         const char *name = section->name != nullptr ? section->name : "";
         const std::size_t size = std::strlen(name) + 3;
@@ -144,6 +147,7 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
 // section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
 // set off by blank lines.
 extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
+    if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
     if (file->sections == nullptr) return INI_OK;
     const bool compact = (file->writeFlags & INI_WRITE_COMPACT) != 0;
     const IniSection *previous = nullptr;
