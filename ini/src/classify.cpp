@@ -23,7 +23,7 @@ extern "C" int iniParseSectionHeader(const char *text, char *name) {
     std::string_view rest = qxini::trimLeft(text);
     std::size_t close = rest.find(']');
     if (close == std::string_view::npos) return INI_LINE_INVALID;
-    std::string_view header = qxini::trimRight(rest.substr(0, close));
+    std::string_view header = qxini::trimRight(qxini::head(rest, close));
     if (header.empty()) return INI_LINE_INVALID;
     copyOut(header, name);
     return INI_LINE_SECTION;
@@ -42,12 +42,12 @@ extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char
     }
     std::size_t separator = text.find_first_of(colonMode != 0 ? ":=" : "=");
     if (separator == std::string_view::npos) return INI_LINE_INVALID;
-    std::string_view keyText = qxini::trimRight(text.substr(0, separator));
+    std::string_view keyText = qxini::trimRight(qxini::head(text, separator));
     if (keyText.empty()) return INI_LINE_INVALID;
     if (key == nullptr || value == nullptr) return INI_ERR_INVALID;
     std::size_t valueStart = separator + 1;
     if (text[separator] == ':' && valueStart < text.size() && text[valueStart] == '=') ++valueStart;
-    std::string_view valueText = qxini::trim(text.substr(valueStart));
+    std::string_view valueText = qxini::trim(qxini::tail(text, valueStart));
     copyOut(keyText, key);
     copyOut(valueText, value);
     return valueText.empty() ? INI_LINE_EMPTY_VALUE : INI_LINE_KEY;

@@ -30,7 +30,7 @@ ContinuationKey parseContinuationKey(const char *key) {
     std::string_view text(key);
     std::size_t at = text.find(kMarker);
     if (at == std::string_view::npos) return result;
-    std::string_view digits = text.substr(at + kMarker.size());
+    std::string_view digits = qxini::tail(text, at + kMarker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
         if (!qxini::isDigit(c)) return result;

@@ -3,7 +3,6 @@
 // line buffers grow together so that classification never needs a check.
 #include <climits>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include "alloc.h"
@@ -105,7 +104,7 @@ public:
         }
         ItemPtr created(iniItemCreate(key, value, flags));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
-        if (unique_) index_->add(open_, created->key, created.get());
+        if (unique_ && !index_->add(open_, created->key, created.get())) return INI_ERR_NOMEM;
         created->line = line;
         IniItem *raw = created.release();
         iniListInsert(open_->items, &raw, 0);
@@ -118,7 +117,7 @@ private:
     IniSection *appendSection(const char *name) {
         SectionPtr created(iniSectionCreate(name, file_->sorted));
         if (!created || !qxini::listReserveForAppend(file_->sections)) return nullptr;
-        if (unique_) index_->add(file_, created->name, created.get());
+        if (unique_ && !index_->add(file_, created->name, created.get())) return nullptr;
         IniSection *raw = created.release();
         iniListInsert(file_->sections, &raw, 0);
         return raw;
@@ -176,12 +175,7 @@ void emptyDocument(IniFile *file) {
 extern "C" int iniParse(IniFile *file, IniLineReader *reader) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
-    int result = 0;
-    try {
-        result = readLines(file, reader);
-    } catch (const std::bad_alloc &) {
-        result = INI_ERR_NOMEM;
-    }
+    int result = readLines(file, reader);
     if (result < 0) return result;
     result = iniMergeContinuations(file);
     if (result >= 0 && file->sorted == 1) iniSort(file);

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "qxini/ini.h"
 #include "temp_name.h"
+#include "text.h"
 
 namespace qxini {
 namespace {
@@ -52,7 +53,7 @@ std::size_t directoryPartLength(std::string_view path) {
 bool numberedTempName(std::string_view target, int index, char *out, std::size_t size) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", index);
-    return joinInto(out, size, {target.substr(0, directoryPartLength(target)), "ini$$", number, ".TMP"});
+    return joinInto(out, size, {qxini::head(target, directoryPartLength(target)), "ini$$", number, ".TMP"});
 }
 
 // The extension becomes TMP only when the last dot lies in the file name and
@@ -68,8 +69,8 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
         }
     }
     if (dot != std::string_view::npos && separator != std::string_view::npos && dot > separator) {
-        if (target.substr(dot + 1) == "TMP") return joinInto(out, size, {target, ".TMP"});
-        return joinInto(out, size, {target.substr(0, dot + 1), "TMP"});
+        if (qxini::tail(target, dot + 1) == "TMP") return joinInto(out, size, {target, ".TMP"});
+        return joinInto(out, size, {qxini::head(target, dot + 1), "TMP"});
     }
     return joinInto(out, size, {target, ".TMP"});
 }
