@@ -4,7 +4,7 @@
 # what is missing, so it costs nothing on a machine that has everything.
 set -eu
 
-packages="cmake g++ make libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev"
+packages="cmake g++ make libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev pkg-config dpkg-dev"
 if [ "${1:-}" = --windows ]; then
   packages="$packages g++-mingw-w64-x86-64 wine64"
 fi

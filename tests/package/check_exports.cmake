@@ -18,7 +18,8 @@ get_filename_component(toolName ${TOOL} NAME)
 if(toolName MATCHES "objdump")
   # The DLL's export table: "[ordinal] name" lines after the name pointer table.
   execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table.*" table "${dump}")
+  # The table ends at the first line that is not an entry.
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]*\n)*" table "${dump}")
   string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_]*" entries "${table}")
   set(exported "")
   foreach(entry IN LISTS entries)
