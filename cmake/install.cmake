@@ -34,5 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # Dependencies from the binaries themselves (dpkg-shlibdeps), the private
 # server library excepted.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shlibs file and the ldconfig trigger for libqxini.so.0.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 include(CPack)

@@ -17,7 +17,7 @@ void copyOut(std::string_view text, char *out) {
 }  // namespace
 
 // 1 with the name (trimmed, up to the first "]") copied into name; 3 when
-// there is no "]" or the name is empty; -22 for a none argument.
+// there is no "]" or the name is empty; INI_ERR_INVALID for a none argument.
 extern "C" int iniParseSectionHeader(const char *text, char *name) {
     if (text == nullptr || name == nullptr) return INI_ERR_INVALID;
     std::string_view rest = qxini::trimLeft(text);
@@ -30,7 +30,7 @@ extern "C" int iniParseSectionHeader(const char *text, char *name) {
 }
 
 // The line's kind (INI_LINE_*). Key lines fill key and value; in colon mode
-// ":" (or ":=") separates too, whichever separator comes first. -22 when line,
+// ":" (or ":=") separates too, whichever separator comes first. INI_ERR_INVALID when line,
 // or an out buffer that the line needs, is none.
 extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char *key,
                                char *value) {

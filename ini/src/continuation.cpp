@@ -53,7 +53,7 @@ const char *keyAt(const IniSection *section, int position) {
 
 // 1 with [*start, *end] set to the next run at or after position from (a part
 // 1 followed by parts other than 1), 0 when there is none (or no section);
-// -22 for a none start or end.
+// INI_ERR_INVALID for a none start or end.
 extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start, int *end) {
     if (start == nullptr || end == nullptr) return INI_ERR_INVALID;
     if (section == nullptr) return 0;
@@ -77,8 +77,8 @@ extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start,
 }
 
 // Makes the item at start carry the base key and the values of start..end
-// concatenated, and removes and frees the others. 0, -12 when memory runs out
-// (nothing changed), -22 for a range that is not inside the item list.
+// concatenated, and removes and frees the others. 0, INI_ERR_NOMEM when memory runs out
+// (nothing changed), INI_ERR_INVALID for a range that is not inside the item list.
 extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     if (section == nullptr) return INI_ERR_INVALID;
     const int count = iniListCount(section->items);
@@ -120,7 +120,7 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     return 0;
 }
 
-// Joins every run of every section; 0, or -12 (also for a none document), in
+// Joins every run of every section; 0, or INI_ERR_NOMEM (also for a none document), in
 // which case the runs joined so far stay joined and later ones are not.
 extern "C" int iniMergeContinuations(IniFile *file) {
     if (file == nullptr) return INI_ERR_NOMEM;

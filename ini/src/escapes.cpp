@@ -55,8 +55,8 @@ extern "C" int iniHexDigitValue(int ch) {
     return -1;
 }
 
-// 0 with *out a new block the caller releases with iniFree; -12 with *out none.
-// A decoded NUL byte ends the result. -22 for a none text or out.
+// 0 with *out a new block the caller releases with iniFree; INI_ERR_NOMEM with *out none.
+// A decoded NUL byte ends the result. INI_ERR_INVALID for a none text or out.
 extern "C" int iniDecodeEscapes(const char *text, char **out) {
     if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;

@@ -37,8 +37,8 @@ extern "C" void iniLineReaderDestroy(IniLineReader *reader) {
     qxini::release(reader);
 }
 
-// Reads up to capacity bytes with fread; 0, or -5002 when the stream reports
-// a read error; -22 for a none argument.
+// Reads up to capacity bytes with fread; 0, or INI_ERR_READ when the stream reports
+// a read error; INI_ERR_INVALID for a none argument.
 extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char *buffer) {
     if (bytesRead != nullptr) *bytesRead = 0;
     if (stream == nullptr || bytesRead == nullptr || buffer == nullptr) return INI_ERR_INVALID;

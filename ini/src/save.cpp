@@ -61,7 +61,7 @@ extern "C" int iniCheckWritable(const char *path) {
 
 // 0 when the document was written to path; otherwise the first failure's code.
 // On failure a safe save leaves the target untouched and removes its temporary
-// file (except after -5004, when the empty temporary file stays); a plain save
+// file (except after INI_ERR_OPEN_WRITE, when the empty temporary file stays); a plain save
 // removes the target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;

@@ -16,7 +16,7 @@ bool insertRecord(IniList *list, void *record, bool sorted, IniCompareFn compare
                   : iniListInsert(list, &record, 0) != 0;
 }
 
-// Puts value into section: 0 on success, -12 when out of memory (a replaced
+// Puts value into section: 0 on success, INI_ERR_NOMEM when out of memory (a replaced
 // item keeps its old value, an item not inserted is freed).
 int storeValue(IniFile *file, IniSection *section, const char *key, const char *value,
                int32_t quote) {
@@ -40,8 +40,8 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 
 }  // namespace
 
-// 1 when the value is stored and its section is current; -6 for an empty
-// section name or key and -22 for a none argument (nothing touched), -12 when
+// 1 when the value is stored and its section is current; INI_ERR_EMPTY_NAME for an empty
+// section name or key and INI_ERR_INVALID for a none argument (nothing touched), INI_ERR_NOMEM when
 // out of memory (everything this call created is freed, current is none).
 extern "C" int iniSetValue(IniFile *file, const char *section, const char *key,
                            const char *value, int32_t quote) {

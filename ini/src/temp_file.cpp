@@ -77,11 +77,11 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
 
 }  // namespace qxini
 
-// 0 with *stream open for binary writing and temp its name; -5 when the name
-// does not fit INI_TEMP_PATH_SIZE or the file cannot be created for another
-// reason than a taken name; -5003 when 1000 numbered names are taken; -5004
-// when the file was made but no stream could be had (the empty file stays);
-// -22 for a none argument.
+// 0 with *stream open for binary writing and temp its name; INI_ERR_TEMP_CREATE
+// when the name does not fit INI_TEMP_PATH_SIZE or the file cannot be created
+// for another reason than a taken name; INI_ERR_TEMP_NAMES when 1000 numbered
+// names are taken; INI_ERR_OPEN_WRITE when the file was made but no stream
+// could be had (the empty file stays); INI_ERR_INVALID for a none argument.
 extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream) {
     if (stream == nullptr) return INI_ERR_INVALID;
     *stream = nullptr;

@@ -7,7 +7,7 @@
 #include "text.h"
 
 // 1 with *value the magnitude and *negative set for a "-" sign; 0 when the
-// text is not such a number (then *value is untouched); -22 for a none
+// text is not such a number (then *value is untouched); INI_ERR_INVALID for a none
 // argument, with nothing stored.
 extern "C" int iniParseUnsigned(const char *text, uint32_t *value, int32_t *negative) {
     if (text == nullptr || value == nullptr || negative == nullptr) return INI_ERR_INVALID;

@@ -33,7 +33,7 @@ extern "C" int iniGetString(IniFile *file, const char *section, const char *key,
 }
 
 // 1 with *out pointing into the document's scratch buffer, valid until the next
-// decoded query; 0 when absent; -12 when out of memory (scratch unchanged).
+// decoded query; 0 when absent; INI_ERR_NOMEM when out of memory (scratch unchanged).
 extern "C" int iniGetDecodedString(IniFile *file, const char *section, const char *key,
                                    const char **out) {
     if (out == nullptr) return INI_ERR_INVALID;
@@ -56,7 +56,7 @@ extern "C" int iniGetDecodedString(IniFile *file, const char *section, const cha
     return 1;
 }
 
-// 1 with *out 1 or 0 for True or False; 0 when absent or blank; -5024 otherwise.
+// 1 with *out 1 or 0 for True or False; 0 when absent or blank; INI_ERR_NOT_BOOLEAN otherwise.
 extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key,
                              int32_t *out) {
     if (out == nullptr) return INI_ERR_INVALID;
@@ -74,7 +74,7 @@ extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key
     return INI_ERR_NOT_BOOLEAN;
 }
 
-// 1 with *out the number; 0 when absent or blank; -5022 for anything but an
+// 1 with *out the number; 0 when absent or blank; INI_ERR_NOT_NUMBER for anything but an
 // unsigned decimal number without a "-" sign.
 extern "C" int iniGetInteger(IniFile *file, const char *section, const char *key,
                              uint32_t *out) {

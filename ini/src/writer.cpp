@@ -51,7 +51,7 @@ std::size_t partLength(std::string_view rest, std::size_t room, int splitChar) {
 
 }  // namespace
 
-// 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
+// 0, or INI_ERR_WRITE when a write stores fewer bytes than asked. Each LF of text is
 // written as CR LF; none writes nothing.
 extern "C" int iniWriteText(FILE *stream, const char *text) {
     if (stream == nullptr) return INI_ERR_INVALID;
@@ -68,9 +68,9 @@ extern "C" int iniWriteText(FILE *stream, const char *text) {
     return INI_OK;
 }
 
-// 0, -12 (no line buffer), -2 (maxLineLength leaves no room for a part; nothing
-// of the item written) or the code of a failed write. A maxLineLength below -1
-// means no limit, as -1 does.
+// 0, INI_ERR_NOMEM (no line buffer), INI_ERR_LINE_LENGTH (maxLineLength leaves
+// no room for a part; nothing of the item written) or the code of a failed
+// write. A maxLineLength below -1 means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
@@ -118,7 +118,7 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
     return INI_OK;
 }
 
-// 0, -12 (no header buffer) or the first failing item's code. The section
+// 0, INI_ERR_NOMEM (no header buffer) or the first failing item's code. The section
 // "(null)", which holds keys read before any header, has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
