@@ -1,18 +1,24 @@
-# Compares what a shared INI library exports with what its header declares
-# QXINI_API: nothing more (no internals) and nothing less (no forgotten mark).
-# cmake -DLIBRARY=... -DHEADER=... -DTOOL=nm|objdump -P check_exports.cmake
-file(STRINGS ${HEADER} lines REGEX "QXINI_API")
-set(declared "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^(extern )?QXINI_API [^(;]*[ *](ini[A-Za-z0-9_]*) *[(;]")
-    list(APPEND declared ${CMAKE_MATCH_2})
+# Compares what a shared library exports with what it should: for the INI
+# library, the declarations its header marks QXINI_API, nothing more (no
+# internals) and nothing less (no forgotten mark); for others, EXPECTED.
+# cmake -DLIBRARY=... (-DHEADER=... | -DEXPECTED=a;b) -DTOOL=nm|objdump -P check_exports.cmake
+if(DEFINED EXPECTED)
+  set(declared ${EXPECTED})
+else()
+  file(STRINGS ${HEADER} lines REGEX "QXINI_API")
+  set(declared "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(extern )?QXINI_API [^(;]*[ *](ini[A-Za-z0-9_]*) *[(;]")
+      list(APPEND declared ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  list(LENGTH declared declaredCount)
+  if(declaredCount LESS 10)
+    message(FATAL_ERROR "found only ${declaredCount} QXINI_API declarations in ${HEADER}")
   endif()
-endforeach()
+endif()
 list(SORT declared)
 list(LENGTH declared declaredCount)
-if(declaredCount LESS 10)
-  message(FATAL_ERROR "found only ${declaredCount} QXINI_API declarations in ${HEADER}")
-endif()
 
 get_filename_component(toolName ${TOOL} NAME)
 if(toolName MATCHES "objdump")
@@ -47,7 +53,7 @@ if(exported)
   list(REMOVE_ITEM missing ${exported})
 endif()
 if(extra OR missing)
-  message(FATAL_ERROR "exports of ${LIBRARY} differ from the header\n"
+  message(FATAL_ERROR "exports of ${LIBRARY} differ from what they should be\n"
                       "  exported, not declared: ${extra}\n  declared, not exported: ${missing}")
 endif()
-message(STATUS "${LIBRARY}: exactly the ${declaredCount} declarations of the header are exported")
+message(STATUS "${LIBRARY}: exports exactly the ${declaredCount} expected names")
