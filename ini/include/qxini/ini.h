@@ -114,8 +114,9 @@ QXINI_API void iniDestroy(IniFile *file);
  * line of no known kind (-1 when none; such lines are skipped, not errors).
  * INI_ERR_INVALID: none document, none or empty path, or no file at the path.
  * INI_ERR_OPEN_READ, INI_ERR_BOM, INI_ERR_SEEK: the document is untouched.
- * INI_ERR_READ, INI_ERR_NOMEM: the sections and items read so far stay,
- * continuation lines unjoined and unsorted; reload or destroy it. */
+ * INI_ERR_READ, INI_ERR_NOMEM: untouched when the failure came before the
+ * first line; otherwise the old content is gone and what was read so far
+ * stays, continuation lines unjoined and unsorted: reload or destroy it. */
 QXINI_API int iniLoadFile(IniFile *file, const char *path);
 
 /* The stored text of key in section. 1 with *out the item's own value
@@ -123,7 +124,8 @@ QXINI_API int iniLoadFile(IniFile *file, const char *path);
  * or the document is reloaded or destroyed); `lastLine` is then the item's
  * line. 0 with *out none when the section or key is absent (also for a none
  * document, section or key). INI_ERR_INVALID for a none out. Escape sequences
- * stay as written; quotes that enclosed the value in the text are gone. */
+ * stay as written; enclosing quotes that the reader stripped (`parseFlags`)
+ * are gone, and the item's `quote` tells which they were. */
 QXINI_API int iniGetString(IniFile *file, const char *section, const char *key,
                            const char **out);
 
@@ -239,7 +241,7 @@ struct IniFile {
                                          without it the target's name with extension TMP */
 #define INI_WRITE_SPACED 0x08         /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10        /* blank lines only around sections not read from text */
-#define INI_WRITE_FLUSH 0x20          /* make the rename itself durable too; a plain save syncs */
+#define INI_WRITE_FLUSH 0x20          /* also sync the rename (safe save) or the data (plain save) */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* Walking a document in list order (after a load with the defaults: sorted by
@@ -320,9 +322,9 @@ typedef struct IniAllocator {
     void (*release)(void *block);
 } IniAllocator;
 
-/* Replaces the allocator (copied); none restores the standard heap. Blocks are
- * freed by the allocator in place when they are freed, so change it only while
- * the library holds no memory. */
+/* Replaces the allocator (copied); none restores the standard heap. A block is
+ * released through the allocator installed at that moment, so change it only
+ * while the library holds no memory (no document or other record alive). */
 QXINI_API void iniSetAllocator(const IniAllocator *allocator);
 
 /* Releases a block the library handed to the caller (iniTrimCopy,
