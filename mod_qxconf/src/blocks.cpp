@@ -5,6 +5,9 @@
  */
 #include "blocks.h"
 
+#include <cstring>
+
+#include "arguments.h"
 #include "attributes.h"
 #include "server_calls.h"
 
@@ -13,6 +16,11 @@ namespace {
 using Condition = int (*)(MaState *state, const char *token);
 
 constexpr const char *noStartMessage = "Found end of nested directive with no corresponding start";
+
+constexpr const char *ifCurrentHostName = "<QX.Conf.IfCurrentHost";
+constexpr const char *ifAnyHostName = "<QX.Conf.IfAnyHost";
+constexpr const char *eachVirtualHostName = "<QX.Conf.EachVirtualHost";
+constexpr const char *endEachVirtualHostName = "</QX.Conf.EachVirtualHost";
 
 // The state's document and table, or none after logging that the table is missing.
 IniFile *documentOf(MaState *state, MprHash **table)
@@ -39,8 +47,13 @@ int tokenIsTrue(IniFile *ini, const char *section, const char *token, bool *fail
     return result == 1 && value ? 1 : 0;
 }
 
-int openIfBlock(MaState *state, const char *token, Condition condition, const char *falseMessage)
+int openIfBlock(MaState *state, const char *directive, const char *token, Condition condition,
+                const char *falseMessage)
 {
+    if (!token || !*token) {
+        mprWarn("%s> needs a token name, such as %s Diagnostics>; without one the block never applies", directive,
+                directive);
+    }
     if (!requireLoadedIni(state)) {
         return confErrCondition;
     }
@@ -48,6 +61,7 @@ int openIfBlock(MaState *state, const char *token, Condition condition, const ch
     if (!block) {
         return confErrMemory;
     }
+    markBlockOpening(block, directive);
     // Inside a disabled block nothing is evaluated; the closing directive still pops.
     if (!block->enabled) {
         return confOk;
@@ -131,33 +145,38 @@ int anyHostCondition(MaState *state, const char *token)
 // Opens a block that applies when the token is True for the current host. 0 or -7.
 int ifCurrentHostDirective(MaState *state, const char *, const char *value)
 {
-    return openIfBlock(state, value, currentHostCondition,
+    return openIfBlock(state, ifCurrentHostName, value, currentHostCondition,
                        "QX.Conf.IfCurrentHost \"%s\" condition is false at %s:%d");
 }
 
 // Opens a block that applies when the token is True for the server or any host. 0 or -7.
 int ifAnyHostDirective(MaState *state, const char *, const char *value)
 {
-    return openIfBlock(state, value, anyHostCondition,
+    return openIfBlock(state, ifAnyHostName, value, anyHostCondition,
                        "QX.Conf.IfAnyHost \"%s\" condition is false at %s:%d");
 }
 
 // Closes either If block. 0, or -7 for a closing line with no block open.
-int endIfDirective(MaState *state, const char *, const char *)
+int endIfDirective(MaState *state, const char *key, const char *value)
 {
+    bool any = key && std::strcmp(key, "</QX.Conf.IfAnyHost") == 0;
+    const char *closing = any ? "</QX.Conf.IfAnyHost" : "</QX.Conf.IfCurrentHost";
+    warnIgnoredArgument(any ? "</QX.Conf.IfAnyHost>" : "</QX.Conf.IfCurrentHost>", value);
     // Popping the top state would leave the parser without one.
     if (!state->prev) {
         mprError("%s", noStartMessage);
         return confErrCondition;
     }
+    warnOtherBlockClosed(state, closing, any ? ifAnyHostName : ifCurrentHostName, false);
     maPopState(state);
     return confOk;
 }
 
 // Starts the loop: pushes the loop state and opens the server's block of the last
 // host. 0, -1, -7, -8, -16, or the server's "<VirtualHost" result.
-int eachVirtualHostDirective(MaState *state, const char *key, const char *)
+int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
 {
+    warnIgnoredArgument("<QX.Conf.EachVirtualHost>", value);
     MprHash *table = nullptr;
     if (!requireLoadedIni(state, &table)) {
         return confErrCondition;
@@ -173,6 +192,7 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *)
     if (!loopState) {
         return confErrMemory;
     }
+    markBlockOpening(loopState, eachVirtualHostName);
     if (!loopState->enabled) {
         return confOk;
     }
@@ -202,8 +222,12 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *)
 
 // Ends one pass: closes the host's server block, then either opens the next host's
 // block and rewinds to the body, or ends the loop. 0, -7, -8, -16, or a server result.
-int endEachVirtualHostDirective(MaState *state, const char *, const char *)
+int endEachVirtualHostDirective(MaState *state, const char *, const char *value)
 {
+    warnIgnoredArgument("</QX.Conf.EachVirtualHost>", value);
+    if (state->prev) {
+        warnOtherBlockClosed(state, endEachVirtualHostName, eachVirtualHostName, true);
+    }
     // A loop that never started ends here: the current state is the loop state.
     if (!state->enabled && state->prev) {
         maPopState(state);

@@ -7,6 +7,7 @@
 
 #include "attributes.h"
 #include "hosts.h"
+#include "ignored_lines.h"
 #include "platform/appdata.h"
 #include "upgrade.h"
 
@@ -94,6 +95,7 @@ int loadIniDirective(MaState *state, const char *, const char *value)
             mprError("QX-INI error %d when loading file \"%s\"", result, iniPath);
             return confErrIniLoad;
         }
+        warnIgnoredLines(ini, iniPath, true);
     } else {
         prepareMissingDirectory(iniPath);
     }

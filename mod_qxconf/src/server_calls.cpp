@@ -5,6 +5,7 @@
  */
 #include "server_calls.h"
 
+#include "arguments.h"
 #include "attributes.h"
 
 namespace {
@@ -79,8 +80,9 @@ int callSslCertificates(MaState **state, const char *certificate, const char *ke
 }
 
 // One server Listen per enabled host, in list order. 0, -7, or the failing result.
-int listenDirective(MaState *state, const char *, const char *)
+int listenDirective(MaState *state, const char *, const char *value)
 {
+    warnIgnoredArgument("QX.Conf.Listen", value);
     if (!requireLoadedIni(state)) {
         return confErrCondition;
     }
@@ -108,8 +110,9 @@ int listenDirective(MaState *state, const char *, const char *)
 
 // Hands the current host's certificate and key paths to the server.
 // 0, -7, -8 or a server SSL directive's result.
-int configureSslCertsDirective(MaState *state, const char *, const char *)
+int configureSslCertsDirective(MaState *state, const char *, const char *value)
 {
+    warnIgnoredArgument("QX.Conf.ConfigureSSLCerts", value);
     MprHash *table = nullptr;
     IniFile *ini = requireLoadedIni(state, &table);
     if (!ini) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "attributes.h"
+#include "ignored_lines.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
         mprError("QX-INI error %d when loading file \"%s\"", result, defaultsPath);
         return confErrIniLoad;
     }
+    warnIgnoredLines(defaults.get(), defaultsPath, false);
     result = upgradeSections(ini, defaults.get(), changed);
     if (result == confOk) {
         result = upgradeHosts(ini, defaults.get(), changed);

@@ -80,7 +80,8 @@ class IfTest : public BlocksTest, public ::testing::WithParamInterface<IfCase> {
 TEST_P(IfTest, AppliesTheBodyWhenTheTokenIsTrue)
 {
     const IfCase &c = GetParam();
-    std::string body = c.directive + "\nMarker yes\n</QX.Conf.IfAnyHost>\n";
+    std::string closing = "</" + c.directive.substr(1, c.directive.find(' ') - 1) + ">";
+    std::string body = c.directive + "\nMarker yes\n" + closing + "\n";
     if (c.inLoop) {
         body = "<QX.Conf.EachVirtualHost>\n" + body + "</QX.Conf.EachVirtualHost>\n";
     }
@@ -115,6 +116,9 @@ TEST_F(BlocksTest, EitherClosingDirectiveClosesEitherIf)
                    "<QX.Conf.IfAnyHost Any>\nMarker two\n</QX.Conf.IfCurrentHost>\nMarker three\n"),
               0);
     EXPECT_EQ(serverMarkers(), (std::vector<std::string>{"one", "two", "three"}));
+    // Each closing line still pops, with a warning that names the block it closed.
+    EXPECT_EQ(log(), (std::vector<LogLine>{warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4"),
+                                           warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 7")}));
 }
 
 TEST_F(BlocksTest, IfInsideADisabledBlockEvaluatesNothing)
@@ -124,7 +128,10 @@ TEST_F(BlocksTest, IfInsideADisabledBlockEvaluatesNothing)
               0);
     EXPECT_EQ(serverMarkers(), std::vector<std::string>{"after"});
     // Only the outer block's condition was evaluated: Odd would log a query error.
-    EXPECT_EQ(log().size(), 1u);
+    EXPECT_EQ(log(), (std::vector<LogLine>{trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at " +
+                                                 pathText("server.conf") + ":4"),
+                                           warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 5"),
+                                           warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4")}));
 }
 
 TEST_F(BlocksTest, LoopOverNoHostsSkipsTheBodySilently)
@@ -162,7 +169,8 @@ TEST_F(BlocksTest, ListenAfterALoopFindsNoHosts)
 {
     EXPECT_EQ(load("<QX.Conf.EachVirtualHost trailing words>\n</QX.Conf.EachVirtualHost>\nQX.Conf.Listen\n"), -7);
     EXPECT_EQ(failureDirective(), "QX.Conf.Listen");
-    EXPECT_EQ(log(), (std::vector<LogLine>{error("Could not listen on hosts' ports; no enabled hosts were found")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{warning("<QX.Conf.EachVirtualHost> takes no argument; \"trailing words\" is ignored"),
+                                           error("Could not listen on hosts' ports; no enabled hosts were found")}));
 }
 
 TEST_F(BlocksTest, AnyHostAfterALoopAsksOnlyServer)

@@ -12,6 +12,14 @@ struct HostCase {
     std::vector<LogLine> messages;        // the whole log, traces included
 };
 
+// The warning for a line of the INI file that the reader ignored ("key =" with no value).
+std::string ignoredLine(int line)
+{
+    return "\"$INI\" line " + std::to_string(line) +
+           " is not a section header, a key with a value or a comment; it is ignored, and a write-back of the "
+           "file drops it";
+}
+
 const HostCase hostCases[] = {
     {"ListedByIdNotByLine",
      "[Hosts]\nb = Bee\nA = Ay\nc = Cee\n"
@@ -66,14 +74,15 @@ const HostCase hostCases[] = {
      "[h2]\nEnabled = True\nAddress =\nPort = 2\n"
      "[h3]\nEnabled = True\nAddress = \"\"\nPort = 3\n",
      {"3"},
-     {error("Could not get address of host \"One\""), error("Could not get address of host \"Two\"")}},
+     {warning(ignoredLine(10)), error("Could not get address of host \"One\""),
+      error("Could not get address of host \"Two\"")}},
     {"NameEmptyOrWithoutValue",
      "[Hosts]\nh1 = \"\"\nh2 =\nh3 = Three\n"
      "[h1]\nEnabled = True\nAddress = a\n"
      "[h2]\nEnabled = True\nAddress = b\nPort = 2\n"
      "[h3]\nEnabled = True\nAddress = c\nPort = 3\n",
      {"3"},
-     {error("Could not get port of host \"\"")}},
+     {warning(ignoredLine(3)), error("Could not get port of host \"\"")}},
 };
 
 class HostListTest : public ModuleTest, public ::testing::WithParamInterface<HostCase> {};
@@ -87,7 +96,13 @@ TEST_P(HostListTest, ListsTheEnabledWellFormedHosts)
     ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\nQX.Conf.Listen\n"), 0)
         << failureDirective();
     EXPECT_EQ(listens(), c.listens);
-    EXPECT_EQ(log(), c.messages);
+    std::vector<LogLine> expected = c.messages;
+    for (LogLine &line : expected) {
+        if (size_t at = line.message.find("$INI"); at != std::string::npos) {
+            line.message.replace(at, 4, pathText("site.ini"));
+        }
+    }
+    EXPECT_EQ(log(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::ValuesIn(hostCases),

@@ -104,7 +104,9 @@ const SslCase sslCases[] = {
     {"NoCertificateKey", "SSLEnabled = True\nSSLCertificateKeyFile = k\n", -7, {},
      {error("QX-INI error 0 when reading token [Server]/SSLCertificateFile")}},
     {"KeyFileWithoutValue", "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile =\n", -7, {},
-     {error("QX-INI error 0 when reading token [Server]/SSLCertificateKeyFile")}},
+     {warning("\"$INI\" line 20 is not a section header, a key with a value or a comment; it is ignored, and a "
+              "write-back of the file drops it"),
+      error("QX-INI error 0 when reading token [Server]/SSLCertificateKeyFile")}},
     {"BlankKeyFile", "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile = \"\"\n", 0, {},
      {warning("The current host (in section Server) has either a blank certificate path or a blank keyfile path. "
               "The host will be allowed to start, but SSL will not function properly.")}},
@@ -119,7 +121,22 @@ TEST_P(SslTest, HandsTheServerSectionsPathsToTheServer)
     wrap("SSLCertificateKeyFile", {.result = 0, .always = true});
     EXPECT_EQ(load(std::string(threeHosts) + "[Server]\n" + c.server, "QX.Conf.ConfigureSSLCerts x y\n"), c.result);
     EXPECT_EQ(calls(), c.calls);
-    EXPECT_EQ(log(), c.messages);
+    // Loading warns about lines of the INI file first; the words after the directive change
+    // nothing but are pointed out before what the directive logs.
+    std::vector<LogLine> expected;
+    for (LogLine line : c.messages) {
+        if (size_t at = line.message.find("$INI"); at != std::string::npos) {
+            expected.push_back(line);
+            expected.back().message.replace(at, 4, pathText("site.ini"));
+        }
+    }
+    expected.push_back(warning("QX.Conf.ConfigureSSLCerts takes no argument; \"x y\" is ignored"));
+    for (const LogLine &line : c.messages) {
+        if (line.message.find("$INI") == std::string::npos) {
+            expected.push_back(line);
+        }
+    }
+    EXPECT_EQ(log(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SslTest, ::testing::ValuesIn(sslCases),

@@ -15,7 +15,7 @@ MaSource sourceOf(const char *ownName)
     }
     // A handler running under a line of another name was called by that line's module directive.
     const char *via = parse->depth > 0 && parse->dispatchKey != ownName ? parse->dispatchKey.c_str() : nullptr;
-    return {parse->filename.c_str(), parse->line, via};
+    return {parse->filename.c_str(), parse->line, via, 0, 0};
 }
 
 HostEntry &entryFor(ServerImpl *server, MaState *state)

@@ -150,8 +150,14 @@ int virtualHostDirective(MaState *state, const char *key, const char *value)
 int endVirtualHostDirective(MaState *state, const char *key, const char *value)
 {
     if (state->enabled) {
-        if (!stateImplOf(state)->opensHost) {
+        StateImpl *open = stateImplOf(state);
+        if (!open->opensHost) {
             mprError("\"%s>\" closes no <VirtualHost> block", key);
+            const char *opener = open->lineKey ? open->lineKey : open->openKey;
+            if (state->prev && opener && activeParse()) {
+                logNote("the block open here is \"%s>\" from line %d; close it first", opener,
+                        activeParse()->lines.lineOf(open->openLine));
+            }
             return MA_ERR_BAD_SYNTAX;
         }
         recordApplied(state, "</VirtualHost", value, 1, sourceOf("</VirtualHost"));

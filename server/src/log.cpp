@@ -21,7 +21,7 @@ void record(int kind, int level, const char *format, va_list args)
     try {
         MaSource source{};
         if (qx::ParseContext *parse = qx::activeParse()) {
-            source = {records.keep(parse->filename), parse->line, nullptr};
+            source = {records.keep(parse->filename), parse->line, nullptr, 0, 0};
         }
         records.log.push_back({kind, level, records.keep(text ? text : format), source});
     } catch (...) {
@@ -44,6 +44,14 @@ void mprWarn(const char *format, ...)
     va_list args;
     va_start(args, format);
     record(MA_LOG_WARNING, 0, format, args);
+    va_end(args);
+}
+
+void qx::logNote(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    record(MA_LOG_NOTE, 0, format, args);
     va_end(args);
 }
 

@@ -1,8 +1,10 @@
 /*
- * LoadModule NAME PATH: finds the module file next to the configuration file
- * or in the module folder, loads it and calls its entry "ma" + Name + "Init"
- * with the HTTP service and the module object.
+ * LoadModule NAME PATH: finds the module file (in the folders searched first,
+ * next to the configuration file, then in the folders searched last), loads
+ * it and calls its entry "ma" + Name + "Init" with the HTTP service and the
+ * module object.
  */
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -31,7 +33,8 @@ std::string entryName(const std::string &name)
     return entry;
 }
 
-// The files to try, in order: the configuration file's folder, then the module folder.
+// The files to try, in order: the folders searched first, the configuration
+// file's folder, then the folders searched last.
 std::vector<std::string> candidates(MaState *state, const std::string &path)
 {
     std::string file = path;
@@ -42,11 +45,17 @@ std::vector<std::string> candidates(MaState *state, const std::string &path)
     if (platform::isAbsolute(file.c_str())) {
         return {file};
     }
-    std::vector<std::string> tried{mprJoinPath(configDirOf(state).c_str(), file.c_str())};
     ServerImpl *server = implOf(state->server);
-    if (server->moduleDir && *server->moduleDir) {
-        tried.push_back(mprJoinPath(server->moduleDir, file.c_str()));
-    }
+    std::vector<std::string> tried;
+    auto add = [&](const std::string &dir) {
+        char *joined = mprJoinPath(dir.c_str(), file.c_str());
+        if (joined && std::find(tried.begin(), tried.end(), joined) == tried.end()) {
+            tried.emplace_back(joined);
+        }
+    };
+    for (const std::string &dir : server->moduleDirsFirst) add(dir);
+    add(configDirOf(state));
+    for (const std::string &dir : server->moduleDirsLast) add(dir);
     return tried;
 }
 

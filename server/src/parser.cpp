@@ -12,6 +12,7 @@
 #include "memory.h"
 #include "platform/platform.h"
 #include "server_impl.h"
+#include "suggest.h"
 #include "text.h"
 
 namespace qx {
@@ -67,7 +68,11 @@ private:
     int handleLine(std::string_view text);
     int dispatch(MaState *state, const char *key, const char *value, MaDirective handler);
     int unknown(MaState *state, std::string_view key, const char *keyText, const char *value);
+    int unknownOfModule(std::string_view key, const char *keyText, const char *value);
+    void warnSkippedUnknown(std::string_view key, const char *keyText);
     int checkBalanceAtEnd();
+    void noteMisclosed(MaState *before, const char *key);
+    int fileLine(int counted) const { return parse_->lines.lineOf(counted); }
 
     ServerImpl *server_;
     ParseContext *parse_;
@@ -78,7 +83,7 @@ int Parser::fail(const char *directive, const char *value, int result, int line)
     Records &records = server_->records;
     try {
         records.failure = {records.keep(directive), records.keep(value), result,
-                           {records.keep(parse_->filename), line, nullptr}};
+                           {records.keep(parse_->filename), line, nullptr, 0, 0}};
         records.failed = true;
     } catch (...) {
     }
@@ -89,17 +94,21 @@ int Parser::run()
 {
     std::string line;
     for (;;) {
+        // Where the line starts tells which line of the file it is after a host loop moved back.
+        int64_t start = mprSeekFile(parse_->file, MPR_SEEK_CUR, 0);
         LineRead got = readLine(parse_->file, line, maxLineLength);
         if (got == LineRead::end) {
             return checkBalanceAtEnd();
         }
         parse_->line++;
+        parse_->lines.read(start);
         if (got == LineRead::failed) {
-            mprError("Cannot read configuration file \"%s\" after line %d", parse_->filename.c_str(), parse_->line - 1);
+            mprError("Cannot read configuration file \"%s\" after line %d", parse_->filename.c_str(),
+                     fileLine(parse_->line) - 1);
             return fail(nullptr, nullptr, MA_ERR_CANT_READ, parse_->line);
         }
         if (got == LineRead::tooLong) {
-            mprError("Line %d is longer than %d bytes; is this a configuration file?", parse_->line,
+            mprError("Line %d is longer than %d bytes; is this a configuration file?", fileLine(parse_->line),
                      static_cast<int>(maxLineLength));
             return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
@@ -108,7 +117,7 @@ int Parser::run()
             text.remove_prefix(3);  // a UTF-8 byte-order mark written by some editors
         }
         if (int at = badByteAt(text); at >= 0) {
-            mprError("Line %d holds a control byte 0x%02x at column %d; is this a text file?", parse_->line,
+            mprError("Line %d holds a control byte 0x%02x at column %d; is this a text file?", fileLine(parse_->line),
                      static_cast<unsigned char>(text[static_cast<size_t>(at)]), at + 1);
             return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
@@ -141,25 +150,35 @@ int Parser::handleLine(std::string_view text)
     char *keyText = cloneText(key);
     char *value = cloneText(rest);
     if (!keyText || !value) {
-        mprError("Out of memory at line %d", parse_->line);
+        mprError("Out of memory at line %d", fileLine(parse_->line));
         return fail(nullptr, nullptr, MA_ERR_MEMORY, parse_->line);
     }
     state->key = keyText;
     state->filename = parse_->filenameBlock;
     state->lineNumber = parse_->line;
     // A disabled block still sees block lines, so that its pushes and pops balance.
+    auto handler = reinterpret_cast<MaDirective>(mprLookupKey(server_->pub.directives, keyText));
     if (!state->enabled && key.front() != '<') {
+        if (!handler) {
+            warnSkippedUnknown(key, keyText);
+        }
         return 0;
     }
-    auto handler = reinterpret_cast<MaDirective>(mprLookupKey(server_->pub.directives, keyText));
     if (!handler) {
         return unknown(state, key, keyText, value);
     }
     return dispatch(state, keyText, value, handler);
 }
 
+// True when the closing directive pairs with the block that opener opened.
+bool closes(std::string_view closing, std::string_view opener)
+{
+    return closing.substr(0, 2) == "</" && opener.substr(0, 1) == "<" && closing.substr(2) == opener.substr(1);
+}
+
 int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirective handler)
 {
+    MaState *before = parse_->top->current;
     std::string outer = parse_->dispatchKey;
     parse_->dispatchKey = key;
     parse_->depth++;
@@ -171,7 +190,26 @@ int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirec
         result = MA_ERR_BAD_SYNTAX;
     }
     parse_->poppedAtTop = false;
+    if (result >= 0 && parse_->depth == 0) {
+        noteMisclosed(before, key);
+    }
     return result < 0 ? fail(key, value, result, parse_->line) : 0;
+}
+
+void Parser::noteMisclosed(MaState *before, const char *key)
+{
+    // before was popped when the state now current is one of its ancestors.
+    bool popped = false;
+    for (MaState *up = before->prev; up && !popped; up = up->prev) popped = up == parse_->top->current;
+    StateImpl *block = stateImplOf(before);
+    const char *opener = block->lineKey ? block->lineKey : block->openKey;
+    if (!popped || !opener || closes(key, opener) || parse_->misclosed.line) {
+        return;
+    }
+    try {
+        parse_->misclosed = {parse_->line, key, opener, block->openLine};
+    } catch (...) {
+    }
 }
 
 int Parser::unknown(MaState *state, std::string_view key, const char *keyText, const char *value)
@@ -180,10 +218,29 @@ int Parser::unknown(MaState *state, std::string_view key, const char *keyText, c
         mprError("\"%s\" is not a directive name", keyText);
         return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
     }
-    if (state->enabled) {
-        recordApplied(state, keyText, value, 0, {parse_->filename.c_str(), parse_->line, nullptr});
+    bool closing = key.substr(0, 2) == "</";
+    if (isModuleDirective(key)) {
+        if (state->enabled) {
+            return unknownOfModule(key, keyText, value);
+        }
+        warnSkippedUnknown(key, keyText);
     }
-    if (key.substr(0, 2) == "</") {
+    if (state->enabled) {
+        recordApplied(state, keyText, value, 0, {parse_->filename.c_str(), parse_->line, nullptr, 0, 0});
+        // The real server knows many directives that this one does not: only a near miss is worth a word.
+        if (!closing) {
+            std::string near = closestDirective(server_->pub.directives, key);
+            if (!near.empty()) {
+                mprWarn("Unknown directive \"%s\"; did you mean \"%s\"?", keyText, near.c_str());
+            } else {
+                try {
+                    server_->records.uncheckedLines.push_back(parse_->line);
+                } catch (...) {
+                }
+            }
+        }
+    }
+    if (closing) {
         StateImpl *open = stateImplOf(state);
         if (!state->prev) {
             mprError("\"%s>\" closes a block that was never opened", keyText);
@@ -192,14 +249,14 @@ int Parser::unknown(MaState *state, std::string_view key, const char *keyText, c
         std::string_view opened = open->openKey ? std::string_view(open->openKey) : std::string_view();
         if (opened.substr(0, 1) != "<" || opened.substr(1) != key.substr(2)) {
             mprError("\"%s>\" does not close \"%s>\" opened at line %d", keyText, open->openKey ? open->openKey : "",
-                     open->openLine);
+                     fileLine(open->openLine));
             return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
         }
         maPopState(state);
         return 0;
     }
     if (key.front() == '<' && !maPushState(state)) {
-        mprError("Out of memory at line %d", parse_->line);
+        mprError("Out of memory at line %d", fileLine(parse_->line));
         return fail(keyText, value, MA_ERR_MEMORY, parse_->line);
     }
     return 0;
@@ -211,10 +268,61 @@ int Parser::checkBalanceAtEnd()
     if (open == parse_->top) {
         return 0;
     }
+    if (parse_->misclosed.line) {
+        // The block the user left open is the one that another block's closing line closed.
+        const ParseContext::Misclosed &mis = parse_->misclosed;
+        mprError("\"%s>\" opened at line %d is not closed at the end of the file", mis.opener.c_str(),
+                 fileLine(mis.openLine));
+        logNote("\"%s>\" at line %d closed it instead of its own block", mis.closing.c_str(), fileLine(mis.line));
+        return fail(mis.opener.c_str(), nullptr, MA_ERR_BAD_SYNTAX, mis.openLine);
+    }
     StateImpl *block = stateImplOf(open);
-    mprError("\"%s>\" opened at line %d is not closed at the end of the file", block->openKey ? block->openKey : "<",
-             block->openLine);
-    return fail(block->openKey, nullptr, MA_ERR_BAD_SYNTAX, block->openLine);
+    // A block that a module's directive opened through the server is named by the line that opened it.
+    const char *opener = block->lineKey ? block->lineKey : block->openKey;
+    mprError("\"%s>\" opened at line %d is not closed at the end of the file", opener ? opener : "<",
+             fileLine(block->openLine));
+    if (opener) {
+        std::string_view name(opener);
+        logNote("close it with \"</%.*s>\" before the end of the file", static_cast<int>(name.size() - 1),
+                name.data() + 1);
+    }
+    return fail(opener, nullptr, MA_ERR_BAD_SYNTAX, block->openLine);
+}
+
+// A directive named like a module's that no module defines: the line fails, as it
+// would where the module is loaded but the name is wrong.
+int Parser::unknownOfModule(std::string_view key, const char *keyText, const char *value)
+{
+    std::string near = closestDirective(server_->pub.directives, key);
+    if (near.empty()) {
+        mprError("Unknown directive \"%s\"", keyText);
+    } else {
+        mprError("Unknown directive \"%s\"; did you mean \"%s\"?", keyText, near.c_str());
+    }
+    bool moduleLoaded = false;
+    for (MprKey *entry = mprGetNextKey(server_->pub.directives, nullptr); entry && !moduleLoaded;
+         entry = mprGetNextKey(server_->pub.directives, entry)) {
+        moduleLoaded = isModuleDirective(entry->key);
+    }
+    if (!moduleLoaded) {
+        logNote("no module that defines QX.Conf. directives is loaded above this line; add \"LoadModule "
+                "qxConfModule mod_qxconf\" before the first of them");
+    }
+    return fail(keyText, value, MA_ERR_UNKNOWN, parse_->line);
+}
+
+// A line of a block that does not apply is not read, so a misspelt module
+// directive there would fail only where the block applies.
+void Parser::warnSkippedUnknown(std::string_view key, const char *keyText)
+{
+    if (!isModuleDirective(key)) {
+        return;
+    }
+    std::string near = closestDirective(server_->pub.directives, key);
+    std::string suggestion = near.empty() ? "" : "; did you mean \"" + near + "\"?";
+    mprWarn("Unknown directive \"%s\" in a block that does not apply here, where the line is not read; it fails "
+            "where the block applies%s",
+            keyText, suggestion.c_str());
 }
 
 // Restores what a parse set up, whatever way it ends.
@@ -295,5 +403,8 @@ int maParseConfig(MaServer *handle, const char *path)
     server->home = parse.confDir;
     qx::HostEntry &level = server->records.server;
     level.record.home = server->records.keep(parse.confDir);
-    return qx::Parser(server, &parse).run();
+    int result = qx::Parser(server, &parse).run();
+    parse.lines.finish(server->records.failed);
+    server->records.placeLines(parse.lines);
+    return result;
 }

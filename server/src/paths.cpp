@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "qxserver/runtime.h"
+#include "server_impl.h"
 #include "text.h"
 
 using qx::platform::isSeparator;
@@ -92,6 +93,7 @@ int mprPathExists(const char *path, int accessMode)
     if (!path || !*path) {
         return 0;
     }
+    qx::probePath(path);
     return (accessMode & MPR_PATH_READABLE) ? qx::platform::pathReadable(path) : qx::platform::pathExists(path);
 }
 
@@ -116,5 +118,9 @@ int mprMakeDir(const char *path, int permissions, int, int, int makeMissing)
             }
         }
     }
-    return qx::platform::makeDir(path, permissions) || qx::platform::isDirectory(path) ? 0 : -1;
+    if (qx::platform::makeDir(path, permissions)) {
+        qx::madeDir(path);
+        return 0;
+    }
+    return qx::platform::isDirectory(path) ? 0 : -1;
 }

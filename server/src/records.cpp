@@ -3,6 +3,10 @@
  */
 #include "records.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "line_map.h"
 #include "server_impl.h"
 
 namespace qx {
@@ -20,7 +24,36 @@ const char *Records::keep(std::string_view text)
 
 MaSource Records::keepSource(const MaSource &source)
 {
-    return {keep(source.file), source.line, keep(source.via)};
+    return {keep(source.file), source.line, keep(source.via), source.pass, source.passes};
+}
+
+void Records::probe(const char *path, const MaSource &source)
+{
+    for (const MaPathRecord &known : probed) {
+        if (std::string_view(known.path) == path) {
+            return;
+        }
+    }
+    probed.push_back({keep(path), keepSource(source)});
+}
+
+void Records::placeLines(const LineMap &lines)
+{
+    auto place = [&lines](MaSource &source) { source = lines.place(source); };
+    for (MaListen &listen : listens) place(listen.source);
+    auto placeHost = [&](HostEntry &entry) {
+        place(entry.record.source);
+        for (MaApplied &applied : entry.directives) place(applied.source);
+    };
+    placeHost(server);
+    for (HostEntry &host : hosts) placeHost(host);
+    for (MaLogRecord &record : log) place(record.source);
+    for (MaPathRecord &record : probed) place(record.source);
+    for (MaPathRecord &record : madeDirs) place(record.source);
+    if (failed) place(failure.source);
+    for (int &line : uncheckedLines) line = lines.lineOf(line);
+    std::sort(uncheckedLines.begin(), uncheckedLines.end());
+    unchecked = static_cast<int>(std::unique(uncheckedLines.begin(), uncheckedLines.end()) - uncheckedLines.begin());
 }
 
 void Records::reset()
@@ -31,6 +64,10 @@ void Records::reset()
     log.clear();
     failed = false;
     failure = MaFailure{};
+    probed.clear();
+    madeDirs.clear();
+    uncheckedLines.clear();
+    unchecked = 0;
     texts.clear();
 }
 
@@ -110,4 +147,34 @@ const MaFailure *maGetFailure(MaServer *server)
 {
     qx::Records *records = recordsOf(server);
     return records && records->failed ? &records->failure : nullptr;
+}
+
+int maProbedCount(MaServer *server)
+{
+    qx::Records *records = recordsOf(server);
+    return records ? static_cast<int>(records->probed.size()) : 0;
+}
+
+const MaPathRecord *maProbedAt(MaServer *server, int index)
+{
+    qx::Records *records = recordsOf(server);
+    return records ? elementAt(records->probed, index) : nullptr;
+}
+
+int maMadeDirCount(MaServer *server)
+{
+    qx::Records *records = recordsOf(server);
+    return records ? static_cast<int>(records->madeDirs.size()) : 0;
+}
+
+const MaPathRecord *maMadeDirAt(MaServer *server, int index)
+{
+    qx::Records *records = recordsOf(server);
+    return records ? elementAt(records->madeDirs, index) : nullptr;
+}
+
+int maUncheckedCount(MaServer *server)
+{
+    qx::Records *records = recordsOf(server);
+    return records ? records->unchecked : 0;
 }

@@ -16,6 +16,8 @@
 
 namespace qx {
 
+class LineMap;
+
 struct HostEntry {
     MaHostRecord record{};
     std::vector<MaApplied> directives;
@@ -29,11 +31,19 @@ struct Records {
     std::vector<MaLogRecord> log;
     bool failed = false;
     MaFailure failure{};
+    std::vector<MaPathRecord> probed;
+    std::vector<MaPathRecord> madeDirs;
+    std::vector<int> uncheckedLines;  // counted lines until placeLines, then the file's lines
+    int unchecked = 0;                // distinct lines of the file among them
 
     // A stable copy of text for the views; none stays none.
     const char *keep(const char *text);
     const char *keep(std::string_view text);
     MaSource keepSource(const MaSource &source);
+    // Adds path once, with the line that asked first.
+    void probe(const char *path, const MaSource &source);
+    // At the end of a parse: every source's counted line becomes the file's line and pass.
+    void placeLines(const LineMap &lines);
     void reset();
 };
 

@@ -59,7 +59,6 @@ void ServerImpl::manage() const
     mprMarkBlock(states);
     mprMarkBlock(modules);
     mprMarkBlock(hosts);
-    mprMarkBlock(moduleDir);
     if (parse) {
         mprMarkBlock(parse->file);
         mprMarkBlock(parse->filenameBlock);
@@ -138,7 +137,31 @@ void maDestroyServer(MaServer *handle)
 
 void maSetModuleDir(MaServer *handle, const char *dir)
 {
+    if (!handle) {
+        return;
+    }
+    auto &dirs = qx::implOf(handle)->moduleDirsLast;
+    dirs.clear();
+    maAddModuleDir(handle, dir, 0);
+}
+
+void maAddModuleDir(MaServer *handle, const char *dir, int first)
+{
+    if (!handle || !dir || !*dir) {
+        return;
+    }
+    qx::ServerImpl *server = qx::implOf(handle);
+    try {
+        (first ? server->moduleDirsFirst : server->moduleDirsLast).emplace_back(dir);
+    } catch (...) {
+        // Out of memory: the folder is not searched, and LoadModule names the folders it tried.
+    }
+}
+
+void maSetPathProbe(MaServer *handle, MaPathProbe probe, void *context)
+{
     if (handle) {
-        qx::implOf(handle)->moduleDir = dir ? sclone(dir) : nullptr;
+        qx::implOf(handle)->pathProbe = probe;
+        qx::implOf(handle)->pathProbeContext = context;
     }
 }

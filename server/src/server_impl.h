@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "line_map.h"
 #include "qxserver/config.h"
 #include "records.h"
 
@@ -22,7 +23,10 @@ struct ServerImpl {
     MprList *states = nullptr;     // every state the server made: their addresses are never reused
     MprList *modules = nullptr;    // MprModule objects
     MprList *hosts = nullptr;      // HttpHost objects
-    char *moduleDir = nullptr;
+    std::vector<std::string> moduleDirsFirst;  // searched before the configuration file's folder
+    std::vector<std::string> moduleDirsLast;   // and these after it
+    MaPathProbe pathProbe = nullptr;
+    void *pathProbeContext = nullptr;
     std::vector<void *> libraries; // unloaded only after everything is freed
     std::string home;              // the server level's home during a parse
     Records records;
@@ -37,6 +41,7 @@ inline ServerImpl *implOf(MaServer *server) { return reinterpret_cast<ServerImpl
 struct StateImpl {
     MaState pub;  // first
     char *openKey;  // the directive that pushed it
+    char *lineKey;  // the directive of the line that pushed it (a module's, when its handler called openKey)
     int openLine;
     int opensHost;  // pushed by <VirtualHost
 };
@@ -60,6 +65,15 @@ struct ParseContext {
     int depth = 0;               // handler calls the parser has under way
     std::string dispatchKey;     // the directive of the line being handled
     bool poppedAtTop = false;    // a handler popped the top state
+    LineMap lines;               // the file's line of each counted line
+    // The first closing line that closed a block of another kind than its own:
+    // that block is the one left open when the file ends unbalanced.
+    struct Misclosed {
+        int line = 0;            // counted line of the closing directive, 0 when none
+        std::string closing;     // its directive
+        std::string opener;      // the directive of the line that opened the block it closed
+        int openLine = 0;        // counted
+    } misclosed;
 };
 
 // The parse under way, or none.
@@ -75,6 +89,13 @@ MaSource sourceOf(const char *ownName);
 
 // The record of the host that state's route belongs to, or of the server level.
 HostEntry &entryFor(ServerImpl *server, MaState *state);
+
+// A note on the log record just made: its cause, or what to do about it.
+void logNote(const char *format, ...);
+
+// A path a module asks about, before it is answered; a folder a module made.
+void probePath(const char *path);
+void madeDir(const char *path);
 
 // Adds name and value (as received) to the directive list of state's host.
 void recordApplied(MaState *state, const char *name, const char *value, int interpreted, const MaSource &source);

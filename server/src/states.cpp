@@ -5,6 +5,7 @@
  */
 #include "memory.h"
 #include "server_impl.h"
+#include "text.h"
 
 namespace qx {
 namespace {
@@ -24,6 +25,7 @@ void manageState(void *block, int flags)
     mprMarkBlock(state->pub.top);
     mprMarkBlock(state->pub.current);
     mprMarkBlock(state->openKey);
+    mprMarkBlock(state->lineKey);
 }
 
 StateImpl *newState(ServerImpl *server)
@@ -82,6 +84,8 @@ MaState *maPushState(MaState *parent)
     child.prev = parent;
     child.top = parent->top;
     state->openKey = parent->key;
+    qx::ParseContext *parse = qx::activeParse();
+    state->lineKey = parse && parse->depth > 0 ? qx::cloneText(parse->dispatchKey) : parent->key;
     state->openLine = parent->lineNumber;
     parent->top->current = &child;
     return &child;

@@ -68,4 +68,9 @@ mv "$prefix" "$work/moved"
 [ -f "$work/moved/bin/$module_reldir/mod_qxconf.so" ] || fail "mod_qxconf is not in bin/$module_reldir"
 moved_include=$(PKG_CONFIG_PATH=${pcdir/$prefix/$work/moved} pkg-config --variable=includedir qxini)
 [ -f "$moved_include/qxini/ini.h" ] || fail "qxini.pc of the moved tree points to '$moved_include'"
+# The moved command finds the moved module by itself: the shipped example checks out.
+cp -r "$source/examples" "$work/example"
+env -u QXCONF_MODULE_PATH "$work/moved/bin/qxconf" check "$work/example/qxconf.conf" >"$work/example.log" 2>&1 ||
+  { cat "$work/example.log"; fail "the moved qxconf does not check the example with its module"; }
+grep -q "is ok" "$work/example.log" || { cat "$work/example.log"; fail "the example check did not pass"; }
 echo "moved tree: ok"

@@ -184,6 +184,11 @@ QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key,
  * lines of a loaded file are not kept, so a load and a save drop them. */
 QXINI_API int iniSaveFile(IniFile *file, const char *path);
 
+/* A short English reason for a result code above ("success" for INI_OK), for
+ * messages; a fixed text for any other number. The text is static: never free
+ * it. */
+QXINI_API const char *iniErrorText(int code);
+
 /* ======================================================================== */
 /* 2. The document model                                                    */
 /* ======================================================================== */

@@ -66,8 +66,17 @@ QX_SERVER_API int maTokenize(MaState *state, const char *value, const char *form
 QX_SERVER_API MaServer *maCreateServer(void);
 /* Frees the server and everything collected, then unloads its modules. */
 QX_SERVER_API void maDestroyServer(MaServer *server);
-/* A folder searched for modules after the configuration file's own. */
+/* A folder searched for modules after the configuration file's own; it
+ * replaces the folders that earlier calls set this way. */
 QX_SERVER_API void maSetModuleDir(MaServer *server, const char *dir);
+/* Adds a folder to search for modules: before the configuration file's own
+ * folder when first is 1, after it otherwise; in the order added. */
+QX_SERVER_API void maAddModuleDir(MaServer *server, const char *dir, int first);
+/* Called with each path a module asks about (mprPathExists) during a parse,
+ * before it is answered, so a caller can note what the path held before the
+ * configuration touched it. */
+typedef void (*MaPathProbe)(void *context, const char *path);
+QX_SERVER_API void maSetPathProbe(MaServer *server, MaPathProbe probe, void *context);
 /* Parses a configuration file. 0 when every line succeeded; otherwise the
  * failing line's negative result (see maGetFailure), or MA_ERR_CANT_READ when
  * the file cannot be read. */
@@ -78,17 +87,26 @@ QX_SERVER_API int maParseConfig(MaServer *server, const char *path);
 #define MA_ERR_BAD_SYNTAX (-3)  /* unbalanced block, bad line, control bytes */
 #define MA_ERR_CANT_LOAD (-4)   /* LoadModule: no such file, not a module, no entry */
 #define MA_ERR_BAD_STATE (-5)   /* maParseConfig called while a parse runs */
+#define MA_ERR_UNKNOWN (-6)     /* a directive of a module's prefix that no loaded module defines */
 #define MA_ERR_BAD_ARGS (-8)    /* a directive's arguments are missing or malformed */
 #define MA_ERR_MEMORY (-16)
+
+/* A short reason for one of the MA_ERR_ codes above; a fixed text for any
+ * other number. The text is static. */
+QX_SERVER_API const char *maErrorText(int code);
 
 /* Longer lines fail with MA_ERR_BAD_SYNTAX. */
 #define MA_MAX_LINE_LENGTH 65536
 
-/* Where something in the effective configuration came from. */
+/* Where something in the effective configuration came from. A host loop
+ * makes the parser read the lines of its body once per host: such a line
+ * carries the pass that read it. */
 typedef struct MaSource {
     const char *file;     /* none for the server's own defaults */
-    int line;
+    int line;             /* the line of the file, counted from 1 */
     const char *via;      /* the module directive that called it, or none */
+    int pass;             /* 0 for a line read once; else 1, 2, ... for the pass that read it */
+    int passes;           /* the number of passes of that stretch; 0 when the parse stopped inside it */
 } MaSource;
 
 /* A directive as a host or the server level received it. */
@@ -120,9 +138,10 @@ typedef struct MaHostRecord {
 #define MA_LOG_ERROR 0
 #define MA_LOG_WARNING 1
 #define MA_LOG_TRACE 2
+#define MA_LOG_NOTE 3         /* the server's note on the record before it: a cause, what to do */
 
 typedef struct MaLogRecord {
-    int kind;             /* MA_LOG_ERROR, MA_LOG_WARNING or MA_LOG_TRACE */
+    int kind;             /* MA_LOG_ERROR, MA_LOG_WARNING, MA_LOG_TRACE or MA_LOG_NOTE */
     int level;            /* the trace level; 0 for errors and warnings */
     const char *message;
     MaSource source;      /* the line being parsed when it was logged */
@@ -145,6 +164,23 @@ QX_SERVER_API int maLogCount(MaServer *server);
 QX_SERVER_API const MaLogRecord *maLogAt(MaServer *server, int index);
 /* The failed line, or none when the parse succeeded. */
 QX_SERVER_API const MaFailure *maGetFailure(MaServer *server);
+
+/* A path a module asked about, or a folder that a module had made. */
+typedef struct MaPathRecord {
+    const char *path;
+    MaSource source;      /* the line that asked first, or that made it */
+} MaPathRecord;
+
+/* The paths that modules asked about (mprPathExists), each once. */
+QX_SERVER_API int maProbedCount(MaServer *server);
+QX_SERVER_API const MaPathRecord *maProbedAt(MaServer *server, int index);
+/* The folders that mprMakeDir created, parents first. */
+QX_SERVER_API int maMadeDirCount(MaServer *server);
+QX_SERVER_API const MaPathRecord *maMadeDirAt(MaServer *server, int index);
+/* Lines of directives that neither the server nor a module defines and that
+ * are not close to a defined name: recorded as not interpreted, and counted
+ * once per line of the file. */
+QX_SERVER_API int maUncheckedCount(MaServer *server);
 
 #ifdef __cplusplus
 }

@@ -21,6 +21,8 @@ std::string describe(const MaLogRecord &record)
         return std::string("error: ") + record.message;
     case MA_LOG_WARNING:
         return std::string("warning: ") + record.message;
+    case MA_LOG_NOTE:
+        return std::string("note: ") + record.message;
     default:
         return "trace " + std::to_string(record.level) + ": " + record.message;
     }

@@ -1,6 +1,7 @@
 // qxconf --json: the parse as one JSON document.
 #include <nlohmann/json.hpp>
 
+#include "findings.h"
 #include "report.h"
 
 namespace qxconf {
@@ -12,7 +13,13 @@ json text(const char *value) { return value ? json(value) : json(nullptr); }
 
 json source(const MaSource &source)
 {
-    return {{"file", text(source.file)}, {"line", source.line}, {"via", text(source.via)}};
+    json place = {{"file", text(source.file)}, {"line", source.line}, {"via", text(source.via)}};
+    // A line that a host loop read again: which pass, and of how many (0 when the parse stopped inside the loop).
+    if (source.pass > 0) {
+        place["pass"] = source.pass;
+        place["passes"] = source.passes;
+    }
+    return place;
 }
 
 json directives(const MaHostRecord &record)
@@ -40,14 +47,34 @@ json level(const MaHostRecord &record)
             {"directives", directives(record)}};
 }
 
-constexpr const char *levelNames[] = {"error", "warning", "trace"};
+constexpr const char *levelNames[] = {"error", "warning", "trace", "note"};
+
+json logEntry(const Entry &entry)
+{
+    json item = {{"level", levelNames[entry.kind]}, {"message", entry.message}, {"source", source(entry.source)}};
+    if (entry.kind == MA_LOG_TRACE) {
+        item["traceLevel"] = entry.traceLevel;
+    }
+    if (entry.code) {
+        item["code"] = *entry.code;
+        item["reason"] = entry.reason;
+    }
+    if (!entry.notes.empty()) {
+        item["notes"] = entry.notes;
+    }
+    return item;
+}
 
 }  // namespace
 
-void printJson(std::ostream &out, MaServer *server, int result, const Options &options)
+void printJson(std::ostream &out, MaServer *server, const Findings &findings, const Options &options)
 {
     json document;
-    document["ok"] = result == 0;
+    document["ok"] = findings.exit == 0;
+    document["exit"] = findings.exit;
+    document["errors"] = findings.errors;
+    document["warnings"] = findings.warnings;
+    document["unchecked"] = findings.unchecked;
     document["config"] = options.config;
     document["listen"] = json::array();
     for (int i = 0; i < maListenCount(server); i++) {
@@ -60,23 +87,26 @@ void printJson(std::ostream &out, MaServer *server, int result, const Options &o
         document["hosts"].push_back(level(*maHostAt(server, i)));
     }
     document["log"] = json::array();
-    for (int i = 0; i < maLogCount(server); i++) {
-        const MaLogRecord &record = *maLogAt(server, i);
-        if (shown(record, options)) {
-            json entry = {{"level", levelNames[record.kind]},
-                          {"message", text(record.message)},
-                          {"source", source(record.source)}};
-            if (record.kind == MA_LOG_TRACE) {
-                entry["traceLevel"] = record.level;
-            }
-            document["log"].push_back(entry);
-        }
+    for (const Entry &entry : findings.log) {
+        document["log"].push_back(logEntry(entry));
     }
     if (const MaFailure *failure = maGetFailure(server)) {
         document["failed"] = {{"directive", text(failure->directive)},
                               {"value", text(failure->value)},
                               {"result", failure->result},
                               {"source", source(failure->source)}};
+        if (findings.failure && !findings.failure->reason.empty()) {
+            document["failed"]["reason"] = findings.failure->reason;
+        }
+    }
+    document["written"] = json::array();
+    for (const DiskChange &change : findings.changes) {
+        json item = {{"path", change.path}, {"change", change.change}, {"source", source(change.source)}};
+        if (change.keys >= 0) {
+            item["keys"] = change.keys;
+            item["defaults"] = change.defaults;
+        }
+        document["written"].push_back(item);
     }
     // Configuration text is 8-bit in the system's code page; bytes that are not UTF-8 become U+FFFD.
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";

@@ -1,26 +1,62 @@
 // qxconf: checks a server configuration with its modules (`check`) or shows
 // it as the server applied it (`dump`), in the manner of `nginx -t` / `-T`.
-// Exit status: 0 every line succeeded, 1 a line failed, 2 bad usage or an
-// unreadable configuration file.
+// Exit status: 0 nothing failed and nothing was logged as an error, 1 a line
+// failed or an error was logged (or, with --strict, a warning), 2 the command
+// could not run (bad usage, an unreadable configuration file).
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
 #include <qxserver/server.h>
 
+#include "disk_changes.h"
+#include "findings.h"
+#include "platform/console.h"
 #include "report.h"
+
+// Where an installed tree keeps the module, relative to the folder of qxconf.
+#ifndef QXCONF_MODULE_RELDIR
+#define QXCONF_MODULE_RELDIR "../lib/qxconf"
+#endif
 
 namespace {
 
-constexpr int exitOk = 0;
-constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
 
 struct ServerDeleter {
     void operator()(MaServer *server) const { maDestroyServer(server); }
 };
+
+// Module folders: --module-path, then QXCONF_MODULE_PATH, before the configuration's
+// own folder; the install tree's module folder and this command's folder after it.
+void addModuleDirs(MaServer *server, const qxconf::Options &options)
+{
+    for (const std::string &dir : options.moduleDirs) {
+        maAddModuleDir(server, dir.c_str(), 1);
+    }
+    if (const char *list = std::getenv("QXCONF_MODULE_PATH")) {
+        std::string_view rest(list);
+        while (!rest.empty()) {
+            size_t end = rest.find(qxconf::platform::pathListSeparator());
+            std::string dir(rest.substr(0, end));
+            if (!dir.empty()) {
+                maAddModuleDir(server, dir.c_str(), 1);
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    if (char *dir = mprGetAppDir()) {
+        std::string bin = dir;  // collected: copied before the next allocation
+        if (char *installed = mprJoinPath(bin.c_str(), QXCONF_MODULE_RELDIR)) {
+            maAddModuleDir(server, installed, 0);
+        }
+        maAddModuleDir(server, bin.c_str(), 0);
+    }
+}
 
 int run(const qxconf::Options &options, bool dump, bool json)
 {
@@ -29,27 +65,37 @@ int run(const qxconf::Options &options, bool dump, bool json)
         std::cerr << "qxconf: error: out of memory\n";
         return exitUsage;
     }
-    // Modules are looked for beside the configuration file, then beside this command.
-    if (char *dir = mprGetAppDir()) {
-        maSetModuleDir(server.get(), dir);
-    }
+    addModuleDirs(server.get(), options);
+    qxconf::DiskWatch watch;
+    maSetPathProbe(server.get(), qxconf::DiskWatch::probe, &watch);
     int result = maParseConfig(server.get(), options.config.c_str());
-    // A directive may fail with the same number as an unreadable file; only a failure of no directive is one.
-    const MaFailure *failure = maGetFailure(server.get());
-    bool unreadable = result == MA_ERR_CANT_READ && !(failure && failure->directive);
+    qxconf::Findings findings = qxconf::collect(server.get(), result, options, watch);
     if (json) {
-        qxconf::printJson(std::cout, server.get(), result, options);
-    } else {
-        qxconf::printLog(std::cerr, server.get(), options);
-        if (!unreadable) {
+        qxconf::printJson(std::cout, server.get(), findings, options);
+        return findings.exit;
+    }
+    qxconf::printLog(std::cerr, findings, options);
+    if (!findings.unreadable) {
+        if (!options.quiet) {
             dump ? qxconf::printDump(std::cout, server.get(), options) : qxconf::printSummary(std::cout, server.get());
-            std::cerr << "qxconf: configuration " << options.config << (result == 0 ? " is ok\n" : " failed\n");
         }
+        qxconf::printVerdict(std::cerr, findings, options);
     }
-    if (unreadable) {
-        return exitUsage;
+    return findings.exit;
+}
+
+bool wantsColour(const std::string &mode)
+{
+    if (mode == "never") {
+        return false;
     }
-    return result == 0 ? exitOk : exitFailed;
+    // Also switches a Windows console to showing colours.
+    bool terminal = qxconf::platform::stderrShowsColour();
+    if (mode == "always") {
+        return true;
+    }
+    const char *noColour = std::getenv("NO_COLOR");
+    return terminal && !(noColour && *noColour);
 }
 
 }  // namespace
@@ -57,18 +103,35 @@ int run(const qxconf::Options &options, bool dump, bool json)
 int main(int argc, char **argv)
 {
     CLI::App app{"Checks a web server configuration with its modules and shows what it amounts to.", "qxconf"};
-    app.set_version_flag("--version", "qxconf " QXCONF_VERSION);
+    app.set_version_flag("-V,--version", "qxconf " QXCONF_VERSION);
     app.require_subcommand(1, 1);
-    app.footer("Exit status: 0 when every line succeeded, 1 when a line failed, 2 for a usage error or an "
-               "unreadable CONFIG.");
+    app.footer(
+        "What is shown: errors and warnings always (each with notes on what a code means or what to do), "
+        "the files and folders the configuration created or wrote, then the summary; --quiet shows errors "
+        "only. Traces are shown up to --log-level N: the module traces at level 7 (a disabled host, a false "
+        "condition).\n"
+        "Modules are looked for in the --module-path folders, then in QXCONF_MODULE_PATH, beside CONFIG, "
+        "in the installed module folder (" QXCONF_MODULE_RELDIR " from qxconf's folder), then beside qxconf.\n"
+        "Exit status: 0 when no line failed and nothing was logged as an error, 1 when a line failed or an "
+        "error was logged (or a warning, with --strict), 2 for a usage error or an unreadable CONFIG.");
 
     qxconf::Options options;
     bool json = false;
+    std::string colour = "auto";
     auto addCommon = [&](CLI::App *command) {
         command->add_option("CONFIG", options.config, "the server configuration file")->required();
         command->add_flag("--json", json, "print one JSON document on stdout instead of text");
         command->add_option("--log-level", options.logLevel, "show traces up to this level (default 0: none)")
             ->check(CLI::Range(0, 9));
+        command->add_flag("-q,--quiet", options.quiet, "print errors only; the exit status says the rest");
+        command->add_flag("--strict", options.strict, "fail (exit 1) on warnings too");
+        command->add_option("--module-path", options.moduleDirs, "a folder to look for modules in first (repeatable)")
+            ->type_name("DIR")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command->add_option("--color", colour, "colours on stderr: auto (on a terminal, unless NO_COLOR is set), "
+                                               "always or never")
+            ->check(CLI::IsMember({"auto", "always", "never"}));
     };
     CLI::App *check = app.add_subcommand("check", "parse CONFIG and summarise the effective configuration");
     CLI::App *dump = app.add_subcommand("dump", "parse CONFIG and print the configuration as applied");
@@ -93,5 +156,6 @@ int main(int argc, char **argv)
                   << "Run \"qxconf --help\" (or \"qxconf check --help\") for usage.\n";
         return exitUsage;
     }
+    options.colour = !json && wantsColour(colour);
     return run(options, dump->parsed(), json);
 }

@@ -5,12 +5,51 @@
 #include <iomanip>
 #include <string_view>
 
+#include "findings.h"
+
 namespace qxconf {
 namespace {
 
 const char *orNone(const char *text) { return text && *text ? text : "-"; }
 
-constexpr const char *kindNames[] = {"error", "warning", "trace"};
+constexpr const char *kindNames[] = {"error", "warning", "trace", "note"};
+
+// "site.ini was written: 3 keys added from site.ini.defaults" and the like.
+std::string changeText(const DiskChange &change)
+{
+    if (change.change == "folder created") {
+        return "folder " + change.path + " was created";
+    }
+    std::string text = change.path + " was " + change.change;
+    if (change.keys > 0) {
+        text += ": " + std::to_string(change.keys) + (change.keys == 1 ? " key " : " keys ") +
+                (change.change == "written" ? "added " : "") + "from " + change.defaults;
+    } else if (change.keys == 0 && change.change == "created") {
+        text += " with no keys";
+    }
+    return text;
+}
+
+std::string passText(const MaSource &source)
+{
+    if (source.pass <= 0) {
+        return "";
+    }
+    std::string text = " (host " + std::to_string(source.pass);
+    if (source.passes > 0) {
+        text += " of " + std::to_string(source.passes);
+    }
+    return text + ")";
+}
+
+std::string countsText(const Findings &findings)
+{
+    auto count = [](int n, const char *one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+    std::string text;
+    if (findings.errors > 0) text = count(findings.errors, "error");
+    if (findings.warnings > 0) text += (text.empty() ? "" : ", ") + count(findings.warnings, "warning");
+    return text;
+}
 
 void printSetting(std::ostream &out, const char *name, const char *value)
 {
@@ -80,38 +119,70 @@ std::string sourceText(const MaSource &source)
     if (source.line > 0) {
         text.append(":").append(std::to_string(source.line));
     }
+    text += passText(source);
     if (source.via) {
         text.append(" (via ").append(source.via).append(")");
     }
     return text;
 }
 
-bool shown(const MaLogRecord &record, const Options &options)
+std::string whereText(const MaSource &source, const Options &options)
 {
-    return record.kind != MA_LOG_TRACE || record.level <= options.logLevel;
+    std::string where = source.file ? source.file : options.config;
+    if (source.line > 0) {
+        where.append(":").append(std::to_string(source.line));
+    }
+    return where + passText(source);
 }
 
-void printLog(std::ostream &out, MaServer *server, const Options &options)
+void printLog(std::ostream &out, const Findings &findings, const Options &options)
 {
-    for (int i = 0; i < maLogCount(server); i++) {
-        const MaLogRecord &record = *maLogAt(server, i);
-        if (!shown(record, options)) {
-            continue;
+    auto label = [&](int kind) {
+        static constexpr const char *colours[] = {"\033[1;31m", "\033[1;35m", "\033[2m", "\033[1;36m"};
+        std::string name = kindNames[kind];
+        return options.colour ? colours[kind] + name + ":\033[0m" : name + ":";
+    };
+    auto print = [&](const Entry &entry) {
+        if (options.quiet && entry.kind != MA_LOG_ERROR) {
+            return;
         }
-        std::string where = record.source.file ? record.source.file : options.config;
-        if (record.source.line > 0) {
-            where.append(":").append(std::to_string(record.source.line));
+        std::string where = whereText(entry.source, options);
+        out << where << ": " << label(entry.kind) << " " << entry.message << "\n";
+        if (entry.code) {
+            out << where << ": " << label(MA_LOG_NOTE) << " " << entry.codeName << ": " << entry.reason << "\n";
         }
-        out << where << ": " << kindNames[record.kind] << ": " << record.message << "\n";
+        for (const std::string &note : entry.notes) {
+            out << where << ": " << label(MA_LOG_NOTE) << " " << note << "\n";
+        }
+    };
+    for (const Entry &entry : findings.log) print(entry);
+    if (findings.failure) print(*findings.failure);
+    if (options.quiet) {
+        return;
     }
-    if (const MaFailure *failure = maGetFailure(server)) {
-        out << (failure->source.file ? failure->source.file : options.config) << ":" << failure->source.line
-            << ": error: ";
-        if (failure->directive) {
-            out << "directive \"" << failure->directive << "\" failed with result " << failure->result << "\n";
-        } else {
-            out << "line rejected (result " << failure->result << ")\n";
-        }
+    for (const DiskChange &change : findings.changes) {
+        out << whereText(change.source, options) << ": " << label(MA_LOG_NOTE) << " " << changeText(change) << "\n";
+    }
+    if (findings.unchecked > 0) {
+        out << "qxconf: " << label(MA_LOG_NOTE) << " " << findings.unchecked
+            << (findings.unchecked == 1 ? " directive was" : " directives were")
+            << " not checked; \"qxconf dump\" lists them\n";
+    }
+}
+
+void printVerdict(std::ostream &out, const Findings &findings, const Options &options)
+{
+    if (options.quiet) {
+        return;
+    }
+    out << "qxconf: configuration " << options.config;
+    std::string counts = countsText(findings);
+    if (findings.exit != 0) {
+        out << " failed" << (counts.empty() ? "" : ": " + counts) << "\n";
+    } else if (!counts.empty()) {
+        out << ": " << counts << "\n";
+    } else {
+        out << " is ok\n";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <qxserver/config.h>
 
@@ -12,21 +13,32 @@ namespace qxconf {
 
 struct Options {
     std::string config;
-    int logLevel = 0;  // traces of a level above this are not shown
+    int logLevel = 0;      // traces of a level above this are not shown
+    bool quiet = false;    // errors only, and no summary
+    bool strict = false;   // warnings fail the check too
+    bool colour = false;   // ANSI colours on stderr
+    std::vector<std::string> moduleDirs;  // --module-path, in order
 };
 
-// "FILE:LINE: error|warning|trace: MESSAGE" for each record shown, then the failed line.
-void printLog(std::ostream &out, MaServer *server, const Options &options);
+struct Findings;
+
+// "FILE:LINE: error|warning|trace|note: MESSAGE" for each entry shown, its notes,
+// the failed line, and what was written on disk.
+void printLog(std::ostream &out, const Findings &findings, const Options &options);
+// The closing line: "... is ok", or the counts of errors and warnings.
+void printVerdict(std::ostream &out, const Findings &findings, const Options &options);
 // The listen endpoints, the server level and each host.
 void printSummary(std::ostream &out, MaServer *server);
 // The server directives as applied, nested in their hosts, each with its source.
 void printDump(std::ostream &out, MaServer *server, const Options &options);
 // One JSON document with all of the above.
-void printJson(std::ostream &out, MaServer *server, int result, const Options &options);
+void printJson(std::ostream &out, MaServer *server, const Findings &findings, const Options &options);
 
-// "FILE:LINE", with " (via DIRECTIVE)" when a module directive called it.
+// "FILE:LINE", with " (host K of N)" for a line a host loop read again and
+// " (via DIRECTIVE)" when a module directive called it.
 std::string sourceText(const MaSource &source);
-bool shown(const MaLogRecord &record, const Options &options);
+// "FILE:LINE (host K of N)" of a log line; the configuration file when the source has none.
+std::string whereText(const MaSource &source, const Options &options);
 
 }  // namespace qxconf
 

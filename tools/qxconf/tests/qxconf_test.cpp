@@ -1,96 +1,22 @@
 // The qxconf command run for real on small configurations: exit status,
 // the FILE:LINE form of its messages, the summary, the dump and the JSON.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <qxserver/runtime.h>
+#include "support/command.h"
 
 namespace {
 
+using qxtest::Outcome;
+using qxtest::QxconfTest;
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-    return bytes;
-}
-
-class QxconfTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        static std::atomic<unsigned> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("qxconf-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                std::to_string(serial++));
-        fs::create_directories(dir_);
-        // mprGetAppDir needs no server; its text is collected, so copy it at once.
-        char *bin = mprGetAppDir();
-        ASSERT_NE(bin, nullptr);
-        bin_ = bin;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string conf(const std::string &text)
-    {
-        std::ofstream(dir_ / "server.conf", std::ios::binary) << text;
-        return (dir_ / "server.conf").string();
-    }
-
-    Outcome run(const std::string &arguments)
-    {
-        fs::path exe = bin_ / "qxconf";
-        // Appended piece by piece: GCC 12 warns wrongly about chains of + on a quote literal.
-        std::string command;
-#ifdef _WIN32
-        command += '"';  // cmd.exe strips one pair of quotes around the whole line
-#endif
-        command.append(quoted(exe.string())).append(" ").append(arguments);
-        command.append(" >").append(quoted((dir_ / "out.txt").string()));
-        command.append(" 2>").append(quoted((dir_ / "err.txt").string()));
-#ifdef _WIN32
-        command += '"';
-#endif
-        int status = std::system(command.c_str());
-#ifndef _WIN32
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        return {status, readAll(dir_ / "out.txt"), readAll(dir_ / "err.txt")};
-    }
-
-    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
-    // A name joined to the folder as the server joins it: the user's own separators are kept.
-    std::string joined(const std::string &name) const
-    {
-        return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
-    }
-
-    fs::path dir_;
-    fs::path bin_;
-};
 
 constexpr const char *goodConf =
     "LoadModule probeModule mod_probe\n"
@@ -122,7 +48,7 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_NE(low.err.find(path + ":4: warning: a warning\n"), std::string::npos) << low.err;
     EXPECT_EQ(low.err.find("a trace"), std::string::npos);
 
-    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace): .+|qxconf: configuration .+ is ok)$)");
+    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace|note): .+|qxconf: note: .+|qxconf: configuration .+: 1 warning)$)");
     std::istringstream lines(traced.err);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
@@ -185,6 +111,10 @@ const UsageCase usageCases[] = {
     {"BadLogLevel", "check --log-level many x.conf", 2, "", "--log-level"},
     {"MissingConfig", "check \"$DIR/absent.conf\"", 2, "", "error: Cannot open configuration file"},
     {"ConfigIsAFolder", "dump \"$DIR\"", 2, "", "error: Cannot open configuration file"},
+    {"ShortVersion", "-V", 0, "qxconf 0.1.0", ""},
+    {"HelpSaysWhatEachLevelShows", "--help", 0, "the module traces at level 7", ""},
+    {"HelpNamesTheModuleFolders", "check --help", 0, "--module-path", ""},
+    {"ColourIsAutoAlwaysOrNever", "check --color=pink x.conf", 2, "", "--color"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases),
@@ -258,6 +188,67 @@ TEST_F(QxconfTest, JsonOfAFailureAndOfBytesThatAreNotUtf8)
     EXPECT_EQ(doc["failed"]["source"]["line"], 3);
     EXPECT_EQ(doc["log"][0]["level"], "error");
     EXPECT_EQ(doc["server"]["serverName"], "caf\xEF\xBF\xBD");
+}
+
+// The environment of the qxconf processes that the tests start.
+void setEnvironment(const char *name, const char *value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
+TEST_F(QxconfTest, ModuleFoldersAreSearchedInOrder)
+{
+    // The probe module under a file name of its own, in a folder of its own.
+    fs::create_directories(dir_ / "mods");
+    for (const auto &entry : fs::directory_iterator(bin_)) {
+        if (entry.path().stem() == "mod_probe") {
+            fs::copy_file(entry.path(), dir_ / "mods" / ("mod_elsewhere" + entry.path().extension().string()));
+        }
+    }
+    std::string path = conf("LoadModule probeModule mod_elsewhere\nProbe.Log -1 loaded\n");
+
+    setEnvironment("QXCONF_MODULE_PATH", nullptr);
+    Outcome missing = run("check --module-path " + quoted((dir_ / "first").string()) + " " + quoted(path));
+    EXPECT_EQ(missing.status, 1);
+    // --module-path, then the configuration's folder, the installed module folder and qxconf's own.
+    std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    std::string tried = "tried \"" + (dir_ / "first").string() + sep + "mod_elsewhere";
+    EXPECT_NE(missing.err.find(tried), std::string::npos) << missing.err;
+    size_t first = missing.err.find("first");
+    size_t beside = missing.err.find(joined("mod_elsewhere"));
+    size_t installed = std::min(missing.err.find("lib/qxconf"), missing.err.find("lib\\qxconf"));
+    EXPECT_TRUE(first < beside && beside < installed && installed != std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("note: name the module's folder with --module-path DIR or in QXCONF_MODULE_PATH"),
+              std::string::npos)
+        << missing.err;
+
+    Outcome given = run("check --module-path " + quoted((dir_ / "mods").string()) + " " + quoted(path));
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(given.err.find(path + ":2: warning: loaded"), std::string::npos) << given.err;
+
+    setEnvironment("QXCONF_MODULE_PATH", (dir_ / "mods").string().c_str());
+    Outcome fromEnvironment = run("check " + quoted(path));
+    setEnvironment("QXCONF_MODULE_PATH", nullptr);
+    EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+}
+
+TEST_F(QxconfTest, ColourOnlyWhenAskedOrOnATerminal)
+{
+    std::string path = conf("LoadModule probeModule mod_probe\nProbe.Log -1 a warning\nProbe.Fail x\n");
+    const std::string red = "\033[1;31merror:\033[0m";
+    EXPECT_EQ(run("check " + quoted(path)).err.find('\033'), std::string::npos) << "stderr is a file here";
+    EXPECT_EQ(run("check --color=never " + quoted(path)).err.find('\033'), std::string::npos);
+    Outcome always = run("check --color=always " + quoted(path));
+    EXPECT_NE(always.err.find(path + ":3: " + red + " probe fails with x"), std::string::npos) << always.err;
+    EXPECT_NE(always.err.find("\033[1;35mwarning:\033[0m a warning"), std::string::npos) << always.err;
+    // NO_COLOR turns off the automatic choice only.
+    setEnvironment("NO_COLOR", "1");
+    EXPECT_NE(run("check --color=always " + quoted(path)).err.find(red), std::string::npos);
+    setEnvironment("NO_COLOR", nullptr);
 }
 
 }  // namespace

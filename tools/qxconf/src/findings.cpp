@@ -1,0 +1,126 @@
+// Turns the server's records of a parse into findings: folds the server's
+// notes into the messages they belong to, explains codes, adds what to do for
+// failures whose cause is known, and decides the exit status.
+#include "findings.h"
+
+#include <string_view>
+
+#include "codes.h"
+
+namespace qxconf {
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitFailed = 1;
+constexpr int exitUnreadable = 2;
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool viaLoop(const MaSource &source)
+{
+    return source.via && contains(source.via, "QX.Conf.EachVirtualHost");
+}
+
+// The line of the first <VirtualHost that a host loop opened, or 0.
+int loopLine(MaServer *server)
+{
+    for (int i = 0; i < maHostCount(server); i++) {
+        const MaSource &source = maHostAt(server, i)->source;
+        if (viaLoop(source)) {
+            return source.line;
+        }
+    }
+    return 0;
+}
+
+// What to do about messages whose cause qxconf can tell.
+void addHints(Entry &entry, MaServer *server)
+{
+    const std::string &message = entry.message;
+    if (message == "Could not listen on hosts' ports; no enabled hosts were found") {
+        if (int line = loopLine(server); line > 0 && line < entry.source.line) {
+            entry.notes.push_back("the host loop at line " + std::to_string(line) +
+                                  " above used up the host list; put QX.Conf.Listen before it");
+        } else {
+            entry.notes.push_back("no host of the INI file's [Hosts] section is enabled and well-formed (see the "
+                                  "messages above, or give a host Enabled = True, Address and Port)");
+        }
+    } else if (contains(message, "An INI file must be loaded with QX.Conf.LoadINI")) {
+        entry.notes.push_back("put \"QX.Conf.LoadINI FILE\" above this line, in the same block or one around it");
+    } else if (contains(message, "could not be used; aborting") || contains(message, "Could not load config defaults")) {
+        entry.notes.push_back("the defaults file is looked for in the folder named by QX.Conf.DefaultsStore (before "
+                              "QX.Conf.LoadINI), else in the host's home, else in the current folder");
+    } else if (contains(message, "does not have SSL enabled")) {
+        entry.notes.push_back("set SSLEnabled = True in that section, or put QX.Conf.ConfigureSSLCerts inside "
+                              "<QX.Conf.IfCurrentHost SSLEnabled>");
+    } else if (contains(message, "Cannot find module")) {
+        entry.notes.push_back("name the module's folder with --module-path DIR or in QXCONF_MODULE_PATH");
+    }
+}
+
+Entry entryOf(const MaLogRecord &record, MaServer *server)
+{
+    Entry entry{record.kind, record.level, record.message ? record.message : "", record.source, {}, {}, {}, {}};
+    if (std::optional<CodeReason> code = iniCodeIn(entry.message)) {
+        entry.code = code->code;
+        entry.codeName = "QX-INI error " + std::to_string(code->code);
+        entry.reason = code->reason;
+    }
+    addHints(entry, server);
+    return entry;
+}
+
+}  // namespace
+
+Findings collect(MaServer *server, int result, const Options &options, const DiskWatch &watch)
+{
+    Findings findings;
+    const MaFailure *failure = maGetFailure(server);
+    // A directive may fail with the same number as an unreadable file; only a failure of no directive is one.
+    findings.unreadable = result == MA_ERR_CANT_READ && !(failure && failure->directive);
+    bool lastShown = false;
+    for (int i = 0; i < maLogCount(server); i++) {
+        const MaLogRecord &record = *maLogAt(server, i);
+        if (record.kind == MA_LOG_NOTE) {
+            if (lastShown && record.message) {
+                findings.log.back().notes.emplace_back(record.message);
+            }
+            continue;
+        }
+        lastShown = record.kind != MA_LOG_TRACE || record.level <= options.logLevel;
+        if (lastShown) {
+            findings.log.push_back(entryOf(record, server));
+            findings.errors += record.kind == MA_LOG_ERROR;
+            findings.warnings += record.kind == MA_LOG_WARNING;
+        }
+    }
+    if (failure) {
+        Entry entry{MA_LOG_ERROR, 0, {}, failure->source, {}, {}, {}, {}};
+        if (failure->directive) {
+            entry.message = "directive \"" + std::string(failure->directive) + "\" failed with result " +
+                            std::to_string(failure->result);
+            entry.reason = resultReason(failure->directive, failure->result);
+        } else {
+            entry.message = "line rejected (result " + std::to_string(failure->result) + ")";
+            entry.reason = maErrorText(failure->result);
+        }
+        if (!entry.reason.empty()) {
+            entry.code = failure->result;
+            entry.codeName = "result " + std::to_string(failure->result);
+        }
+        findings.failure = entry;
+        findings.errors++;
+    }
+    findings.unchecked = maUncheckedCount(server);
+    findings.changes = watch.changes(server);
+    if (findings.unreadable) {
+        findings.exit = exitUnreadable;
+    } else if (result < 0 || failure || findings.errors > 0 || (options.strict && findings.warnings > 0)) {
+        findings.exit = exitFailed;
+    } else {
+        findings.exit = exitOk;
+    }
+    return findings;
+}
+
+}  // namespace qxconf

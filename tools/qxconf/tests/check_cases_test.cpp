@@ -1,0 +1,335 @@
+// `qxconf check` over small configuration folders, one row per case: the exit
+// status, each message with its level and FILE:LINE (and the host loop's pass),
+// the notes that explain codes and causes, the closing line, and the same
+// findings in the JSON document.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/command.h"
+
+namespace {
+
+using nlohmann::json;
+using qxtest::Outcome;
+namespace fs = std::filesystem;
+
+constexpr const char *threeHosts =
+    "[Hosts]\nA = Alpha\nB = Beta\nC = Gamma\n"
+    "[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n"
+    "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\nOdd = maybe\n"
+    "[C]\nEnabled = True\nAddress = 10.0.0.3\nPort = 83\n";
+constexpr const char *quietDefaults = "[AllHosts_]\nEnabled = False\n";
+
+// Lines 1 to 3 of every configuration below that loads the module.
+constexpr const char *loads = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n";
+
+struct CheckCase {
+    const char *name;
+    std::string conf;                // server.conf; $C is its path in the lines below, $D/ the folder
+    std::string ini = threeHosts;    // site.ini; "" for none
+    std::string defaults = quietDefaults;  // site.ini.defaults; "" for none
+    std::string options;             // before CONFIG
+    int status = 0;
+    std::vector<std::string> lines;  // each must be a whole line of stderr, in this order
+    std::string verdict;             // the closing line on stderr
+    int errors = 0;
+    int warnings = 0;
+};
+
+const CheckCase checkCases[] = {
+    {.name = "MisspeltModuleDirective",
+     .conf = std::string(loads) + "QX.Conf.Listn\n",
+     .status = 1,
+     .lines = {"$C:4: error: Unknown directive \"QX.Conf.Listn\"; did you mean \"QX.Conf.Listen\"?",
+               "$C:4: error: directive \"QX.Conf.Listn\" failed with result -6",
+               "$C:4: note: result -6: no loaded module defines this directive"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
+    {.name = "MisspeltInABlockThatDoesNotApply",
+     .conf = std::string(loads) + "<QX.Conf.IfAnyHost Nope>\nQX.Conf.Listn\n</QX.Conf.IfAnyHost>\n",
+     .lines = {"$C:5: warning: Unknown directive \"QX.Conf.Listn\" in a block that does not apply here, where the "
+               "line is not read; it fails where the block applies; did you mean \"QX.Conf.Listen\"?"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "ModuleDirectiveInTheWrongCase",
+     .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.LoadIni site.ini\nQX.Conf.Listen\n",
+     .status = 1,
+     .lines = {"$C:2: error: Unknown directive \"QX.Conf.LoadIni\"; did you mean \"QX.Conf.LoadINI\"?"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
+    {.name = "ModuleDirectiveWithoutLoadModule",
+     .conf = "Listen 80\nQX.Conf.LoadINI site.ini\n",
+     .status = 1,
+     .lines = {"$C:2: error: Unknown directive \"QX.Conf.LoadINI\"",
+               "$C:2: note: no module that defines QX.Conf. directives is loaded above this line; add "
+               "\"LoadModule qxConfModule mod_qxconf\" before the first of them"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
+    {.name = "MisspeltServerDirective",
+     .conf = "Documnets web\nListen 80\n",
+     .lines = {"$C:1: warning: Unknown directive \"Documnets\"; did you mean \"Documents\"?"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "WarningsFailWithStrict",
+     .conf = "Documnets web\n",
+     .options = "--strict",
+     .status = 1,
+     .lines = {"$C:1: warning: Unknown directive \"Documnets\"; did you mean \"Documents\"?"},
+     .verdict = "qxconf: configuration $C failed: 1 warning",
+     .warnings = 1},
+    {.name = "DirectivesThisServerDoesNotKnowAreCounted",
+     .conf = "Listen 80\nAddHandler fileHandler\nAddHandler espHandler\nCanonical http://x\n",
+     .lines = {"qxconf: note: 3 directives were not checked; \"qxconf dump\" lists them"},
+     .verdict = "qxconf: configuration $C is ok"},
+    {.name = "IllegalPortIsAnError",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = a\nPort = 70000\n"
+            "[B]\nEnabled = True\nAddress = b\nPort = 82\n",
+     .status = 1,
+     .lines = {"$C:3: error: Host \"Alpha\" port value of 70000 is illegal"},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
+    {.name = "MissingPortIsAnError",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .ini = "[Hosts]\nA = Alpha\n[A]\nEnabled = True\nAddress = a\n",
+     .status = 1,
+     .lines = {"$C:3: error: Could not get port of host \"Alpha\"",
+               "$C:4: error: Could not listen on hosts' ports; no enabled hosts were found",
+               "$C:4: error: directive \"QX.Conf.Listen\" failed with result -7"},
+     .verdict = "qxconf: configuration $C failed: 3 errors",
+     .errors = 3},
+    {.name = "DefaultsFileThatCannotBeLoaded",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .defaults = "",
+     .status = 1,
+     .lines = {"$C:3: error: QX-INI error -22 when loading file \"$D/site.ini.defaults\"",
+               "$C:3: note: QX-INI error -22: no path was given, or no file exists at the path",
+               "$C:3: warning: Could not load config defaults for \"$D/site.ini\"; file may be out of date"},
+     .verdict = "qxconf: configuration $C failed: 1 error, 1 warning",
+     .errors = 1,
+     .warnings = 1},
+    {.name = "BooleanThatIsNeither",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = yes\nAddress = a\nPort = 81\n"
+            "[B]\nEnabled = True\nAddress = b\nPort = 82\n",
+     .lines = {"$C:3: warning: QX-INI error -5024 while determining if host \"A\" is enabled; host will be ignored",
+               "$C:3: note: QX-INI error -5024: the value is neither True nor False"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "DirectiveBeforeLoadIni",
+     .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.Listen\n",
+     .status = 1,
+     .lines = {"$C:2: error: An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf "
+               "directives",
+               "$C:2: note: put \"QX.Conf.LoadINI FILE\" above this line, in the same block or one around it",
+               "$C:2: error: directive \"QX.Conf.Listen\" failed with result -7",
+               "$C:2: note: result -7: a configuration or INI condition: no INI file loaded above, no enabled "
+               "host, SSL not enabled, an unreadable key, a nested host loop or a failed upgrade (the messages "
+               "above say which)"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
+    {.name = "LinesTheIniReaderIgnores",
+     .conf = std::string(loads),
+     .ini = std::string(threeHosts) + "\n[Broken\nno separator here\n",
+     .lines = {"$C:3: warning: \"$D/site.ini\" line 19 is not a section header, a key with a value or a comment; "
+               "it is ignored, and a write-back of the file drops it"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "ArgumentOfADirectiveThatTakesNone",
+     .conf = std::string(loads) + "QX.Conf.Listen 9999\n",
+     .lines = {"$C:4: warning: QX.Conf.Listen takes no argument; \"9999\" is ignored"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "IfBlockWithoutAToken",
+     .conf = std::string(loads) + "<QX.Conf.IfAnyHost>\nDocuments web\n</QX.Conf.IfAnyHost>\n",
+     .lines = {"$C:4: warning: <QX.Conf.IfAnyHost> needs a token name, such as <QX.Conf.IfAnyHost Diagnostics>; "
+               "without one the block never applies"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "ClosingLineOfAnotherBlock",
+     .conf = std::string(loads) + "<QX.Conf.IfAnyHost Diagnostics>\nDocuments web\n</QX.Conf.IfCurrentHost>\n",
+     .lines = {"$C:6: warning: </QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 4"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "UnclosedIfInsideTheHostLoop",
+     .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Nope>\nDocuments web\n"
+                                  "</QX.Conf.EachVirtualHost>\n",
+     .status = 1,
+     .lines = {"$C:7: warning: </QX.Conf.EachVirtualHost> closes <QX.Conf.IfCurrentHost> opened at line 5",
+               // The block left open is the If, whose closing line is missing.
+               "$C:7: error: \"<QX.Conf.IfCurrentHost>\" opened at line 5 is not closed at the end of the file",
+               "$C:7: note: \"</QX.Conf.EachVirtualHost>\" at line 7 closed it instead of its own block"},
+     .verdict = "qxconf: configuration $C failed: 2 errors, 1 warning",
+     .errors = 2,
+     .warnings = 1},
+    {.name = "ListenAfterTheHostLoop",
+     .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\nDocuments web\n</QX.Conf.EachVirtualHost>\n"
+                                  "QX.Conf.Listen\n",
+     .status = 1,
+     .lines = {"$C:7: error: Could not listen on hosts' ports; no enabled hosts were found",
+               "$C:7: note: the host loop at line 4 above used up the host list; put QX.Conf.Listen before it"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
+    {.name = "LinesReadAgainNameTheirPass",
+     .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Odd>\nDocuments odd\n"
+                                  "</QX.Conf.IfCurrentHost>\n</QX.Conf.EachVirtualHost>\n",
+     .status = 1,
+     .lines = {"$C:5 (host 2 of 3): error: QX-INI error -5024 when querying boolean token [B]/Odd",
+               "$C:5 (host 2 of 3): note: QX-INI error -5024: the value is neither True nor False"},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
+    {.name = "WrittenBackFromTheDefaults",
+     .conf = std::string(loads),
+     .defaults = "[AllHosts_]\nEnabled = False\nSSLEnabled = False\n[Server]\nDiagnostics = False\n",
+     .lines = {"$C:3: note: $D/site.ini was written: 4 keys added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C is ok"},
+    {.name = "CreatedWithItsFolder",
+     .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI new/site.ini\n",
+     .ini = "",
+     .defaults = std::string(threeHosts) + quietDefaults,
+     .lines = {"$C:3: warning: INI file location \"$D/new\" does not exist; it will be created by the server",
+               "$C:3: note: folder $D/new was created",
+               "$C:3: note: $D/new/site.ini was created: 13 keys from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "QuietShowsErrorsOnly",
+     .conf = "Documnets web\nLoadModule qxConfModule mod_qxconf\nQX.Conf.Listen\n",
+     .options = "--quiet",
+     .status = 1,
+     .lines = {"$C:3: error: An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf "
+               "directives"},
+     .errors = 2,
+     .warnings = 1},
+    {.name = "AllIsWell",
+     .conf = std::string(loads) + "QX.Conf.Listen\n<QX.Conf.EachVirtualHost>\nDocuments web\n"
+                                  "</QX.Conf.EachVirtualHost>\n",
+     .verdict = "qxconf: configuration $C is ok"},
+};
+
+class CheckCaseTest : public qxtest::QxconfTest, public ::testing::WithParamInterface<CheckCase> {
+protected:
+    std::string expand(std::string text) const
+    {
+        // "$D/" is the folder as the server joins a name to it, with the platform's separator.
+        std::string folder = dir_.string() + static_cast<char>(fs::path::preferred_separator);
+        for (auto [mark, value] : {std::pair{"$C", confPath_}, std::pair{"$D/", folder}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+                text.replace(at, std::string(mark).size(), value);
+            }
+        }
+        return text;
+    }
+    std::string confPath_;
+};
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The JSON log entry with this level and message, or null.
+const json *findEntry(const json &doc, const std::string &level, const std::string &message)
+{
+    for (const json &entry : doc["log"]) {
+        if (entry["level"] == level && entry["message"] == message) return &entry;
+    }
+    return nullptr;
+}
+
+TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
+{
+    const CheckCase &c = GetParam();
+    if (!c.ini.empty()) write("site.ini", c.ini);
+    if (!c.defaults.empty()) write("site.ini.defaults", c.defaults);
+    confPath_ = conf(c.conf);
+    const std::string iniBefore = c.ini;
+
+    Outcome text = run("check " + c.options + " " + quoted(confPath_));
+    EXPECT_EQ(text.status, c.status) << text.err;
+    std::vector<std::string> err = linesOf(text.err);
+    auto next = err.begin();
+    for (const std::string &expected : c.lines) {
+        auto found = std::find(next, err.end(), expand(expected));
+        EXPECT_NE(found, err.end()) << "missing or out of order: " << expand(expected) << "\nin:\n" << text.err;
+        next = found == err.end() ? next : found + 1;
+    }
+    if (c.options.find("--quiet") != std::string::npos) {
+        for (const std::string &line : err) {
+            bool errorOrItsNote = line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos;
+            EXPECT_TRUE(errorOrItsNote) << "quiet shows errors (with their notes) only: " << line;
+        }
+        EXPECT_EQ(text.out, "");
+    } else {
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), expand(c.verdict));
+        EXPECT_NE(text.out.find("listen:"), std::string::npos) << "the summary is shown";
+    }
+
+    // The same findings in JSON, on a fresh copy of the files (the first run may have written them).
+    if (!c.ini.empty()) write("site.ini", iniBefore);
+    std::error_code ignored;
+    fs::remove_all(dir_ / "new", ignored);
+    Outcome structured = run("check --json " + c.options + " " + quoted(confPath_));
+    EXPECT_EQ(structured.status, c.status);
+    EXPECT_EQ(structured.err, "");
+    json doc = json::parse(structured.out);
+    EXPECT_EQ(doc["exit"], c.status);
+    EXPECT_EQ(doc["ok"], c.status == 0);
+    EXPECT_EQ(doc["errors"], c.errors);
+    EXPECT_EQ(doc["warnings"], c.warnings);
+    const std::regex form(R"(^\$C:([0-9]+)(?: \(host ([0-9]+) of ([0-9]+)\))?: (error|warning|note): (.*)$)");
+    const json *last = nullptr;
+    for (const std::string &expected : c.lines) {
+        std::smatch m;
+        if (!std::regex_match(expected, m, form)) {
+            EXPECT_EQ(doc["unchecked"], 3) << expected;  // the one line of qxconf's own
+            continue;
+        }
+        int line = std::stoi(m[1]);
+        std::string level = m[4], message = expand(m[5]);
+        if (message.starts_with("directive \"")) {
+            EXPECT_EQ(doc["failed"]["source"]["line"], line) << message;
+        } else if (level != "note") {
+            last = findEntry(doc, level, message);
+            ASSERT_NE(last, nullptr) << message << "\n" << doc["log"].dump(1);
+            EXPECT_EQ((*last)["source"]["line"], line) << message;
+            if (m[2].matched) {
+                EXPECT_EQ((*last)["source"]["pass"], std::stoi(m[2]));
+                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[3]));
+            }
+        } else if (message.starts_with("QX-INI error ")) {
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ((*last)["code"], std::stoi(message.substr(13)));
+            EXPECT_EQ((*last)["reason"], message.substr(message.find(": ") + 2));
+        } else if (message.starts_with("result ")) {
+            EXPECT_EQ(doc["failed"]["reason"], message.substr(message.find(": ") + 2));
+        } else if (message.find(" was ") != std::string::npos) {
+            bool listed = false;
+            for (const json &change : doc["written"]) {
+                listed |= message.find(change["path"].get<std::string>() + " was") != std::string::npos ||
+                          message == "folder " + change["path"].get<std::string>() + " was created";
+            }
+            EXPECT_TRUE(listed) << message << "\n" << doc["written"].dump(1);
+        } else {
+            ASSERT_NE(last, nullptr);
+            ASSERT_TRUE(last->contains("notes")) << message;
+            EXPECT_NE(std::find((*last)["notes"].begin(), (*last)["notes"].end(), message), (*last)["notes"].end())
+                << message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckCaseTest, ::testing::ValuesIn(checkCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Runs the built qxconf command in a fresh folder per test and reads back its
+// exit status, stdout and stderr.
+#ifndef QXCONF_TESTS_COMMAND_H
+#define QXCONF_TESTS_COMMAND_H
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace qxtest {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path &path);
+
+class QxconfTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes text as the file name in the test's folder; returns its path.
+    std::string write(const std::string &name, const std::string &text);
+    std::string conf(const std::string &text) { return write("server.conf", text); }
+    // Runs qxconf with the arguments (a shell command line) in the test's folder.
+    Outcome run(const std::string &arguments);
+
+    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
+    // A name joined to the folder as the server joins it: the user's own separators are kept.
+    std::string joined(const std::string &name) const
+    {
+        return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
+    }
+
+    fs::path dir_;
+    fs::path bin_;
+};
+
+}  // namespace qxtest
+
+#endif
