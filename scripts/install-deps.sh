@@ -4,7 +4,7 @@
 # what is missing, so it costs nothing on a machine that has everything.
 set -eu
 
-packages="cmake g++ make libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev pkg-config dpkg-dev"
+packages="cmake g++ make libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev locales pkg-config dpkg-dev"
 if [ "${1:-}" = --windows ]; then
   packages="$packages g++-mingw-w64-x86-64 wine64"
 fi
@@ -13,13 +13,24 @@ missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-
-echo "installing:$missing"
-if [ "$(id -u)" != 0 ]; then
-  echo "run as root, or install them yourself: apt-get install$missing" >&2
-  exit 1
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  if [ "$(id -u)" != 0 ]; then
+    echo "run as root, or install them yourself: apt-get install$missing" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q $missing
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q $missing
+
+# A Turkish 8-bit locale, for the test that names compare by ASCII letter case
+# whatever locale the host program sets (the test skips itself without it).
+if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.iso88599$'; then
+  if [ "$(id -u)" = 0 ]; then
+    localedef -i tr_TR -f ISO-8859-9 tr_TR.ISO-8859-9 ||
+      echo "could not generate the locale tr_TR.ISO-8859-9; its test will be skipped" >&2
+  else
+    echo "the locale tr_TR.ISO-8859-9 is missing; its test will be skipped" >&2
+  fi
+fi

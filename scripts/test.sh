@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: natively, under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and as the Windows build under wine when the
-# MinGW-w64 compiler and wine are installed. Says which parts ran and which
-# were skipped. With QX_REQUIRE_WINDOWS=1 a skipped Windows part is a failure.
+# UndefinedBehaviorSanitizer, the tests of documents on several threads under
+# ThreadSanitizer, and as the Windows build under wine when the MinGW-w64
+# compiler and wine are installed. Says which parts ran and which were
+# skipped. With QX_REQUIRE_WINDOWS=1 a skipped Windows part is a failure.
+# --quick leaves out the slow crash test (CTest label "crash") in every part.
 set -u
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
+declare -a ctest_options=()
+if [ "${1:-}" = --quick ]; then ctest_options=(-LE crash); fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8  # the machine is shared
 passed=0
 failed=0
 declare -a report
@@ -18,7 +24,7 @@ run_part() { # name preset [env...]
   echo "=== $name: configure, build, test (preset $preset)"
   if cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 &&
      cmake --build --preset "$preset" -j "$jobs" >"build/$preset.build.log" 2>&1; then
-    if env "$@" ctest --preset "$preset" -j "$jobs"; then
+    if env "$@" ctest --preset "$preset" -j "$jobs" "${ctest_options[@]}"; then
       report+=("$name: ran, passed")
       passed=$((passed + 1))
       return
@@ -34,6 +40,7 @@ run_part() { # name preset [env...]
 mkdir -p build
 run_part "native" default
 run_part "sanitizers (ASan, UBSan, LeakSanitizer)" asan
+run_part "threads (ThreadSanitizer)" tsan
 
 windows_skip=""
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then

@@ -7,8 +7,10 @@
 #include "list_internal.h"
 #include "qxini/ini.h"
 
-// Element length of the default comparator; set from the list's element size
-// by every operation that falls back to it.
+// Element length of iniListCompareBytes, for callers that use it as their
+// comparator. The list calls given no comparator compare the element bytes
+// themselves and never touch it, so lists of different element sizes can be
+// searched and sorted on different threads at once.
 extern "C" {
 int iniListCompareLength = 1;
 }
@@ -24,24 +26,27 @@ namespace {
 
 bool hasSlots(const IniList *list) { return list != nullptr && list->bytes != nullptr; }
 
-IniCompareFn orDefault(const IniList *list, IniCompareFn compare) {
-    if (compare != nullptr) return compare;
-    iniListCompareLength = qxini::listHeader(list)->elementSize;
-    return iniListCompareBytes;
+// The comparison of a call: the caller's comparator, or memcmp order of the
+// element's own size when it names none.
+class Comparison {
+public:
+    Comparison(IniCompareFn compare, int elementSize)
+        : compare_(compare), size_(static_cast<std::size_t>(elementSize)) {}
+    int operator()(const void *key, const void *slot) const {
+        return compare_ != nullptr ? compare_(key, slot) : std::memcmp(key, slot, size_);
+    }
+
+private:
+    IniCompareFn compare_;
+    std::size_t size_;
+};
+
+Comparison comparisonOf(const IniList *list, IniCompareFn compare) {
+    return Comparison(compare, qxini::listHeader(list)->elementSize);
 }
 
-}  // namespace
-
-// 0-based index of an element equal to key, or -(insertion index) - 1; -1
-// (nothing to search) for a none base or key.
-extern "C" int iniBinarySearch(const void *base, int count, int elementSize, const void *key,
-                               IniCompareFn compare) {
-    if (base == nullptr || key == nullptr) return -1;
-    if (compare == nullptr) {
-        iniListCompareLength = elementSize;
-        compare = iniListCompareBytes;
-    }
-    const auto *slots = static_cast<const uint8_t *>(base);
+// 0-based index of an element equal to key, or -(insertion index) - 1.
+int binarySearch(const uint8_t *slots, int count, int elementSize, const void *key, const Comparison &compare) {
     int64_t low = 0;
     int64_t high = static_cast<int64_t>(count) - 1;
     int64_t middle = 0;
@@ -60,23 +65,60 @@ extern "C" int iniBinarySearch(const void *base, int count, int elementSize, con
     return static_cast<int>(-1 - insertion);
 }
 
+void swapBytes(uint8_t *a, uint8_t *b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const uint8_t byte = a[i];
+        a[i] = b[i];
+        b[i] = byte;
+    }
+}
+
+// Heap sort in memcmp order of the elements' bytes: in place, with no
+// allocation and no shared state (qsort's comparator could not be told the
+// element size otherwise).
+void sortBytes(uint8_t *slots, std::size_t count, std::size_t size) {
+    auto at = [&](std::size_t i) { return slots + i * size; };
+    auto siftDown = [&](std::size_t root, std::size_t end) {
+        for (std::size_t child; (child = 2 * root + 1) < end; root = child) {
+            if (child + 1 < end && std::memcmp(at(child), at(child + 1), size) < 0) ++child;
+            if (std::memcmp(at(root), at(child), size) >= 0) return;
+            swapBytes(at(root), at(child), size);
+        }
+    };
+    for (std::size_t start = count / 2; start > 0; --start) siftDown(start - 1, count);
+    for (std::size_t end = count; end > 1; --end) {
+        swapBytes(at(0), at(end - 1), size);
+        siftDown(0, end - 1);
+    }
+}
+
+}  // namespace
+
+// 0-based index of an element equal to key, or -(insertion index) - 1; -1
+// (nothing to search) for a none base or key.
+extern "C" int iniBinarySearch(const void *base, int count, int elementSize, const void *key,
+                               IniCompareFn compare) {
+    if (base == nullptr || key == nullptr) return -1;
+    return binarySearch(static_cast<const uint8_t *>(base), count, elementSize, key,
+                        Comparison(compare, elementSize));
+}
+
 // 1-based position of an element equal to key by binary search, 0 when none.
 extern "C" int iniListSearch(const IniList *list, const void *key, IniCompareFn compare) {
     if (!hasSlots(list) || key == nullptr) return 0;
-    compare = orDefault(list, compare);
     const IniListHeader *header = qxini::listHeader(list);
-    int r = iniBinarySearch(list->bytes + INI_LIST_HEADER_BYTES, header->count,
-                            header->elementSize, key, compare);
+    int r = binarySearch(list->bytes + INI_LIST_HEADER_BYTES, header->count, header->elementSize, key,
+                         comparisonOf(list, compare));
     return r >= 0 ? r + 1 : 0;
 }
 
 // 1-based position of the first element equal to key in slot order, 0 when none.
 extern "C" int iniListFind(const IniList *list, const void *key, IniCompareFn compare) {
     if (!hasSlots(list) || key == nullptr || qxini::listHeader(list)->count == 0) return 0;
-    compare = orDefault(list, compare);
+    const Comparison comparison = comparisonOf(list, compare);
     const int count = qxini::listHeader(list)->count;
     for (int position = 1; position <= count; ++position) {
-        if (compare(key, qxini::listSlot(list, position)) == 0) return position;
+        if (comparison(key, qxini::listSlot(list, position)) == 0) return position;
     }
     return 0;
 }
@@ -85,13 +127,12 @@ extern "C" int iniListFind(const IniList *list, const void *key, IniCompareFn co
 // search meets); 1 when inserted, 0 on failure with the list unchanged.
 extern "C" int iniListInsertSorted(IniList *list, const void *element, IniCompareFn compare) {
     if (!hasSlots(list) || element == nullptr) return 0;
-    compare = orDefault(list, compare);
     const IniListHeader *header = qxini::listHeader(list);
     const int count = header->count;
     int position = -1;
     if (count > 0) {
-        int r = iniBinarySearch(list->bytes + INI_LIST_HEADER_BYTES, count, header->elementSize,
-                                element, compare);
+        int r = binarySearch(list->bytes + INI_LIST_HEADER_BYTES, count, header->elementSize, element,
+                             comparisonOf(list, compare));
         if (r >= 0) {
             position = r + 1;
         } else {
@@ -102,12 +143,18 @@ extern "C" int iniListInsertSorted(IniList *list, const void *element, IniCompar
     return iniListInsert(list, element, position);
 }
 
-// Sorts the elements in place with qsort; equal elements end in any order.
+// Sorts the elements in place (qsort with a comparator, else by their bytes);
+// equal elements end in any order.
 extern "C" void iniListSort(IniList *list, IniCompareFn compare) {
     if (!hasSlots(list)) return;
-    compare = orDefault(list, compare);
     const IniListHeader *header = qxini::listHeader(list);
     if (header->count == 0) return;
-    std::qsort(list->bytes + INI_LIST_HEADER_BYTES, static_cast<std::size_t>(header->count),
-               static_cast<std::size_t>(header->elementSize), compare);
+    const auto count = static_cast<std::size_t>(header->count);
+    const auto size = static_cast<std::size_t>(header->elementSize);
+    uint8_t *slots = list->bytes + INI_LIST_HEADER_BYTES;
+    if (compare == nullptr) {
+        sortBytes(slots, count, size);
+        return;
+    }
+    std::qsort(slots, count, size, compare);
 }

@@ -46,17 +46,29 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
 }
 
 // Replaces the document's content with the file at path. Returns 0 or a
-// negative code (INI_ERR_INVALID: no path or no file there; INI_ERR_OPEN_READ:
-// not openable; or a code of iniLoadStream). On success `path` holds the
-// path, or is left empty when the path does not fit in it (a cut path would
-// name another file), and `lastWriteTime` the file's time (0 when it cannot be
-// read).
+// negative code (INI_ERR_INVALID: no path or no file there; INI_ERR_IS_FOLDER:
+// a folder; INI_ERR_NOT_FILE: a FIFO, device or socket, refused at once;
+// INI_ERR_OPEN_READ: not openable; or a code of iniLoadStream). On success
+// `path` holds the path, or is left empty when the path does not fit in it (a
+// cut path would name another file), and `lastWriteTime` the file's time (0
+// when it cannot be read).
 extern "C" int iniLoadFile(IniFile *file, const char *path) {
+    using qxini::platform::ReadResult;
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
-    std::unique_ptr<std::FILE, StreamCloser> stream(std::fopen(path, "rb"));
-    if (!stream) {
-        return qxini::platform::lookUpFile(path).exists ? INI_ERR_OPEN_READ : INI_ERR_INVALID;
+    std::FILE *opened = nullptr;
+    switch (qxini::platform::openForReading(path, &opened)) {
+    case ReadResult::opened:
+        break;
+    case ReadResult::absent:
+        return INI_ERR_INVALID;
+    case ReadResult::folder:
+        return INI_ERR_IS_FOLDER;
+    case ReadResult::other:
+        return INI_ERR_NOT_FILE;
+    case ReadResult::refused:
+        return INI_ERR_OPEN_READ;
     }
+    std::unique_ptr<std::FILE, StreamCloser> stream(opened);
     qxini::platform::FileInfo info = qxini::platform::lookUpFile(path);
     int result = iniLoadStream(file, stream.get());
     if (result >= 0) {

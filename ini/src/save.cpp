@@ -59,10 +59,12 @@ extern "C" int iniCheckWritable(const char *path) {
     return 0;
 }
 
-// 0 when the document was written to path; otherwise the first failure's code.
-// On failure a safe save leaves the target untouched and removes its temporary
-// file (except after INI_ERR_OPEN_WRITE, when the empty temporary file stays); a plain save
-// removes the target it had truncated.
+// 0 when the document was written to path; otherwise the first failure's code
+// (among them INI_ERR_TEMP_BUSY: without INI_WRITE_UNIQUE_TEMP, another save in
+// progress holds the fixed temporary name). On failure a safe save leaves the
+// target untouched and removes its temporary file (except after
+// INI_ERR_OPEN_WRITE, when the empty temporary file stays for a later save to
+// reclaim); a plain save removes the target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;
@@ -70,7 +72,6 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     char target[INI_TEMP_PATH_SIZE];
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
-    const char *written = path;
 
     if (safe) {
         if (!qxini::platform::resolveTarget(path, target, sizeof target)) return INI_ERR_ACCESS;
@@ -79,7 +80,6 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
             iniOpenTempFile(target, (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0, temp, &stream);
         if (opened < 0) return opened;
         qxini::platform::copyPermissions(target, stream);
-        written = temp;
     } else {
         stream = std::fopen(path, "wb");
         if (stream == nullptr) return INI_ERR_OPEN_WRITE;
@@ -88,15 +88,27 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     // The rename may only replace the target by data that is on the disk, so
     // a safe save always syncs; INI_WRITE_FLUSH asks for it on a plain save too.
     int result = writeDocument(file, stream, safe || flush);
-    if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
+    if (!safe) {
+        if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
+        if (result != INI_OK) {
+            std::remove(path);
+            return result;
+        }
+        rememberSave(file, path);
+        return INI_OK;
+    }
+    // The temporary file is renamed while still open and held, so no other
+    // save can take it for a dead save's between the close and the rename.
+    if (result == INI_OK &&
+        (qxini::stepFaults().rename || !qxini::platform::replaceHeldFile(stream, temp, target, flush)))
+        result = INI_ERR_ACCESS;
     if (result != INI_OK) {
-        std::remove(written);
+        qxini::platform::discardHeldFile(stream, temp);
         return result;
     }
-    if (safe && (qxini::stepFaults().rename || !qxini::platform::replaceFile(temp, target, flush))) {
-        std::remove(temp);
-        return INI_ERR_ACCESS;
-    }
+    // Everything was flushed and synced before the rename; nothing is left to
+    // fail in the close.
+    std::fclose(stream);
     rememberSave(file, path);
     return INI_OK;
 }

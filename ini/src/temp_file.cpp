@@ -1,6 +1,6 @@
 // The temporary file of a safe save: its name next to the target, and its
-// creation, exclusive for numbered names so that concurrent saves into one
-// directory never share a file.
+// exclusive creation, so that concurrent saves never share a file, with the
+// files of saves that died reclaimed on the way.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +15,9 @@ namespace qxini {
 namespace {
 
 constexpr int tempNameTries = 1000;
+// Times one name is tried again after its file was reclaimed or taken away
+// in a race; a save that keeps losing it gives the name up.
+constexpr int sameNameTries = 16;
 
 bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
@@ -75,40 +78,106 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
     return joinInto(out, size, {target, ".TMP"});
 }
 
+namespace {
+
+using platform::CreateResult;
+using platform::ReclaimResult;
+
+// What one try at a name came to. again: the name was free or freed, or was
+// taken away in a race, and may be tried once more; held: a live save has it;
+// other: something that is not a save's file is there.
+enum class Attempt { created, again, held, other, noStream, failed };
+
+Attempt tryName(const char *temp, std::FILE **stream) {
+    switch (platform::createExclusive(temp, stream)) {
+    case CreateResult::created:
+        if (!stepFaults().streamOpen) return Attempt::created;
+        std::fclose(*stream);
+        *stream = nullptr;
+        return Attempt::noStream;
+    case CreateResult::lost:
+        return Attempt::again;
+    case CreateResult::noStream:
+        return Attempt::noStream;
+    case CreateResult::failed:
+        return Attempt::failed;
+    case CreateResult::nameTaken:
+        break;
+    }
+    switch (platform::reclaimStale(temp)) {
+    case ReclaimResult::reclaimed:
+        return Attempt::again;
+    case ReclaimResult::live:
+        return Attempt::held;
+    case ReclaimResult::other:
+        break;
+    }
+    return Attempt::other;
+}
+
+// Tries one name until it is created or found held or unusable; again only
+// when it kept changing hands.
+Attempt settleName(const char *temp, std::FILE **stream) {
+    Attempt outcome = Attempt::again;
+    for (int attempt = 0; attempt < sameNameTries && outcome == Attempt::again; ++attempt)
+        outcome = tryName(temp, stream);
+    return outcome;
+}
+
+// Numbered names after this save's own that are still taken belong to live
+// saves or to dead ones; the dead ones' files go now, up to the first free name.
+void reclaimFollowing(std::string_view target, int index) {
+    char name[INI_TEMP_PATH_SIZE];
+    for (++index; index < tempNameTries && numberedTempName(target, index, name, sizeof name); ++index) {
+        if (!platform::lookUpFile(name).exists) return;
+        platform::reclaimStale(name);
+    }
+}
+
+}  // namespace
 }  // namespace qxini
 
-// 0 with *stream open for binary writing and temp its name; INI_ERR_TEMP_CREATE
-// when the name does not fit INI_TEMP_PATH_SIZE or the file cannot be created
-// for another reason than a taken name; INI_ERR_TEMP_NAMES when 1000 numbered
-// names are taken; INI_ERR_OPEN_WRITE when the file was made but no stream
-// could be had (the empty file stays); INI_ERR_INVALID for a none argument.
+// 0 with *stream open for binary writing and temp its name; the file is held
+// (see platform/file.h) until the stream closes. A name taken by a file that
+// no save holds any more is reclaimed and used. INI_ERR_TEMP_CREATE when the
+// name does not fit INI_TEMP_PATH_SIZE or a numbered file cannot be created
+// for another reason than a taken name; INI_ERR_TEMP_NAMES when all 1000
+// numbered names are held by saves in progress (or are no files);
+// INI_ERR_OPEN_WRITE when the file was made but no stream could be had (the
+// empty file stays, for a later save to reclaim) or the fixed name cannot be
+// created; INI_ERR_TEMP_BUSY when a save in progress holds the fixed name;
+// INI_ERR_INVALID for a none argument.
 extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream) {
+    using qxini::Attempt;
     if (stream == nullptr) return INI_ERR_INVALID;
     *stream = nullptr;
     if (target == nullptr || temp == nullptr) return INI_ERR_INVALID;
     const std::string_view path = target;
     if (!unique) {
         if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
-        *stream = std::fopen(temp, "wb");
-        return *stream != nullptr ? INI_OK : INI_ERR_OPEN_WRITE;
+        switch (qxini::settleName(temp, stream)) {
+        case Attempt::created:
+            return INI_OK;
+        case Attempt::again:
+        case Attempt::held:
+            return INI_ERR_TEMP_BUSY;
+        default:
+            return INI_ERR_OPEN_WRITE;
+        }
     }
     for (int index = 0; index < qxini::tempNameTries; ++index) {
         if (!qxini::numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE))
             return INI_ERR_TEMP_CREATE;
-        switch (qxini::platform::createExclusive(temp, stream)) {
-        case qxini::platform::CreateResult::created:
-            if (qxini::stepFaults().streamOpen) {
-                std::fclose(*stream);
-                *stream = nullptr;
-                return INI_ERR_OPEN_WRITE;
-            }
+        switch (qxini::settleName(temp, stream)) {
+        case Attempt::created:
+            qxini::reclaimFollowing(path, index);
             return INI_OK;
-        case qxini::platform::CreateResult::nameTaken:
-            continue;
-        case qxini::platform::CreateResult::noStream:
+        case Attempt::noStream:
             return INI_ERR_OPEN_WRITE;
-        case qxini::platform::CreateResult::failed:
+        case Attempt::failed:
             return INI_ERR_TEMP_CREATE;
+        default:
+            break;  // held, no save's file, or never settled: the next name
         }
     }
     return INI_ERR_TEMP_NAMES;

@@ -1,16 +1,22 @@
-// Character tests shared by the parsing code: the standard tests of the
-// unsigned byte, so bytes 0x80-0xFF are never taken for negative values.
+// Character tests shared by the parsing code: ASCII rules, the same as the
+// standard tests in the C locale, whatever locale the host program has set
+// (the locale is process-wide and may change under a running parse). Bytes
+// 0x80-0xFF are never blanks, digits or letters.
 #ifndef QXINI_TEXT_H
 #define QXINI_TEXT_H
 
-#include <cctype>
 #include <string_view>
 
 namespace qxini {
 
-inline bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-inline bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-inline int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The upper-case form of an ASCII letter; any other byte, as an unsigned value, unchanged.
+constexpr int upper(char c) {
+    const int byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+}
 
 inline std::string_view trimLeft(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);

@@ -1,12 +1,14 @@
-// Saves from several processes: two processes saving into one directory at
-// once never collide on a temporary name, and a saver killed at any moment
-// leaves a target that is one whole document. A reader checks the target all
-// along.
+// Saves from several processes and threads: two processes saving into one
+// directory at once never collide on a temporary name, a saver killed at any
+// moment leaves a target that is one whole document, and two threads saving
+// through one fixed temporary name never rename each other's file. A reader
+// checks the target all along.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -149,6 +151,59 @@ TEST(ConcurrentSave, KilledSaverLeavesAWholeDocument) {
     }
     EXPECT_GT(changedByKilled, 0) << "the killed savers had replaced the target";
     EXPECT_TRUE(onlyTargetAndTemporaryFiles(dir));
+}
+
+// a.ini and a.cfg share the fixed temporary name a.TMP, and two threads
+// saving one target share it too. Only one save may hold it at a time: the
+// other fails with -5006, and a save that succeeds has put its own document
+// in its own target.
+TEST(ConcurrentSave, ThreadsSharingTheFixedNameNeverSwapDocuments) {
+    for (const auto &[firstName, secondName] : {std::pair{"a.ini", "a.cfg"}, std::pair{"a.ini", "a.ini"}}) {
+        qxtest::TempDir dir;
+        const std::string first = dir.file(firstName);
+        const std::string second = dir.file(secondName);
+        const std::string a = sampleBytes('A');
+        const std::string b = sampleBytes('B');
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        struct Outcome {
+            int saved = 0;
+            std::map<int, int> failures;
+            int swapped = 0;
+        };
+        auto saver = [&](char letter, const std::string &target, const std::string &own, Outcome *outcome) {
+            qxtest::Document file(qxsample::buildSample(letter));
+            if (!file) return;
+            file->writeFlags = INI_WRITE_SAFE | INI_WRITE_SPACED;
+            // 300 saves done; a save that found the name held is tried again.
+            for (int attempt = 0; outcome->saved < 300 && attempt < 1'000'000; ++attempt) {
+                const int result = iniSaveFile(file.get(), target.c_str());
+                if (result != 0) {
+                    ++outcome->failures[result];
+                    std::this_thread::yield();
+                    continue;
+                }
+                ++outcome->saved;
+                // Only this thread renames into its own target when there are two.
+                if (first != second && qxtest::readFile(target) != own) ++outcome->swapped;
+            }
+        };
+        Outcome outcomeA;
+        Outcome outcomeB;
+        std::thread threadA(saver, 'A', first, a, &outcomeA);
+        std::thread threadB(saver, 'B', second, b, &outcomeB);
+        threadA.join();
+        threadB.join();
+        for (const Outcome *outcome : {&outcomeA, &outcomeB}) {
+            EXPECT_EQ(outcome->saved, 300) << secondName;
+            EXPECT_EQ(outcome->swapped, 0) << secondName << ": a target held the other thread's document";
+            for (const auto &[code, times] : outcome->failures)
+                EXPECT_EQ(code, INI_ERR_TEMP_BUSY) << secondName << ": " << times << " times";
+        }
+        const std::string found = qxtest::readFile(first);
+        EXPECT_TRUE(found == a || (first == second && found == b)) << secondName;
+        EXPECT_EQ(qxtest::folderEntries(dir.path()).size(), first == second ? 1u : 2u) << secondName;
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // behaviour when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "qxini/ini.h"
@@ -235,10 +237,79 @@ TEST(List, SearchFindAndDefaultComparator) {
     iniListCompareLength = 1;
     std::uintptr_t thirty = 30;
     EXPECT_EQ(iniListFind(list.get(), &thirty, nullptr), 4);
-    EXPECT_EQ(iniListCompareLength, 8);  // the list's element size
     // 266 has the low byte of 10: only a comparison of all 8 bytes tells them apart.
     std::uintptr_t wide = 256 + 10;
     EXPECT_EQ(iniListFind(list.get(), &wide, nullptr), 0);
+    EXPECT_EQ(iniListSearch(list.get(), &wide, nullptr), 0);
+    EXPECT_EQ(iniListCompareLength, 1) << "a call without a comparator leaves the shared length alone";
+
+    // A caller that names iniListCompareBytes sets the length itself.
+    EXPECT_EQ(iniListFind(list.get(), &wide, iniListCompareBytes), 1) << "one byte compared";
+    iniListCompareLength = 8;
+    EXPECT_EQ(iniListFind(list.get(), &wide, iniListCompareBytes), 0);
+    iniListCompareLength = 1;
+}
+
+// Elements of any size, the list's own, in memcmp order of their bytes.
+TEST(List, SortWithoutComparatorOrdersTheBytes) {
+    for (const int size : {8, 3, 1}) {
+        OwnedList list(iniListCreate());
+        ASSERT_NE(list, nullptr);
+        reinterpret_cast<IniListHeader *>(list->bytes)->elementSize = size;
+        std::vector<std::vector<uint8_t>> expected;
+        std::uint32_t state = 7;
+        for (int i = 0; i < 200; ++i) {
+            std::vector<uint8_t> element(static_cast<std::size_t>(size));
+            for (uint8_t &byte : element) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+            ASSERT_EQ(iniListInsert(list.get(), element.data(), 0), 1);
+            expected.push_back(element);
+        }
+        iniListSort(list.get(), nullptr);
+        std::sort(expected.begin(), expected.end());
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(std::memcmp(list->bytes + INI_LIST_HEADER_BYTES + i * size, expected[i].data(),
+                                  static_cast<std::size_t>(size)),
+                      0)
+                << "size " << size << " position " << i;
+        }
+        EXPECT_GT(iniListSearch(list.get(), expected[57].data(), nullptr), 0) << size;
+        std::vector<uint8_t> absent(static_cast<std::size_t>(size), 0);
+        if (!std::binary_search(expected.begin(), expected.end(), absent)) {
+            EXPECT_EQ(iniListSearch(list.get(), absent.data(), nullptr), 0) << size;
+        }
+    }
+}
+
+// Two threads, each with its own list of another element size, search and
+// sort without a comparator at the same time: neither disturbs the other.
+TEST(List, ThreadsWithOtherElementSizesKeepTheirAnswers) {
+    auto work = [](int size, int *wrong) {
+        OwnedList list(iniListCreate());
+        if (!list) return ++*wrong, void();
+        reinterpret_cast<IniListHeader *>(list->bytes)->elementSize = size;
+        // Wide elements differ only above their lowest byte, so a comparison
+        // of too few bytes takes them for equal.
+        const int shift = size == 1 ? 0 : 8;
+        for (std::uint64_t v = 8; v > 0; --v) {
+            std::uint64_t element = v << shift;
+            if (iniListInsert(list.get(), &element, 0) != 1) return ++*wrong, void();
+        }
+        for (int round = 0; round < 20000; ++round) {
+            if (round % 100 == 0) iniListSort(list.get(), nullptr);
+            std::uint64_t key = static_cast<std::uint64_t>(round % 8 + 1) << shift;
+            const int expected = round % 8 + 1;
+            if (iniListSearch(list.get(), &key, nullptr) != expected) ++*wrong;
+            if (iniListFind(list.get(), &key, nullptr) != expected) ++*wrong;
+        }
+    };
+    int wrongWide = 0;
+    int wrongNarrow = 0;
+    std::thread wide(work, 8, &wrongWide);
+    std::thread narrow(work, 1, &wrongNarrow);
+    wide.join();
+    narrow.join();
+    EXPECT_EQ(wrongWide, 0);
+    EXPECT_EQ(wrongNarrow, 0);
 }
 
 TEST(List, InsertSortedGoesBeforeTheEqualElementMet) {

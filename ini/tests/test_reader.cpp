@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "qxini/ini.h"
 #include "support/chunk_source.h"
 #include "support/documents.h"
 #include "support/fixtures.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -173,14 +176,32 @@ TEST(LoadFile, MissingPathsAndUnopenableFiles) {
     qxtest::writeFile(dir.file("wildcard.ini"), "[w]\n");
     EXPECT_EQ(iniLoadFile(file.get(), dir.file("wild*.ini").c_str()), INI_ERR_INVALID);
     EXPECT_EQ(iniLoadFile(file.get(), dir.file("wildcard.in?").c_str()), INI_ERR_INVALID);
-    // A folder exists but holds no text: refused as unopenable, or (where a
-    // folder opens as a stream) as unreadable, before anything changes.
+    // A folder exists but holds no text: refused as a folder before anything changes.
     std::filesystem::create_directory(dir.path() / "folder");
-    int folder = iniLoadFile(file.get(), dir.file("folder").c_str());
-    EXPECT_TRUE(folder == INI_ERR_OPEN_READ || folder == INI_ERR_READ) << folder;
+    EXPECT_EQ(iniLoadFile(file.get(), dir.file("folder").c_str()), INI_ERR_IS_FOLDER);
     EXPECT_EQ(dumpDocument(file.get()), before);
     EXPECT_NE(std::string(file->path).find("old.ini"), std::string::npos);
     EXPECT_EQ(iniLoadFile(nullptr, dir.file("old.ini").c_str()), INI_ERR_INVALID);
+}
+
+// Devices and FIFOs are no INI files: refused at once, without reading (a
+// FIFO without a writer would block an open for reading forever, /dev/zero
+// never ends). A load that did block is freed by opening the FIFO's other end.
+TEST(LoadFile, AnythingButARegularFileIsRefusedAtOnce) {
+    qxtest::TempDir dir;
+    Document file = documentWithContent(dir);
+    const std::string before = dumpDocument(file.get());
+    std::vector<std::string> others = qxtest::devicePaths();
+    const std::string fifo = dir.file("fifo.ini");
+    if (qxtest::makeFifo(fifo)) others.push_back(fifo);
+    for (const std::string &path : others) {
+        auto load = std::async(std::launch::async, [&] { return iniLoadFile(file.get(), path.c_str()); });
+        const bool done = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!done) qxtest::releaseFifoReader(fifo);
+        ASSERT_TRUE(done) << path << ": the load blocked";
+        EXPECT_EQ(load.get(), INI_ERR_NOT_FILE) << path;
+    }
+    EXPECT_EQ(dumpDocument(file.get()), before);
 }
 
 TEST(LoadFile, ReplacesContentAndRecordsPathAndTime) {

@@ -86,10 +86,30 @@ TEST_F(Save, CheckWritableChangesAndLeavesNothing) {
 }
 
 TEST_F(Save, AllTemporaryNamesTakenGivesMinus5003) {
-    for (int i = 0; i < 1000; ++i) qxtest::writeFile(dir.file("ini$$" + std::to_string(i) + ".TMP"), "");
+    for (int i = 0; i < 1000; ++i) fs::create_directory(dir.file("ini$$" + std::to_string(i) + ".TMP"));
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_TEMP_NAMES);
     EXPECT_EQ(entries().size(), 1001u);
     EXPECT_EQ(qxtest::readFile(target), original);
+}
+
+// Full-size files left by 1000 saves that died before their rename: the next
+// save, in either temporary-name mode, succeeds and leaves none of them.
+TEST_F(Save, TemporaryFilesOfDeadSavesAreReclaimed) {
+    for (const uint32_t flags : {INI_WRITE_DEFAULT, INI_WRITE_SAFE | INI_WRITE_SPACED}) {
+        for (int i = 0; i < 1000; ++i)
+            qxtest::writeFile(dir.file("ini$$" + std::to_string(i) + ".TMP"), std::string(4096, 'x'));
+        qxtest::writeFile(dir.file("app.TMP"), std::string(4096, 'x'));
+        source->writeFlags = flags;
+        ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0) << flags;
+        source->writeFlags = INI_WRITE_DEFAULT;
+        ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0) << flags;
+        source->writeFlags = INI_WRITE_SAFE | INI_WRITE_SPACED;
+        ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0) << flags;
+        EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"}) << flags;
+    }
+    Document back = qxtest::newDocument();
+    ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
+    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));
 }
 
 TEST_F(Save, TemporaryFileWithoutStreamGivesMinus5004AndStays) {

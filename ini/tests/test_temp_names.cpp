@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "output.h"
@@ -97,29 +98,46 @@ TEST(OpenTempFile, TakesTheFirstFreeNumberAndCreatesIt) {
     qxtest::TempDir dir;
     const std::string target = dir.file("app.ini");
     char temp[INI_TEMP_PATH_SIZE];
-    std::FILE *stream = nullptr;
-    ASSERT_EQ(iniOpenTempFile(target.c_str(), 1, temp, &stream), 0);
-    ASSERT_NE(stream, nullptr);
+    std::FILE *held = nullptr;
+    ASSERT_EQ(iniOpenTempFile(target.c_str(), 1, temp, &held), 0);
+    ASSERT_NE(held, nullptr);
     EXPECT_EQ(std::string(temp), dir.file("ini$$0.TMP"));
-    EXPECT_EQ(std::fputs("data", stream) >= 0, true);
-    std::fclose(stream);
-    EXPECT_EQ(qxtest::readFile(temp), "data");
+    EXPECT_EQ(std::fputs("data", held) >= 0, true);
+    std::fflush(held);
 
-    ASSERT_EQ(iniOpenTempFile(target.c_str(), 1, temp, &stream), 0);
-    std::fclose(stream);
-    EXPECT_EQ(std::string(temp), dir.file("ini$$1.TMP"));
-    EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "data") << "a taken name is never opened";
+    std::FILE *second = nullptr;
+    ASSERT_EQ(iniOpenTempFile(target.c_str(), 1, temp, &second), 0);
+    EXPECT_EQ(std::string(temp), dir.file("ini$$1.TMP")) << "a name held by a save in progress is skipped";
+    std::fclose(held);
+    EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "data") << "a held file is never touched";
+    std::fclose(second);
 }
 
+// Files that no save holds any more (their savers died before the rename)
+// are taken back: the first one is reused, the ones after it up to the first
+// free name are removed.
+TEST(OpenTempFile, ReclaimsTheFilesOfSavesThatEnded) {
+    qxtest::TempDir dir;
+    for (int i = 0; i < 1000; ++i)
+        qxtest::writeFile(dir.file("ini$$" + std::to_string(i) + ".TMP"), std::string(1000, 'x'));
+    char temp[INI_TEMP_PATH_SIZE];
+    std::FILE *stream = nullptr;
+    ASSERT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 1, temp, &stream), 0);
+    EXPECT_EQ(std::string(temp), dir.file("ini$$0.TMP"));
+    std::fclose(stream);
+    EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"ini$$0.TMP"});
+    EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "");
+}
+
+// Folders at all 1000 names: nothing a save may reclaim, nothing a save may use.
 TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
     qxtest::TempDir dir;
-    for (int i = 0; i < 1000; ++i) qxtest::writeFile(dir.file("ini$$" + std::to_string(i) + ".TMP"), "x");
+    for (int i = 0; i < 1000; ++i) std::filesystem::create_directory(dir.file("ini$$" + std::to_string(i) + ".TMP"));
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
     EXPECT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 1, temp, &stream), INI_ERR_TEMP_NAMES);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(qxtest::folderEntries(dir.path()).size(), 1000u);
-    EXPECT_EQ(qxtest::readFile(dir.file("ini$$999.TMP")), "x");
 }
 
 // A directory that does not exist is one way, also with full rights, to make
@@ -146,7 +164,7 @@ TEST(OpenTempFile, HandleThatCannotBecomeAStreamLeavesTheEmptyFile) {
     EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "");
 }
 
-TEST(OpenTempFile, FixedNameIsOpenedEvenWhenItExists) {
+TEST(OpenTempFile, FixedNameLeftOverIsReclaimed) {
     qxtest::TempDir dir;
     qxtest::writeFile(dir.file("app.TMP"), "left over from an earlier save");
     char temp[INI_TEMP_PATH_SIZE];
@@ -156,6 +174,27 @@ TEST(OpenTempFile, FixedNameIsOpenedEvenWhenItExists) {
     EXPECT_EQ(std::string(temp), dir.file("app.TMP"));
     EXPECT_EQ(qxtest::readFile(temp), "");
     EXPECT_EQ(iniOpenTempFile(dir.file("missing/app.ini").c_str(), 0, temp, &stream), INI_ERR_OPEN_WRITE);
+}
+
+// a.ini and a.cfg share the fixed name a.TMP: while one save holds it the
+// other fails with -5006 and leaves the held file alone.
+TEST(OpenTempFile, FixedNameHeldByASaveInProgressGivesMinus5006) {
+    qxtest::TempDir dir;
+    char temp[INI_TEMP_PATH_SIZE];
+    std::FILE *held = nullptr;
+    ASSERT_EQ(iniOpenTempFile(dir.file("a.ini").c_str(), 0, temp, &held), 0);
+    std::fputs("first save", held);
+    std::fflush(held);
+    for (const char *other : {"a.ini", "a.cfg"}) {
+        std::FILE *stream = reinterpret_cast<std::FILE *>(1);
+        EXPECT_EQ(iniOpenTempFile(dir.file(other).c_str(), 0, temp, &stream), INI_ERR_TEMP_BUSY) << other;
+        EXPECT_EQ(stream, nullptr);
+    }
+    std::fclose(held);
+    EXPECT_EQ(qxtest::readFile(dir.file("a.TMP")), "first save");
+    std::FILE *stream = nullptr;
+    ASSERT_EQ(iniOpenTempFile(dir.file("a.cfg").c_str(), 0, temp, &stream), 0) << "released, it is stale";
+    std::fclose(stream);
 }
 
 }  // namespace

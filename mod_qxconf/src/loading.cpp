@@ -92,7 +92,7 @@ int loadIniDirective(MaState *state, const char *, const char *value)
     if (!missing) {
         int result = iniLoadFile(ini, iniPath);
         if (result < 0) {
-            mprError("QX-INI error %d when loading file \"%s\"", result, iniPath);
+            reportIniLoadFailure(result, iniPath);
             return confErrIniLoad;
         }
         warnIgnoredLines(ini, iniPath, true);
@@ -128,6 +128,11 @@ int loadIniDirective(MaState *state, const char *, const char *value)
 
     MprList *list = buildHostList(ini);
     if (!list) {
+        // Without hosts the load fails; the upgrade's warning alone would not say why.
+        if (iniItemCount(ini, confHostsSection) < 1) {
+            mprError("INI file \"%s\" has no %s section, or an empty one; there are no virtual hosts to configure",
+                     iniPath, confHostsSection);
+        }
         return confErrIniLoad;
     }
     // The same two messages as any store, but the load as a whole has failed.

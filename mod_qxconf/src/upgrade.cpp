@@ -22,14 +22,22 @@ struct IniDestroyer {
 };
 using IniPtr = std::unique_ptr<IniFile, IniDestroyer>;
 
-// The defaults file keeps its quotes on reading, so the quote is told by the value.
 struct Unquoted {
     std::string text;
     int32_t quote;
 };
 
-Unquoted unquote(std::string_view value)
+// The default's value and quote. The reader strips an enclosing pair of double
+// quotes from each line, continuation parts included, so a value split into
+// quoted parts arrives whole. A value that no line enclosed but that begins
+// and ends with a double quote as a whole (a quote opened in one part and
+// closed in another) is unquoted here, as the defaults always were.
+Unquoted defaultValue(const IniItem *item)
 {
+    std::string_view value = item && item->value ? item->value : "";
+    if (item && item->quote == doubleQuote) {
+        return {std::string(value), doubleQuote};
+    }
     if (value.size() > 1 && value.front() == doubleQuote && value.back() == doubleQuote) {
         return {std::string(value.substr(1, value.size() - 2)), doubleQuote};
     }
@@ -37,6 +45,16 @@ Unquoted unquote(std::string_view value)
 }
 
 } // namespace
+
+void reportIniLoadFailure(int result, const char *path)
+{
+    mprError("QX-INI error %d when loading file \"%s\"", result, path);
+    if (result == INI_ERR_IS_FOLDER) {
+        mprError("\"%s\" is a folder, not an INI file", path);
+    } else if (result == INI_ERR_NOT_FILE) {
+        mprError("\"%s\" is not a regular file but a pipe or a device, not an INI file", path);
+    }
+}
 
 char *getDefaultsPath(MaState *state, const char *iniPath)
 {
@@ -77,9 +95,7 @@ int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,
         if (iniFindItem(iniFindSection(ini, target), ini->caseSensitive, key)) {
             continue;
         }
-        const char *value = nullptr;
-        iniGetString(defaults, source, key, &value);
-        Unquoted unquoted = unquote(value ? value : "");
+        Unquoted unquoted = defaultValue(iniFindItem(iniFindSection(defaults, source), defaults->caseSensitive, key));
         int result = iniSetValue(ini, target, key, unquoted.text.c_str(), unquoted.quote);
         if (result < 0) {
             mprError("QX-INI error %d when writing %s.%s to configuration", result, target, key);
@@ -150,11 +166,12 @@ int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
     if (!defaults) {
         return confErrMemory;
     }
-    // Quotes stay on the values so that the merge can hand them on.
-    defaults->parseFlags = 0;
+    // Read as the configuration itself is: the quote of each value is noted
+    // in its item, so that the merge can hand it on.
+    defaults->parseFlags = INI_PARSE_DOUBLE_QUOTES;
     int result = iniLoadFile(defaults.get(), defaultsPath);
     if (result < 0) {
-        mprError("QX-INI error %d when loading file \"%s\"", result, defaultsPath);
+        reportIniLoadFailure(result, defaultsPath);
         return confErrIniLoad;
     }
     warnIgnoredLines(defaults.get(), defaultsPath, false);

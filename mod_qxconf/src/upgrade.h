@@ -7,6 +7,11 @@
 
 #include "records.h"
 
+// Logs a failed iniLoadFile of an INI or defaults file: "QX-INI error %d when
+// loading file", then what the code means where a number alone would not tell
+// (the path is a folder, or a pipe or device).
+void reportIniLoadFailure(int result, const char *path);
+
 // The collected path of the defaults file of iniPath, or none when iniPath is none.
 char *getDefaultsPath(MaState *state, const char *iniPath);
 

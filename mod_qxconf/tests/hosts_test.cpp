@@ -132,14 +132,19 @@ const NoListCase noListCases[] = {
 
 class NoHostListTest : public ModuleTest, public ::testing::WithParamInterface<NoListCase> {};
 
-TEST_P(NoHostListTest, LoadFailsWithoutAMessageOfItsOwn)
+// The upgrade's warning alone would not say why the load fails: the loader
+// says so as an error.
+TEST_P(NoHostListTest, LoadFailsWithAnErrorThatSaysWhy)
 {
     write("site.ini", GetParam().ini);
     write("site.ini.defaults", "[AllHosts_]\n");
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), -20);
     EXPECT_EQ(failureDirective(), "QX.Conf.LoadINI");
-    EXPECT_EQ(log(), (std::vector<LogLine>{warning(
-                         "Hosts section is either missing or empty in the configuration; hosts will not be upgraded")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{
+                         warning("Hosts section is either missing or empty in the configuration; hosts will not be "
+                                 "upgraded"),
+                         error("INI file \"" + pathText("site.ini") +
+                               "\" has no Hosts section, or an empty one; there are no virtual hosts to configure")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoHostListTest, ::testing::ValuesIn(noListCases),

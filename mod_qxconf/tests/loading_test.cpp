@@ -112,7 +112,30 @@ TEST_F(ModuleTest, MissingFileWithAnEmptyDefaultsFileIsWrittenEmpty)
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), -20);
     EXPECT_TRUE(fs::exists(path("site.ini")));
     EXPECT_EQ(log(), (std::vector<LogLine>{
-                         warning("Expected section AllHosts_ not found in defaults file; hosts will not be upgraded")}));
+                         warning("Expected section AllHosts_ not found in defaults file; hosts will not be upgraded"),
+                         error("INI file \"" + pathText("site.ini") +
+                               "\" has no Hosts section, or an empty one; there are no virtual hosts to configure")}));
+}
+
+// An INI or defaults path that names a folder says so.
+TEST_F(ModuleTest, FolderInPlaceOfAFileIsNamed)
+{
+    fs::create_directories(path("site.ini"));
+    write("site.ini.defaults", "[AllHosts_]\nEnabled = True\n");
+    EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), -20);
+    EXPECT_EQ(log(), (std::vector<LogLine>{
+                         error("QX-INI error -21 when loading file \"" + pathText("site.ini") + "\""),
+                         error("\"" + pathText("site.ini") + "\" is a folder, not an INI file")}));
+
+    write("other.ini", oneHost);
+    fs::create_directories(path("other.ini.defaults"));
+    EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI other.ini\n"), 0);
+    const std::string defaults = pathText("other.ini.defaults");
+    EXPECT_EQ(log(), (std::vector<LogLine>{
+                         error("QX-INI error -21 when loading file \"" + defaults + "\""),
+                         error("\"" + defaults + "\" is a folder, not an INI file"),
+                         warning("Could not load config defaults for \"" + pathText("other.ini") +
+                                 "\"; file may be out of date")}));
 }
 
 struct LoadFailureCase {

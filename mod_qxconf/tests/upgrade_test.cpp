@@ -56,6 +56,26 @@ TEST_P(UpgradeTest, CopiesOnlyWhatIsMissing)
 INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(upgradeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// How each default reaches the written configuration: a value split into
+// quoted continuation parts arrives whole and quoted; every other form is
+// copied as it always was (single quotes are text, a lone double quote stays).
+TEST_F(ModuleTest, DefaultsReachTheFileWithTheirQuotes)
+{
+    write("site.ini", "[Hosts]\nh1 = One\n[h1]\nEnabled = True\nAddress = a\nPort = 80\n");
+    write("site.ini.defaults", "[Server]\n"
+                               "Split Line0001 = \"aaa\"\nSplit Line0002 = \"bbb\"\n"
+                               "Parts Line0001 = ab\nParts Line0002 = cd\n"
+                               "Open Line0001 = \"abc\nOpen Line0002 = def\"\n"
+                               "Plain = x\nQuoted = \"q\"\nSingle = 'y'\nLone = \"\nEmpty = \"\"\nInner = \"a\" \"b\"\n");
+    ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), 0) << failureDirective();
+    const std::string written = read("site.ini");
+    for (const char *line : {"Split = \"aaabbb\"\r\n", "Parts = abcd\r\n", "Open = \"abcdef\"\r\n", "Plain = x\r\n",
+                             "Quoted = \"q\"\r\n", "Single = 'y'\r\n", "Lone = \"\r\n", "Empty = \"\"\r\n",
+                             "Inner = \"a\" \"b\"\r\n"}) {
+        EXPECT_NE(written.find(std::string("\n") + line), std::string::npos) << line << "in:\n" << written;
+    }
+}
+
 TEST_F(ModuleTest, DefaultsStoreIsInheritedByABlock)
 {
     write("site.ini", "[Hosts]\nh1 = One\n[h1]\nEnabled = True\nAddress = a\nPort = 80\n");

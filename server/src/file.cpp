@@ -65,7 +65,7 @@ void closeConfigFile(MprFile *file)
 LineRead readLine(MprFile *file, std::string &line, size_t maxLength)
 {
     line.clear();
-    bool any = false, tooLong = false, failed = false;
+    bool any = false, failed = false;
     for (;;) {
         if (file->bufferPos >= file->bufferLength && !file->fill(&failed)) {
             if (failed) {
@@ -78,13 +78,13 @@ LineRead readLine(MprFile *file, std::string &line, size_t maxLength)
         const void *newline = std::memchr(start, '\n', available);
         size_t take = newline ? static_cast<size_t>(static_cast<const char *>(newline) - start) : available;
         any = true;
-        if (!tooLong) {
-            if (line.size() + take > maxLength) {
-                tooLong = true;
-            } else {
-                line.append(start, take);
-            }
+        if (line.size() + take > maxLength) {
+            // Reading stops here: a file without line breaks (such as
+            // /dev/zero) would otherwise be read without end.
+            line.clear();
+            return LineRead::tooLong;
         }
+        line.append(start, take);
         file->bufferPos += take;
         if (newline) {
             file->bufferPos++;
@@ -93,10 +93,6 @@ LineRead readLine(MprFile *file, std::string &line, size_t maxLength)
     }
     if (!any) {
         return LineRead::end;
-    }
-    if (tooLong) {
-        line.clear();
-        return LineRead::tooLong;
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();

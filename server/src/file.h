@@ -21,7 +21,8 @@ void closeConfigFile(MprFile *file);
 enum class LineRead { ok, end, tooLong, failed };
 
 // Reads the next line into line, without its line break. A line longer than
-// maxLength is consumed to its end and reported as tooLong.
+// maxLength is reported as tooLong as soon as the limit is passed; the rest of
+// it is not read, and the file's position is then somewhere inside it.
 LineRead readLine(MprFile *file, std::string &line, size_t maxLength);
 
 }  // namespace qx

@@ -347,6 +347,9 @@ const char *whyUnreadable(const char *path)
     if (platform::isDirectory(path)) {
         return "it is a folder; name the configuration file inside it";
     }
+    if (!platform::isRegularFile(path)) {
+        return "it is not a regular file but a pipe or a device; name a configuration file";
+    }
     return "it cannot be read; check its permissions";
 }
 

@@ -1,7 +1,7 @@
 /*
  * Reading files through C streams: the part of the platform's file layer that
- * is the same everywhere. Only the 64-bit seek (seekStream) and the folder
- * test come from the platform files.
+ * is the same everywhere. Only the opening of a regular file
+ * (openRegularStream) and the 64-bit seek (seekStream) come from the platform files.
  */
 #include <cstdio>
 #include <new>
@@ -16,10 +16,10 @@ struct File {
 
 File *openForReading(const char *path)
 {
-    if (!path || isDirectory(path)) {
+    if (!path) {
         return nullptr;
     }
-    std::FILE *stream = std::fopen(path, "rb");
+    std::FILE *stream = openRegularStream(path);
     if (!stream) {
         return nullptr;
     }

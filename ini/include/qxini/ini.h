@@ -25,18 +25,21 @@
  *     the caller owns them; the caller releases those with iniFree. No
  *     function keeps a pointer it was given, except the line reader (its
  *     stream) and the hooks (their context).
- *   - Text is 8-bit and NUL-terminated; no character set is decoded. Letter
- *     case is ignored for ASCII letters only.
+ *   - Text is bytes, NUL-terminated; no character set is decoded. Names
+ *     compare by ASCII letter case (a-z and A-Z only; bytes above 127 compare
+ *     as they are) and blanks are the ASCII ones (space, tab, CR, LF, VT, FF),
+ *     the same in every locale: the library never consults the C locale, so a
+ *     host program's setlocale changes nothing here.
  *   - Nothing throws, nothing logs, nothing reads the environment.
  *
  * Threads. The library takes no lock. A document is used by one thread at a
  * time, reads included: a lookup moves the document's `current` section and
  * a string query its `lastLine`, and decoded queries share its scratch
- * buffer. Different documents may be used by different threads at once. The
- * allocation and write-fault hooks are process-wide: set them before any
- * other thread uses the library. The list operations given a none comparator
- * share iniListCompareLength, so only one thread may use them at a time (no
- * document operation does).
+ * buffer. Different documents may be used by different threads at once:
+ * they share nothing but the allocation and write-fault hooks, which are
+ * process-wide, so set those before any other thread uses the library. (A
+ * caller that passes iniListCompareBytes as its own comparator also shares
+ * iniListCompareLength.)
  *
  * Building against it: link libqxini.a (static) or libqxini.so / qxini.dll
  * (shared). The CMake package target qxini::qxini and pkg-config's qxini add
@@ -82,12 +85,15 @@ extern "C" {
 #define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key */
 #define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
 #define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
+#define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
 #define INI_ERR_INVALID (-22)         /* none or empty path, no file to load, a none argument (EINVAL) */
 #define INI_ERR_WRITE (-28)           /* a write or flush failed (ENOSPC) */
 #define INI_ERR_OPEN_READ (-5001)     /* file exists but cannot be opened for reading */
 #define INI_ERR_READ (-5002)          /* reading the file failed */
-#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries */
+#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries (all held) */
 #define INI_ERR_OPEN_WRITE (-5004)    /* file cannot be opened for writing */
+#define INI_ERR_NOT_FILE (-5005)      /* on load, the path names a FIFO, device or socket */
+#define INI_ERR_TEMP_BUSY (-5006)     /* the fixed temporary name is held by a save in progress */
 #define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
 
@@ -113,7 +119,9 @@ QXINI_API void iniDestroy(IniFile *file);
  * INI_PATH_SIZE), `lastWriteTime` the file's time, `firstBadLine` the first
  * line of no known kind (-1 when none; such lines are skipped, not errors).
  * INI_ERR_INVALID: none document, none or empty path, or no file at the path.
- * INI_ERR_OPEN_READ, INI_ERR_BOM, INI_ERR_SEEK: the document is untouched.
+ * INI_ERR_IS_FOLDER (a folder), INI_ERR_NOT_FILE (a FIFO, device or socket,
+ * refused without reading), INI_ERR_OPEN_READ, INI_ERR_BOM, INI_ERR_SEEK: the
+ * document is untouched.
  * INI_ERR_READ, INI_ERR_NOMEM: untouched when the failure came before the
  * first line; otherwise the old content is gone and what was read so far
  * stays, continuation lines unjoined and unsorted: reload or destroy it. */
@@ -178,8 +186,10 @@ QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key,
  * temporary file stays). Without INI_WRITE_SAFE the target is truncated first
  * and removed on failure. Failures: INI_ERR_INVALID (none document, none or
  * empty path), INI_ERR_ACCESS (target not writable, or the rename failed),
- * INI_ERR_TEMP_CREATE, INI_ERR_TEMP_NAMES, INI_ERR_OPEN_WRITE, INI_ERR_WRITE,
- * INI_ERR_NOMEM, INI_ERR_LINE_LENGTH. The document itself is never changed
+ * INI_ERR_TEMP_CREATE, INI_ERR_TEMP_NAMES, INI_ERR_TEMP_BUSY (without
+ * INI_WRITE_UNIQUE_TEMP another save in progress holds the fixed temporary
+ * name: try again), INI_ERR_OPEN_WRITE, INI_ERR_WRITE, INI_ERR_NOMEM,
+ * INI_ERR_LINE_LENGTH. The document itself is never changed
  * but for `path` and `lastWriteTime` after a success. Comments and invalid
  * lines of a loaded file are not kept, so a load and a save drop them. */
 QXINI_API int iniSaveFile(IniFile *file, const char *path);
@@ -488,14 +498,17 @@ QXINI_API int iniCheckWritable(const char *path);
 
 /* Room that iniOpenTempFile's temp argument must have, the NUL included. */
 #define INI_TEMP_PATH_SIZE 4096
-/* Creates the temporary file for a save of target: with unique, the first free
- * ini$$N.TMP (N = 0..999) in target's directory, created exclusively; else
- * target with its extension replaced by TMP. INI_OK with *stream open for
- * binary writing and its name in temp; INI_ERR_TEMP_CREATE (the name does not
- * fit or creation failed for another reason than a taken name),
- * INI_ERR_TEMP_NAMES, INI_ERR_OPEN_WRITE (the empty file stays), or
- * INI_ERR_INVALID for a none argument (nothing created). *stream is none unless
- * the result is INI_OK. */
+/* Creates the temporary file for a save of target, exclusively: with unique,
+ * the first free ini$$N.TMP (N = 0..999) in target's directory; else target
+ * with its extension replaced by TMP. The file is held until the stream
+ * closes; a name left by a save that no longer runs is reclaimed and used.
+ * INI_OK with *stream open for binary writing and its name in temp;
+ * INI_ERR_TEMP_CREATE (the name does not fit, or creation failed for another
+ * reason than a taken name), INI_ERR_TEMP_NAMES (all numbered names held),
+ * INI_ERR_TEMP_BUSY (the fixed name is held by a save in progress),
+ * INI_ERR_OPEN_WRITE (the empty file stays, for a later save to reclaim), or
+ * INI_ERR_INVALID for a none argument (nothing created). *stream is none
+ * unless the result is INI_OK. */
 QXINI_API int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream);
 
 /* ---- Byte buffer and ordered list ---------------------------------------- */
@@ -548,9 +561,11 @@ QXINI_API int iniCompareKeyExact(const void *key, const void *slot);
 QXINI_API int iniCompareRecords(const void *slotA, const void *slotB);
 QXINI_API int iniCompareRecordsExact(const void *slotA, const void *slotB);
 
-/* The element length of the default comparator, used when a search or sort is
- * given a none comparator: each such call stores the list's element size here
- * first. The library's one process-wide variable. */
+/* The element length that iniListCompareBytes compares; the library's one
+ * process-wide variable. A caller that passes iniListCompareBytes as its
+ * comparator sets it first. The list calls given a none comparator compare the
+ * list's own element size instead and never touch it, so they are safe on
+ * several threads. */
 extern QXINI_API int iniListCompareLength;
 /* memcmp order of iniListCompareLength bytes at key and at slot. */
 QXINI_API int iniListCompareBytes(const void *key, const void *slot);

@@ -17,13 +17,46 @@ struct FileInfo {
 };
 FileInfo lookUpFile(const char *path);
 
+// Result of opening a file to load it. absent: no file at the path (nothing,
+// or a path that cannot be looked up); folder; other: a FIFO, a device or a
+// socket; refused: a regular file that cannot be opened for reading.
+enum class ReadResult { opened, absent, folder, other, refused };
+
+// Opens path for binary reading when it names a regular file. Anything else is
+// refused without an open that could block (a FIFO with no writer would).
+ReadResult openForReading(const char *path, std::FILE **stream);
+
 // Result of an exclusive creation. noStream: the file was created but its
-// handle could not become a stream (the empty file stays).
-enum class CreateResult { created, nameTaken, failed, noStream };
+// handle could not become a stream (the empty file stays). lost: the name was
+// taken from this save before it held the file (by a save that took the new,
+// not yet held file for a dead save's); the name may be tried again.
+enum class CreateResult { created, nameTaken, failed, noStream, lost };
 
 // Creates path only when no file of that name exists and opens it for binary
-// writing through the handle of that creation (never reopened by name).
+// writing through the handle of that creation (never reopened by name). While
+// the stream is open the file is held: other saves see it as live
+// (reclaimStale) and cannot remove it. On POSIX the hold is an flock on the
+// descriptor, on Windows the handle itself, opened without delete sharing.
 CreateResult createExclusive(const char *path, std::FILE **stream);
+
+// What reclaimStale found at a temporary name. reclaimed: the name is free now
+// (a file no save held was removed, or nothing was there); live: a save holds
+// the file; other: something that is not a regular file, or cannot be looked at.
+enum class ReclaimResult { reclaimed, live, other };
+
+// Removes the file at path when no save holds it, that is when the save that
+// made it has ended without renaming it (killed, or a failure that left it).
+ReclaimResult reclaimStale(const char *path);
+
+// Renames the held file (open as stream, named from) over to, replacing an
+// existing target, before the stream is closed, so no other save can take the
+// name in between; true on success. writeThrough asks for the rename itself
+// to reach the disk.
+bool replaceHeldFile(std::FILE *stream, const char *from, const char *to, bool writeThrough);
+
+// Removes the held file (open as stream, named path) and closes the stream;
+// the name goes before the hold, so no other save's file is ever hit.
+void discardHeldFile(std::FILE *stream, const char *path);
 
 // Whether a new file can be created at path, found by creating it exclusively
 // and removing it again; nameTaken when a file of that name exists.
@@ -32,10 +65,6 @@ CreateResult probeNewFile(const char *path);
 // Result of opening an existing file for update without changing it.
 enum class UpdateResult { opened, absent, refused };
 UpdateResult openForUpdate(const char *path);
-
-// Renames from over to, replacing an existing target; true on success.
-// writeThrough asks for the rename itself to reach the disk.
-bool replaceFile(const char *from, const char *to, bool writeThrough);
 
 // Forces the stream's data (already flushed) to the disk; true on success.
 bool syncToDisk(std::FILE *stream);

@@ -1,11 +1,13 @@
 // POSIX side of writing files: exclusive creation through open(O_EXCL) whose
-// descriptor becomes the stream, rename over the target, fsync of the file
-// and of its directory, permission bits and symbolic-link targets.
+// descriptor, held by flock, becomes the stream; reclaiming the files of dead
+// saves; rename over the target; fsync of the file and of its directory;
+// permission bits and symbolic-link targets.
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +44,36 @@ void syncDirectoryOf(const char *path) {
     ::close(fd);
 }
 
+// Whether path still names the file open as fd.
+bool namesFile(const char *path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
     if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
+    // Between the creation and the lock another save may take this file for a
+    // dead save's and remove it; only a file still at its name once held is ours.
+    // Other saves hold a file only for a moment, so waiting for the lock is short.
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (namesFile(path, fd)) ::unlink(path);
+        ::close(fd);
+        return CreateResult::failed;
+    }
+    if (!namesFile(path, fd)) {
+        ::close(fd);
+        return CreateResult::lost;
+    }
     *stream = ::fdopen(fd, "wb");
     if (*stream == nullptr) {
         ::close(fd);
@@ -56,16 +82,34 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     return CreateResult::created;
 }
 
+ReclaimResult reclaimStale(const char *path) {
+    // Non-blocking and without following links, so no FIFO, device or link
+    // placed at the name can hold the save up or send it elsewhere.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReclaimResult::reclaimed : ReclaimResult::other;
+    struct stat info {};
+    ReclaimResult result = ReclaimResult::other;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            result = errno == EWOULDBLOCK ? ReclaimResult::live : ReclaimResult::other;
+        } else {
+            // Held now, the file cannot change hands; the name may already
+            // belong to a newer file (its saver renamed this one away), which
+            // must stay.
+            if (namesFile(path, fd)) ::unlink(path);
+            result = ReclaimResult::reclaimed;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 CreateResult probeNewFile(const char *path) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
     if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
     // Remove the name only while it still is the file made here, so a file
     // renamed into its place meanwhile by another save is left alone.
-    struct stat made {};
-    struct stat named {};
-    if (::fstat(fd, &made) == 0 && ::lstat(path, &named) == 0 && made.st_dev == named.st_dev &&
-        made.st_ino == named.st_ino)
-        ::unlink(path);
+    if (namesFile(path, fd)) ::unlink(path);
     ::close(fd);
     return CreateResult::created;
 }
@@ -78,12 +122,18 @@ UpdateResult openForUpdate(const char *path) {
     return UpdateResult::opened;
 }
 
-bool replaceFile(const char *from, const char *to, bool writeThrough) {
+bool replaceHeldFile(std::FILE *, const char *from, const char *to, bool writeThrough) {
+    // POSIX renames an open file; the hold stays on it until the stream closes.
     if (::rename(from, to) != 0) return false;
     // The new content already is on the disk; this makes the new name stick
     // too. The target is replaced whatever this reports.
     if (writeThrough) syncDirectoryOf(to);
     return true;
+}
+
+void discardHeldFile(std::FILE *stream, const char *path) {
+    ::unlink(path);
+    std::fclose(stream);
 }
 
 bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }

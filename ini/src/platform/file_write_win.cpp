@@ -1,7 +1,9 @@
 // Windows side of writing files: exclusive creation with CreateFileA whose
-// handle becomes the stream, MoveFileExA over the target, FlushFileBuffers on
+// handle, shared with nobody, becomes the stream; reclaiming the files of dead
+// saves; renaming over the target through that handle; FlushFileBuffers on
 // the handle behind a stream.
 #include <cstring>
+#include <cwchar>
 
 #include <fcntl.h>
 #include <io.h>
@@ -21,11 +23,34 @@ bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERR
 
 bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
+HANDLE handleOf(std::FILE *stream) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
+// Room for a path in UTF-16, as long as the library's longest temporary path.
+constexpr DWORD widePathRoom = 4096 + 8;
+
+// Writes the NT form of path ("\\??\\" and the full path, in UTF-16), which a
+// rename through a handle takes, into out; its length in characters without
+// the NUL, or 0 when the path cannot be converted or does not fit.
+DWORD ntPath(const char *path, wchar_t (&out)[widePathRoom]) {
+    wchar_t relative[widePathRoom];
+    if (::MultiByteToWideChar(CP_ACP, 0, path, -1, relative, widePathRoom) <= 0) return 0;
+    constexpr DWORD prefix = 4;
+    const DWORD length = ::GetFullPathNameW(relative, widePathRoom - prefix, out + prefix, nullptr);
+    if (length == 0 || length >= widePathRoom - prefix) return 0;
+    std::wmemcpy(out, L"\\??\\", prefix);
+    return prefix + length;
+}
+
 }  // namespace
 
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Shared with nobody and created in one step, the file is held from its
+    // first moment: no other save can open or delete it until the handle closes.
+    // DELETE access lets this save rename or remove it through the handle.
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
@@ -70,20 +95,55 @@ UpdateResult openForUpdate(const char *path) {
     }
 }
 
-bool replaceFile(const char *from, const char *to, bool writeThrough) {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (writeThrough ? MOVEFILE_WRITE_THROUGH : 0);
+ReclaimResult reclaimStale(const char *path) {
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? ReclaimResult::reclaimed : ReclaimResult::other;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ReclaimResult::other;
+    // A live save's handle shares nothing, so deleting its file fails.
+    if (::DeleteFileA(path)) return ReclaimResult::reclaimed;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return ReclaimResult::reclaimed;
+    return busy(error) || error == ERROR_ACCESS_DENIED ? ReclaimResult::live : ReclaimResult::other;
+}
+
+bool replaceHeldFile(std::FILE *stream, const char *, const char *to, bool) {
+    // A rename through the handle itself, so the file stays held to the end.
+    // The data were forced to the disk before, which is all MOVEFILE_WRITE_THROUGH adds.
+    // FILE_RENAME_INFO ends in the name, so it sits at the start of a block
+    // that has room for the longest one.
+    alignas(FILE_RENAME_INFO) unsigned char block[sizeof(FILE_RENAME_INFO) + widePathRoom * sizeof(wchar_t)];
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(block);
+    wchar_t target[widePathRoom];
+    const DWORD length = ntPath(to, target);
+    if (length == 0) return false;
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = length * sizeof(wchar_t);
+    std::wmemcpy(info->FileName, target, length + 1);
+    const HANDLE handle = handleOf(stream);
     for (int attempt = 1;; ++attempt) {
-        if (::MoveFileExA(from, to, flags)) return true;
+        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block))
+            return true;
         const DWORD error = ::GetLastError();
         if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return false;
         ::Sleep(busyRetryMilliseconds);
     }
 }
 
+void discardHeldFile(std::FILE *stream, const char *) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(handleOf(stream), FileDispositionInfo, &disposition, sizeof disposition);
+    std::fclose(stream);
+}
+
 bool syncToDisk(std::FILE *stream) {
-    const intptr_t handle = ::_get_osfhandle(::_fileno(stream));
-    if (handle == -1) return false;
-    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
+    const HANDLE handle = handleOf(stream);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    return ::FlushFileBuffers(handle) != 0;
 }
 
 // Windows files carry no permission bits worth copying; the new file gets the

@@ -1,5 +1,6 @@
 // Starting, waiting for and killing a child process, for the tests that save
-// from several processes at once. The only platform code of the tests.
+// from several processes at once. With special_files.cpp the only platform
+// code of the tests.
 #ifndef QXINI_TESTS_PROCESS_H
 #define QXINI_TESTS_PROCESS_H
 

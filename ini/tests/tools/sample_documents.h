@@ -1,5 +1,6 @@
-// The documents that the multi-process save tests write: one per letter, each
-// large enough that a partly written file could never pass for a whole one.
+// The documents that the multi-process save tests write: one per letter and
+// size, each large enough that a partly written file could never pass for a
+// whole one (20 sections make about 25 kB, 2400 about 3 MB).
 #ifndef QXINI_TESTS_SAMPLE_DOCUMENTS_H
 #define QXINI_TESTS_SAMPLE_DOCUMENTS_H
 
@@ -9,11 +10,14 @@
 
 namespace qxsample {
 
+constexpr int smallSample = 20;
+constexpr int largeSample = 2400;
+
 // A new document for the letter, or none when out of memory.
-inline IniFile *buildSample(char letter) {
+inline IniFile *buildSample(char letter, int sections = smallSample) {
     IniFile *file = iniCreate();
     if (file == nullptr) return nullptr;
-    for (int s = 0; s < 20; ++s) {
+    for (int s = 0; s < sections; ++s) {
         const std::string section = std::string("Section") + letter + std::to_string(s);
         for (int k = 0; k < 12; ++k) {
             const std::string key = "key" + std::to_string(k);

@@ -1,10 +1,12 @@
 /*
- * POSIX files and folders for the server stand-in: the 64-bit seek of a
- * stream, existence and access tests, creating folders and finding the executable.
+ * POSIX files and folders for the server stand-in: opening regular files
+ * only, the 64-bit seek of a stream, existence and access tests, creating
+ * folders and finding the executable.
  */
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,27 @@ bool seekStream(std::FILE *stream, int64_t offset)
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+std::FILE *openRegularStream(const char *path)
+{
+    // Non-blocking, so a FIFO without a writer cannot hold the open up; the
+    // opened file itself is checked, whatever the path named a moment before.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    int flags = fcntl(fd, F_GETFL);
+    std::FILE *stream = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        stream = fdopen(fd, "rb");
+    }
+    if (!stream) {
+        ::close(fd);
+    }
+    return stream;
+}
+
 bool pathExists(const char *path) { return access(path, F_OK) == 0; }
 bool pathReadable(const char *path) { return access(path, R_OK) == 0; }
 
@@ -24,6 +47,12 @@ bool isDirectory(const char *path)
 {
     struct stat info {};
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const char *path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool makeDir(const char *path, int permissions)

@@ -1,11 +1,13 @@
 /*
- * Windows files and folders for the server stand-in: the 64-bit seek of a
- * stream, existence and access tests, creating folders and finding the executable.
+ * Windows files and folders for the server stand-in: opening disk files only,
+ * the 64-bit seek of a stream, existence and access tests, creating folders
+ * and finding the executable.
  * Paths are in the system's 8-bit code page, so the A functions are used.
  */
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -14,6 +16,52 @@ namespace qx::platform {
 bool seekStream(std::FILE *stream, int64_t offset)
 {
     return _fseeki64(stream, offset, SEEK_SET) == 0;
+}
+
+namespace {
+
+// A handle with the access asked for when path names a disk file (no folder,
+// device such as NUL or CON, or pipe); INVALID_HANDLE_VALUE otherwise. No
+// access at all still tells the kind of a file that another handle locks.
+HANDLE openDiskFile(const char *path, DWORD access)
+{
+    HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+}  // namespace
+
+std::FILE *openRegularStream(const char *path)
+{
+    HANDLE handle = openDiskFile(path, GENERIC_READ);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE *stream = _fdopen(fd, "rb");
+    if (!stream) {
+        _close(fd);
+    }
+    return stream;
+}
+
+bool isRegularFile(const char *path)
+{
+    HANDLE handle = openDiskFile(path, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
 }
 
 bool pathExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }

@@ -23,10 +23,15 @@ bool seek(File *file, int64_t offset);
 void close(File *file);
 // Moves a C stream to an absolute offset beyond 2 GiB too. false on failure.
 bool seekStream(std::FILE *stream, int64_t offset);
+// A stream reading path when it is a regular file; none otherwise. A FIFO or
+// device is never opened in a way that could block or read without end.
+std::FILE *openRegularStream(const char *path);
 
 bool pathExists(const char *path);
 bool pathReadable(const char *path);
 bool isDirectory(const char *path);
+// Whether path names a regular file (not a folder, FIFO, device or socket).
+bool isRegularFile(const char *path);
 // Creates one folder. false on failure (an existing folder counts as failure).
 bool makeDir(const char *path, int permissions);
 // The folder of the running executable, or "" when it cannot be told.
