@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs and a fresh machine may lack.
-# With --windows also the MinGW-w64 cross compiler and wine. Installs only
-# what is missing, so it costs nothing on a machine that has everything.
+# With --windows also the MinGW-w64 cross compiler and wine; with --fuzz clang
+# and its runtime libraries, libFuzzer among them. Installs only what is
+# missing, so it costs nothing on a machine that has everything.
 set -eu
 
 packages="cmake g++ make libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev locales pkg-config dpkg-dev"
-if [ "${1:-}" = --windows ]; then
-  packages="$packages g++-mingw-w64-x86-64 wine64"
-fi
+for option in "$@"; do
+  case $option in
+    --windows) packages="$packages g++-mingw-w64-x86-64 wine64" ;;
+    --fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $packages; do

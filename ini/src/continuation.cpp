@@ -5,48 +5,109 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "alloc.h"
+#include "continuation_key.h"
 #include "list_internal.h"
+#include "name_index.h"
 #include "qxini/ini.h"
 #include "text.h"
 
-namespace {
+namespace qxini {
 
-constexpr std::string_view kMarker = " Line";
-constexpr int32_t kFirstPart = 1;
-
-struct ContinuationKey {
-    bool valid = false;
-    int32_t part = 0;
-    std::size_t baseLength = 0;
-};
-
-// Whether key is "<base> Line<digits>" with the digits after the first
-// " Line" forming a number that fits a signed 32-bit long.
-ContinuationKey parseContinuationKey(const char *key) {
+ContinuationKey parseContinuationKey(std::string_view key) {
     ContinuationKey result;
-    if (key == nullptr) return result;
-    std::string_view text(key);
-    std::size_t at = text.find(kMarker);
+    constexpr std::string_view marker = " Line";
+    const std::size_t at = key.rfind(marker);
     if (at == std::string_view::npos) return result;
-    std::string_view digits = qxini::tail(text, at + kMarker.size());
+    const std::string_view digits = tail(key, at + marker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
-        if (!qxini::isDigit(c)) return result;
+        if (!isDigit(c)) return result;
     }
     int32_t part = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), part);
     if (error != std::errc() || end != digits.data() + digits.size()) return result;
+    const std::string_view base = trimRight(key.substr(0, at));
+    if (base.empty()) return result;
     result.valid = true;
     result.part = part;
-    result.baseLength = at;
+    result.baseLength = base.size();
     return result;
 }
 
-const char *keyAt(const IniSection *section, int position) {
+}  // namespace qxini
+
+namespace {
+
+constexpr int32_t kFirstPart = 1;
+
+using qxini::ContinuationKey;
+using qxini::parseContinuationKey;
+
+std::string_view keyAt(const IniSection *section, int position) {
     const IniItem *item = qxini::listAt<IniItem>(section->items, position);
-    return item == nullptr ? nullptr : item->key;
+    return item == nullptr || item->key == nullptr ? std::string_view() : item->key;
+}
+
+bool hasContinuationKeys(const IniSection *section) {
+    const int count = iniListCount(section->items);
+    for (int position = 1; position <= count; ++position) {
+        if (parseContinuationKey(keyAt(section, position)).valid) return true;
+    }
+    return false;
+}
+
+// The reader stores lines with continuation keys without merging repeated
+// ones, since only their joined keys can be compared. With uniqueNames this
+// merges what joining left with an equal key under the rule of a repeated key
+// line: the earlier position stays, the later item gives value, line and
+// quote. 0, or -12 when the index cannot grow (merges so far stay).
+int mergeEqualKeys(IniSection *section, bool caseSensitive) {
+    IniList *items = section->items;
+    const int count = iniListCount(items);
+    qxini::NameIndex seen(caseSensitive);
+    int kept = 0;
+    int position = 1;
+    int result = 0;
+    const auto keep = [&](IniItem *item) {
+        ++kept;
+        std::memcpy(qxini::listSlot(items, kept), &item, sizeof item);
+    };
+    for (; position <= count; ++position) {
+        IniItem *item = qxini::listAt<IniItem>(items, position);
+        auto *earlier = static_cast<IniItem *>(seen.find(section, item->key));
+        if (earlier == nullptr) {
+            if (!seen.add(section, item->key, item)) {
+                result = INI_ERR_NOMEM;
+                break;
+            }
+            keep(item);
+            continue;
+        }
+        std::swap(earlier->value, item->value);
+        earlier->line = item->line;
+        earlier->quote = item->quote;
+        iniItemDestroy(item);
+    }
+    // After a failure the items not looked at stay as they are.
+    for (; position <= count; ++position) keep(qxini::listAt<IniItem>(items, position));
+    qxini::listHeader(items)->count = kept;
+    return result;
+}
+
+// A joined value without quotes reads as the one line it stands for would:
+// trimmed, and stripped of enclosing quotes as parseFlags say. Only a run
+// whose later parts were quoted can need it (their blanks and quotes survive
+// the part's own reading); without it the writer could not write the value
+// back as it is.
+void readAsOneLine(IniItem *item, int parseFlags) {
+    if (item->quote != 0) return;
+    const std::string_view trimmed = qxini::trim(item->value);
+    std::memmove(item->value, trimmed.data(), trimmed.size());
+    item->value[trimmed.size()] = '\0';
+    iniStripQuotes(item, parseFlags);
 }
 
 }  // namespace
@@ -103,10 +164,10 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     IniItem *first = qxini::listAt<IniItem>(section->items, start);
     if (first == nullptr) return INI_ERR_INVALID;
     // A base key of any length is kept whole.
-    ContinuationKey key = parseContinuationKey(first->key);
-    const std::size_t baseLength =
-        key.valid ? key.baseLength : (first->key == nullptr ? 0 : std::strlen(first->key));
-    char *base = qxini::copyText(first->key == nullptr ? "" : first->key, baseLength);
+    const std::string_view firstKey = first->key == nullptr ? "" : first->key;
+    ContinuationKey key = parseContinuationKey(firstKey);
+    const std::size_t baseLength = key.valid ? key.baseLength : firstKey.size();
+    char *base = qxini::copyText(firstKey.data(), baseLength);
     if (base == nullptr) return INI_ERR_NOMEM;
 
     qxini::release(first->key);
@@ -120,20 +181,27 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     return 0;
 }
 
-// Joins every run of every section; 0, or INI_ERR_NOMEM (also for a none document), in
+// Joins every run of every section and, with uniqueNames, merges the items
+// whose keys became equal; 0, or INI_ERR_NOMEM (also for a none document), in
 // which case the runs joined so far stay joined and later ones are not.
 extern "C" int iniMergeContinuations(IniFile *file) {
     if (file == nullptr) return INI_ERR_NOMEM;
     const int sections = iniListCount(file->sections);
     for (int i = 1; i <= sections; ++i) {
         IniSection *section = qxini::listAt<IniSection>(file->sections, i);
+        if (section == nullptr || !hasContinuationKeys(section)) continue;
         int from = 1;
         int start = 0;
         int end = 0;
         while (iniFindContinuationRun(section, from, &start, &end) == 1) {
             int result = iniJoinContinuationRun(section, start, end);
             if (result < 0) return result;
+            readAsOneLine(qxini::listAt<IniItem>(section->items, start), static_cast<int>(file->parseFlags));
             from = start + 1;
+        }
+        if (file->uniqueNames != 0) {
+            int result = mergeEqualKeys(section, file->caseSensitive != 0);
+            if (result < 0) return result;
         }
     }
     return 0;

@@ -1,11 +1,12 @@
 // Searching and sorting an IniList: binary search, linear find, sorted
-// insertion and qsort, each with the byte comparator as fallback.
+// insertion and a stable sort, each with the byte comparator as fallback.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "list_internal.h"
 #include "qxini/ini.h"
+#include "stable_sort.h"
 
 // Element length of iniListCompareBytes, for callers that use it as their
 // comparator. The list calls given no comparator compare the element bytes
@@ -143,8 +144,8 @@ extern "C" int iniListInsertSorted(IniList *list, const void *element, IniCompar
     return iniListInsert(list, element, position);
 }
 
-// Sorts the elements in place (qsort with a comparator, else by their bytes);
-// equal elements end in any order.
+// Sorts the elements in place (stably with a comparator, else by their
+// bytes, where equal elements are alike); equal elements keep their order.
 extern "C" void iniListSort(IniList *list, IniCompareFn compare) {
     if (!hasSlots(list)) return;
     const IniListHeader *header = qxini::listHeader(list);
@@ -156,5 +157,5 @@ extern "C" void iniListSort(IniList *list, IniCompareFn compare) {
         sortBytes(slots, count, size);
         return;
     }
-    std::qsort(slots, count, size, compare);
+    qxini::stableSort(slots, count, size, compare);
 }

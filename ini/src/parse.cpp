@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "alloc.h"
+#include "continuation_key.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
@@ -91,7 +92,10 @@ public:
             if (open_ == nullptr) return INI_ERR_NOMEM;
             open_->line = -1;
         }
-        if (unique_) {
+        // A continuation part is compared by the key it is joined into, once
+        // the whole section has been read (iniMergeContinuations).
+        const bool part = qxini::parseContinuationKey(key).valid;
+        if (unique_ && !part) {
             if (auto *existing = static_cast<IniItem *>(index_->find(open_, key))) {
                 char *copy = iniTrimCopy(value);
                 if (copy == nullptr) return INI_ERR_NOMEM;
@@ -104,7 +108,7 @@ public:
         }
         ItemPtr created(iniItemCreate(key, value, flags));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
-        if (unique_ && !index_->add(open_, created->key, created.get())) return INI_ERR_NOMEM;
+        if (unique_ && !part && !index_->add(open_, created->key, created.get())) return INI_ERR_NOMEM;
         created->line = line;
         IniItem *raw = created.release();
         iniListInsert(open_->items, &raw, 0);

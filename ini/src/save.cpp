@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "layout_save.h"
 #include "output.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
@@ -12,12 +13,18 @@ namespace {
 
 constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
 
-// Writes the whole text and pushes it out of the stream; the code of the first
+// Writes the whole text (the layout-keeping text when there is one, else the
+// document anew) and pushes it out of the stream; the code of the first
 // failure, else 0. With forceToDisk the data must also reach the disk.
-int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk) {
+int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk, const qxini::LayoutText &layout) {
     int result = INI_OK;
-    if ((file->writeFlags & INI_WRITE_BOM) != 0) result = iniWriteText(stream, byteOrderMark);
-    if (result == INI_OK) result = iniWriteSections(file, stream);
+    if (layout.use) {
+        if (!layout.text.empty() && !qxini::writeBytes(stream, layout.text.data(), layout.text.size()))
+            result = INI_ERR_WRITE;
+    } else {
+        if ((file->writeFlags & INI_WRITE_BOM) != 0) result = iniWriteText(stream, byteOrderMark);
+        if (result == INI_OK) result = iniWriteSections(file, stream);
+    }
     if (result == INI_OK && !qxini::flushStream(stream)) result = INI_ERR_WRITE;
     if (result == INI_OK && forceToDisk && !qxini::syncStream(stream)) result = INI_ERR_WRITE;
     return result;
@@ -73,6 +80,13 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
 
+    // Read before anything is opened for writing: a plain save truncates the target.
+    qxini::LayoutText layout;
+    if ((file->writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
+        const int prepared = qxini::prepareLayoutText(file, path, layout);
+        if (prepared < 0) return prepared;
+    }
+
     if (safe) {
         if (!qxini::platform::resolveTarget(path, target, sizeof target)) return INI_ERR_ACCESS;
         if (iniCheckWritable(target) == 0) return INI_ERR_ACCESS;
@@ -87,7 +101,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
 
     // The rename may only replace the target by data that is on the disk, so
     // a safe save always syncs; INI_WRITE_FLUSH asks for it on a plain save too.
-    int result = writeDocument(file, stream, safe || flush);
+    int result = writeDocument(file, stream, safe || flush, layout);
     if (!safe) {
         if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
         if (result != INI_OK) {

@@ -50,7 +50,7 @@ std::string unjoinedAfter(const std::string &text, int uniqueNames) {
 }
 
 // Every state a failed load may leave: after each whole line read, and
-// after each run joined (short of the last).
+// after each run joined (short of the last, but for uniqueNames).
 std::set<std::string> acceptableStates(const std::string &text, int uniqueNames) {
     std::set<std::string> states;
     for (std::size_t end = 0;; ++end) {
@@ -78,6 +78,9 @@ std::set<std::string> acceptableStates(const std::string &text, int uniqueNames)
             EXPECT_EQ(iniJoinContinuationRun(section, start, end), 0);
         }
     }
+    // With uniqueNames the keys of a section's joined runs are then compared
+    // with its other keys, which needs memory too.
+    if (uniqueNames != 0) states.insert(dumpDocument(file.get()));
     return states;
 }
 

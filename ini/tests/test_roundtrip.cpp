@@ -146,7 +146,9 @@ TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1));
 
-// Values the text format cannot carry unchanged, and what comes back instead.
+// Values set in memory and what a reload gives: the ones the text format
+// cannot carry unchanged (listed in the README), and keys and split values
+// that it can carry, though a reader could easily take them apart.
 struct Exception {
     const char *name;
     const char *key;
@@ -160,16 +162,16 @@ struct Exception {
 const Exception exceptions[] = {
     {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=padded\n"},
     {"LineBreakEndsTheValue", "k", "one\ntwo = 2", 0, 80, 0, "[S]\nk=one\ntwo=2\n"},
-    {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc=x\n"},
     {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=inner q34\n"},
-    {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
-     "[S]\nk=aaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbb\n"},
     {"EmptyUnquotedValueIsDropped", "k", "", 0, 80, 0, "[S]\n"},
+    {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc Line0001=x\n"},
+    {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
+     "[S]\nk=aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb\n"},
 };
 
 class FormatException : public testing::TestWithParam<Exception> {};
 
-TEST_P(FormatException, ComesBackChanged) {
+TEST_P(FormatException, ComesBackAs) {
     const Exception &c = GetParam();
     qxtest::TempDir dir;
     Document file = qxtest::newDocument();
@@ -195,5 +197,118 @@ TEST(RoundTripOrder, CommentsAreDroppedAndOrderBecomesSorted) {
     ASSERT_EQ(iniSaveFile(file.get(), dir.file("out.ini").c_str()), 0);
     EXPECT_EQ(qxtest::readFile(dir.file("out.ini")), "[A]\r\nx = 3\r\n\r\n[b]\r\ny = 2\r\nz = 1\r\n\r\n");
 }
+
+// Documents read from text that once did not survive a save and a reload with
+// the same options. Each must come back the same, every item found by its own
+// key before and after.
+struct Reloaded {
+    const char *name;
+    std::string text;
+    uint32_t parseFlags = INI_PARSE_DEFAULT;
+    int sorted = 1;
+    int uniqueNames = 1;
+    int maxLineLength = 80;
+    int splitChar = 0;
+    std::string loaded;  // the document as first read, without line numbers
+};
+
+std::vector<Reloaded> reloadedCases() {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string quoted = "\"" + letters.substr(0, 25) + "\"" + letters.substr(30);
+    const std::string singleQuoted = "'" + letters.substr(0, 25) + "'" + letters.substr(30);
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu";
+    return {
+        // A run whose base key is already a key of the section.
+        {"RunOnAnExistingKey", "[s]\nk = 1\nk Line0001 = 2\n", INI_PARSE_DEFAULT, 1, 1, 80, 0, "[s]\nk=2\n"},
+        {"RunOnAnExistingKeyUnsorted", "[s]\nk Line0001 = 2\nj = 0\nK = 1\n", INI_PARSE_DEFAULT, 0, 1, 80, 0,
+         "[s]\nk=1\nj=0\n"},
+        // A base key ending in blanks, and a key that orders below a blank.
+        {"BaseKeyEndingInBlanks", "[s]\nEnabled  Line1 = True\nEnabled\x01 = 1\n", INI_PARSE_DEFAULT, 1, 1, 80, 0,
+         "[s]\nEnabled=True\nEnabled\x01=1\n"},
+        // A section that the file names "(null)".
+        {"SectionNamedNull", "[(null)]\nk = 1\n", INI_PARSE_DEFAULT, 1, 1, 80, 0, "[(null)]\nk=1\n"},
+        {"SectionNamedNullInColonMode", "[!]\nb = 1\n[(null)]\nk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1,
+         1, 80, 0, "[!]\nb=1\n[(null)]\nk=1\n"},
+        {"KeysBeforeAnyHeaderSortedAfterASection", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON,
+         1, 1, 80, 0, "[!]\nb=2\n[(null)]\ntop=1\n"},
+        {"BothKindsOfNullSection", "top = 1\n[!]\nb = 2\n[(null)]\nk = 3\n",
+         INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 0, 80, 0, "[!]\nb=2\n[(null)]\ntop=1\n[(null)]\nk=3\n"},
+        // Text that would begin with a byte-order mark.
+        {"KeyLikeAUtf16Mark", "\xFF\xFF = 1\n\xFF\xFE = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80, 0,
+         "[(null)]\n\xFF\xFE=2\n\xFF\xFF=1\n"},
+        {"KeyLikeAUtf8Mark", "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80,
+         0, "[(null)]\n\xEF\xBB\xBFk=1\n"},
+        // Parts of an unquoted value that would begin and end with a quote,
+        // or with a blank.
+        {"PartInDoubleQuotes", "[s]\nk = " + quoted + "\n", INI_PARSE_DEFAULT, 1, 1, 40, 0,
+         "[s]\nk=" + quoted + "\n"},
+        {"PartInSingleQuotes", "[s]\nk = " + singleQuoted + "\n", INI_PARSE_DEFAULT | INI_PARSE_SINGLE_QUOTES, 1,
+         1, 40, 0, "[s]\nk=" + singleQuoted + "\n"},
+        {"PartsBesideBlanks", "[s]\nk = " + words + "\n", INI_PARSE_DEFAULT, 1, 1, 40, 0, "[s]\nk=" + words + "\n"},
+        {"PartsBesideBlanksSplitAtBlanks", "[s]\nk = " + words + "\n", INI_PARSE_DEFAULT, 1, 1, 40, ' ',
+         "[s]\nk=" + words + "\n"},
+        // A key that contains " Line".
+        {"KeyContainingLine", "[s]\nCommand Line = " + letters + "\nStatus Line = x\n", INI_PARSE_DEFAULT, 1, 1,
+         40, 0, "[s]\nCommand Line=" + letters + "\nStatus Line=x\n"},
+        // Keys that are continuation parts themselves, beside values written
+        // in parts; unsorted, a later part alone comes before the same run.
+        {"LaterPartAloneAfterARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n", INI_PARSE_DEFAULT,
+         1, 1, 40, 0, "[s]\na=" + letters + "\na Line0002=alone\n"},
+        {"LaterPartAloneBeforeARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n",
+         INI_PARSE_DEFAULT, 0, 1, 40, 0, "[s]\na Line0002=alone\na=" + letters + "\n"},
+        {"BaseKeyThatIsAFirstPart", "[s]\nA Line1 Line1 = x\n", INI_PARSE_DEFAULT, 1, 1, -1, 0, "[s]\nA Line1=x\n"},
+        // A run begun without quotes whose later part is quoted.
+        {"UnquotedRunWithQuotedParts", "[s]\nk Line1 = a\nk Line2 = \" \"\nq Line1 = \"\nq Line2 = \"b\"\"\n",
+         INI_PARSE_DEFAULT, 1, 1, 80, 0, "[s]\nk=a\nq=b q34\n"},
+        // Without uniqueNames, equal names keep their order through the sort.
+        {"EqualNamesKeepTheirOrder", "[s]\nk = 1\nK = 2\nk = 3\n k = 4\n[S]\nj = 5\n[s]\ni = 6\n", INI_PARSE_DEFAULT, 1,
+         0, 80, 0, "[s]\nk=1\nK=2\nk=3\nk=4\n[S]\nj=5\n[s]\ni=6\n"},
+    };
+}
+
+// Every item of the document is found by a lookup of its own key, and every
+// section by its name.
+void expectFoundByOwnNames(IniFile *file) {
+    for (int s = 1; s <= iniSectionCount(file); ++s) {
+        IniSection *section = nullptr;
+        iniListGet(file->sections, s, &section);
+        ASSERT_NE(iniFindSection(file, section->name), nullptr) << section->name;
+        for (int i = 1; i <= iniListCount(section->items); ++i) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            const IniItem *found = iniFindItem(section, file->caseSensitive, item->key);
+            ASSERT_NE(found, nullptr) << item->key;
+            EXPECT_EQ(iniCompareText(found->key, item->key), 0) << item->key;
+        }
+    }
+}
+
+class Reload : public testing::TestWithParam<Reloaded> {};
+
+TEST_P(Reload, GivesTheSameDocument) {
+    const Reloaded &c = GetParam();
+    qxtest::TempDir dir;
+    const auto load = [&](const std::string &path) {
+        Document file = qxtest::newDocument();
+        file->parseFlags = c.parseFlags;
+        file->sorted = c.sorted;
+        file->uniqueNames = c.uniqueNames;
+        file->maxLineLength = c.maxLineLength;
+        file->splitChar = c.splitChar;
+        EXPECT_EQ(iniLoadFile(file.get(), path.c_str()), 0) << qxtest::readFile(path);
+        return file;
+    };
+    qxtest::writeFile(dir.file("in.ini"), c.text);
+    Document first = load(dir.file("in.ini"));
+    EXPECT_EQ(dumpDocument(first.get(), LineNumbers::hidden), c.loaded);
+    expectFoundByOwnNames(first.get());
+    ASSERT_EQ(iniSaveFile(first.get(), dir.file("saved.ini").c_str()), 0);
+    Document second = load(dir.file("saved.ini"));
+    EXPECT_EQ(dumpDocument(second.get(), LineNumbers::hidden), c.loaded) << qxtest::readFile(dir.file("saved.ini"));
+    expectFoundByOwnNames(second.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(reloadedCases()),
+                         [](const testing::TestParamInfo<Reloaded> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,10 +90,52 @@ const LayoutCase layoutCases[] = {
      INI_WRITE_DEFAULT, 40, 0,
      "[S]\r\nDesc Line0001 = \"" + desc100().substr(0, 22) + "\"\r\nDesc Line0002 = \"" +
          desc100().substr(22, 18) + "\"\r\n\r\n"},
-    {"SplitAtLastSpaceThatFits", nullptr, INI_PARSE_DEFAULT,
+    {"QuotedSplitAtLastSpaceThatFits", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha beta gamma delta epsilon zeta eta theta", '"'); },
+     INI_WRITE_DEFAULT, 40, ' ',
+     "[S]\r\nDesc Line0001 = \"alpha beta gamma \"\r\nDesc Line0002 = \"delta epsilon zeta \"\r\n"
+     "Desc Line0003 = \"eta theta\"\r\n\r\n"},
+    // The reader trims unquoted parts, so they are never cut beside a blank.
+    {"UnquotedNeverSplitBesideABlank", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha beta gamma delta epsilon zeta eta theta", 0); },
      INI_WRITE_DEFAULT, 40, ' ',
-     "[S]\r\nDesc Line0001 = alpha beta gamma delta \r\nDesc Line0002 = epsilon zeta eta theta\r\n\r\n"},
+     "[S]\r\nDesc Line0001 = alpha beta gamma delta e\r\nDesc Line0002 = psilon zeta eta theta\r\n\r\n"},
+    {"UnquotedSplitAtLastCommaThatFits", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha,beta,gamma,delta,epsilon,zeta", 0); },
+     INI_WRITE_DEFAULT, 40, ',',
+     "[S]\r\nDesc Line0001 = alpha,beta,gamma,delta,\r\nDesc Line0002 = epsilon,zeta\r\n\r\n"},
+    // Nor so that a part is enclosed in quotes, which the reader would strip.
+    {"UnquotedPartNeverEnclosedInQuotes", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "\"abcdefghijklmnopqrstuv\"wxyz012345", 0); },
+     INI_WRITE_DEFAULT, 40, 0,
+     "[S]\r\nDesc Line0001 = \"abcdefghijklmnopqrstuv\r\nDesc Line0002 = \"wxyz012345\r\n\r\n"},
+    // A key the reader would take for a continuation part is written as one.
+    {"KeyLikeAFirstPart", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc Line1", "v", 0); }, INI_WRITE_DEFAULT, -1, 0,
+     "[S]\r\nDesc Line1 Line0001 = v\r\n\r\n"},
+    {"KeyLikeALaterPartAfterParts", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) {
+         iniSetValue(f, "S", "D", desc100().substr(0, 40).c_str(), 0);
+         iniSetValue(f, "S", "D Line2", "v", 0);
+         iniSetValue(f, "S", "E", "w", 0);
+         iniSetValue(f, "S", "E Line2", "x", 0);
+     },
+     INI_WRITE_DEFAULT, 40, 0,
+     "[S]\r\nD Line0001 = " + desc100().substr(0, 27) + "\r\nD Line0002 = " + desc100().substr(27, 13) +
+         "\r\nD Line2 Line0001 = v\r\nE = w\r\nE Line2 = x\r\n\r\n"},
+    // A section that a file names "(null)" keeps its header; only the keys read
+    // before any header in colon mode are written without one, and first.
+    {"SectionNamedNull", "[!]\nb = 1\n[(null)]\nk = 2\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT, 80, 0,
+     "[!]\r\nb = 1\r\n\r\n[(null)]\r\nk = 2\r\n\r\n"},
+    {"NullSectionFirst", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "top = 1\r\n\r\n[!]\r\nb = 2\r\n\r\n"},
+    // Text that would begin like a byte-order mark is preceded by the UTF-8 mark.
+    {"KeyLikeAUtf16Mark", "\xFF\xFF = 1\n\xFF\xFE = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "\xEF\xBB\xBF\xFF\xFE = 2\r\n\xFF\xFF = 1\r\n\r\n"},
+    {"KeyLikeAUtf8Mark", "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\r\n\r\n"},
+    {"KeyLikeAMarkWithTheMarkAsked", "\xFF\xFF = 1\n\xFE\xFF = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON,
+     nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0, "\xEF\xBB\xBF\xFE\xFF = 2\r\n\xFF\xFF = 1\r\n\r\n"},
     {"SplitWithoutSpaceTakesRoom", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", "abcdefghijklmnopqrstuvwxyz0123 end", 0); },
      INI_WRITE_DEFAULT, 40, ' ',
@@ -153,10 +195,13 @@ TEST_F(ItemWriter, NoRoomForAPartWritesNothing) {
         EXPECT_EQ(result, INI_ERR_LINE_LENGTH) << c.key << " " << c.maxLineLength;
     }
     int result = 0;
-    const std::string out = write("abcd", "a value too long", 0, 17, &result);
+    const std::string out = write("abcd", "a_value_too_long", 0, 17, &result);
     EXPECT_EQ(result, 0) << "one character of room is enough";
-    EXPECT_EQ(out.substr(0, 38), "abcd Line0001 = a\r\nabcd Line0002 =  \r\n");
+    EXPECT_EQ(out.substr(0, 38), "abcd Line0001 = a\r\nabcd Line0002 = _\r\n");
     EXPECT_EQ(out.size(), 16u * 19);
+    // Unless a part would be a blank alone, which the reader would drop.
+    EXPECT_EQ(write("abcd", "a value too long", 0, 17, &result), "");
+    EXPECT_EQ(result, INI_ERR_LINE_LENGTH);
 }
 
 // Past part 9999 the number takes a fifth digit; every line still fits its buffer.
@@ -168,6 +213,37 @@ TEST_F(ItemWriter, MoreThan9999PartsGetLongerNumbers) {
     EXPECT_EQ(out.substr(0, 30), "K Line0001 = x\r\nK Line0002 = x");
     EXPECT_NE(out.find("K Line9999 = x\r\nK Line10000 = x\r\nK Line10001 = x\r\n"), std::string::npos);
     EXPECT_EQ(out.size(), 9999u * 16 + 2u * 17);
+}
+
+// Names set in memory that no INI line reads back: the save refuses them, so
+// that their items cannot fall into another section or key on the next load,
+// and the target keeps its old content.
+TEST(Writer, NamesNoLineCarriesFailTheSave) {
+    const struct {
+        const char *section;
+        const char *key;
+        uint32_t parseFlags;
+    } cases[] = {
+        {"][nabled", "k", INI_PARSE_DEFAULT}, {"a]b", "k", INI_PARSE_DEFAULT},  {" ", "k", INI_PARSE_DEFAULT},
+        {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT}, {"S", ";k", INI_PARSE_DEFAULT},
+        {"S", "[k", INI_PARSE_DEFAULT},       {"S", "a\rb", INI_PARSE_DEFAULT}, {"S", "a:b", INI_PARSE_COLON},
+    };
+    for (const auto &c : cases) {
+        qxtest::TempDir dir;
+        const std::string path = dir.file("out.ini");
+        qxtest::writeFile(path, "[old]\r\n");
+        Document file = qxtest::newDocument();
+        file->parseFlags = c.parseFlags;
+        ASSERT_EQ(iniSetValue(file.get(), c.section, c.key, "v", 0), 1) << c.section << " " << c.key;
+        EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_EMPTY_NAME) << c.section << " " << c.key;
+        EXPECT_EQ(qxtest::readFile(path), "[old]\r\n");
+        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+    }
+    // Without colon mode a ":" is an ordinary character of a key.
+    qxtest::TempDir dir;
+    Document file = qxtest::newDocument();
+    ASSERT_EQ(iniSetValue(file.get(), "S", "a:b", "v", 0), 1);
+    EXPECT_EQ(iniSaveFile(file.get(), dir.file("out.ini").c_str()), 0);
 }
 
 TEST(WriteText, NoneWritesNothingAndLineFeedsBecomeCrLf) {

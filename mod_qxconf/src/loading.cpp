@@ -8,6 +8,7 @@
 #include "attributes.h"
 #include "hosts.h"
 #include "ignored_lines.h"
+#include "keep_layout.h"
 #include "platform/appdata.h"
 #include "upgrade.h"
 
@@ -118,7 +119,7 @@ int loadIniDirective(MaState *state, const char *, const char *value)
     } else if (changed || missing) {
         ini->maxLineLength = writeBackMaxLineLength;
         ini->splitChar = writeBackSplitChar;
-        ini->writeFlags = writeBackFlags;
+        ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(state);
         result = iniSaveFile(ini, iniPath);
         if (result < 0) {
             mprWarn("QX-INI error %d when writing new defaults to file", result);

@@ -6,6 +6,7 @@
 
 #include "attributes.h"
 #include "blocks.h"
+#include "keep_layout.h"
 #include "loading.h"
 #include "server_calls.h"
 
@@ -27,6 +28,8 @@ constexpr ConfDirective confDirectives[] = {
     {"</QX.Conf.IfAnyHost", endIfDirective},
     {"<QX.Conf.EachVirtualHost", eachVirtualHostDirective},
     {"</QX.Conf.EachVirtualHost", endEachVirtualHostDirective},
+    // Added after the ten, which keep their order.
+    {"QX.Conf.KeepLayout", keepLayoutDirective},
 };
 
 } // namespace

@@ -16,6 +16,7 @@ inline constexpr const char *confKeyIniText = "QX.Conf.IniText";
 inline constexpr const char *confKeyVirtualHostList = "QX.Conf.VirtualHostList";
 inline constexpr const char *confKeyHostSectionName = "QX.Conf.HostSectionName";
 inline constexpr const char *confKeyEachHostState = "QX.Conf.EachHostState";
+inline constexpr const char *confKeyKeepLayout = "QX.Conf.KeepLayout";
 
 // The section asked when no host loop has named one.
 inline constexpr const char *confServerSection = "Server";

@@ -42,9 +42,11 @@
  * iniListCompareLength.)
  *
  * Building against it: link libqxini.a (static) or libqxini.so / qxini.dll
- * (shared). The CMake package target qxini::qxini and pkg-config's qxini add
- * the flags; with the DLL define QXINI_DLL (the package does) so the one data
- * symbol, iniListCompareLength, is imported.
+ * (shared). The static library is C++ inside, so a C program's static link
+ * also needs the C++ runtime; the CMake package target qxini::qxini and
+ * pkg-config's qxini (with --static) add it. With the DLL define QXINI_DLL
+ * (the package does) so the one data symbol, iniListCompareLength, is
+ * imported.
  */
 #ifndef QXINI_INI_H
 #define QXINI_INI_H
@@ -82,7 +84,7 @@ extern "C" {
 #define INI_ERR_LINE_LENGTH (-2)      /* maxLineLength leaves no room for a part of a value */
 #define INI_ERR_BOM (-3)              /* UTF-16 or UTF-32 byte-order mark */
 #define INI_ERR_TEMP_CREATE (-5)      /* temporary file not created, name not taken (EIO) */
-#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key */
+#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key; on save, one no line carries */
 #define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
 #define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
 #define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
@@ -177,6 +179,16 @@ QXINI_API int iniGetValueByIndex(IniFile *file, const char *section, int n, cons
 QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key,
                           const char *value, int32_t quote);
 
+/* Removes and frees the item that iniFindItem finds under key in section (its
+ * key and value, borrowed texts included, become invalid). 1 when removed, 0
+ * when the section or key is absent, INI_ERR_INVALID for a none argument. */
+QXINI_API int iniRemoveItem(IniFile *file, const char *section, const char *key);
+
+/* Removes and frees the named section with all its items (`current` is cleared
+ * when it was that section). 1 when removed, 0 when absent, INI_ERR_INVALID for
+ * a none argument. */
+QXINI_API int iniRemoveSection(IniFile *file, const char *section);
+
 /* Writes the document to path as INI text by its writer settings (part 2).
  * INI_OK: `path` and `lastWriteTime` describe the file written. By default
  * (INI_WRITE_SAFE) the text goes to a temporary file beside the target (a
@@ -189,9 +201,12 @@ QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key,
  * INI_ERR_TEMP_CREATE, INI_ERR_TEMP_NAMES, INI_ERR_TEMP_BUSY (without
  * INI_WRITE_UNIQUE_TEMP another save in progress holds the fixed temporary
  * name: try again), INI_ERR_OPEN_WRITE, INI_ERR_WRITE, INI_ERR_NOMEM,
- * INI_ERR_LINE_LENGTH. The document itself is never changed
- * but for `path` and `lastWriteTime` after a success. Comments and invalid
- * lines of a loaded file are not kept, so a load and a save drop them. */
+ * INI_ERR_LINE_LENGTH (no cut of a long value reads back), INI_ERR_EMPTY_NAME
+ * (a section name or key that no line reads back, which only iniSetValue can
+ * store). The document itself is never changed but for `path` and
+ * `lastWriteTime` after a success. Comments and invalid lines of a loaded file
+ * are not kept, so a load and a save drop them, unless INI_WRITE_KEEP_LAYOUT
+ * has the save edit the existing target's own lines instead. */
 QXINI_API int iniSaveFile(IniFile *file, const char *path);
 
 /* A short English reason for a result code above ("success" for INI_OK), for
@@ -257,6 +272,7 @@ struct IniFile {
 #define INI_WRITE_SPACED 0x08         /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10        /* blank lines only around sections not read from text */
 #define INI_WRITE_FLUSH 0x20          /* also sync the rename (safe save) or the data (plain save) */
+#define INI_WRITE_KEEP_LAYOUT 0x40    /* edit the existing target's lines, keeping comments and layout */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* Walking a document in list order (after a load with the defaults: sorted by
@@ -473,8 +489,8 @@ QXINI_API int iniParseUnsigned(const char *text, uint32_t *value, int32_t *negat
 /* ---- The writer's parts --------------------------------------------------- */
 
 /* These write to an open stream and return INI_OK or the first failure's code
- * (INI_ERR_WRITE, INI_ERR_NOMEM, INI_ERR_LINE_LENGTH; INI_ERR_INVALID for a
- * none record or stream). Every LF is written as CR LF. What was written before
+ * (INI_ERR_WRITE, INI_ERR_NOMEM, INI_ERR_LINE_LENGTH, INI_ERR_EMPTY_NAME for a
+ * name no line reads back; INI_ERR_INVALID for a none record or stream). Every LF is written as CR LF. What was written before
  * a failure stays in the stream. */
 
 /* Every section in list order with the document's writer settings, each set off

@@ -1,0 +1,124 @@
+// The round trip as an assertion: a document read with options from the first
+// byte, saved with settings from the next three, and read again with the same
+// options is the same document (unless the save reports that the line length
+// leaves no room for its values). With INI_WRITE_KEEP_LAYOUT among the
+// settings the save goes over an existing file, the input's lines in reverse
+// order, whose lines it edits; and saved over its own file first, the
+// unchanged document must leave that file byte for byte.
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "document_checks.h"
+#include "fuzz_input.h"
+#include "support/documents.h"
+#include "support/fixtures.h"
+#include "targets.h"
+
+namespace qxfuzz {
+
+namespace {
+
+qxtest::Document loadWith(const std::string &path, const ReadOptions &options, int *result) {
+    qxtest::Document file(iniCreate());
+    if (!file) fail("iniCreate failed");
+    applyReadOptions(file.get(), options);
+    *result = iniLoadFile(file.get(), path.c_str());
+    return file;
+}
+
+// describe() for a save that keeps the layout: names in the form under which
+// they compare equal (such a save keeps a name as the existing file spells
+// it), and records of equal names in any order among themselves, as sorting
+// leaves them unspecified.
+std::string describeNames(const IniFile *file) {
+    const auto form = [file](std::string name) {
+        if (file->caseSensitive == 0)
+            for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    };
+    // Sorts each run of entries whose names (first) are equal by their text (second).
+    const auto sortRuns = [](std::vector<std::pair<std::string, std::string>> &entries) {
+        for (std::size_t start = 0; start < entries.size();) {
+            std::size_t end = start + 1;
+            while (end < entries.size() && entries[end].first == entries[start].first) ++end;
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.begin() + static_cast<std::ptrdiff_t>(end));
+            start = end;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> sections;
+    for (int s = 1; s <= iniListCount(file->sections); ++s) {
+        IniSection *section = nullptr;
+        iniListGet(file->sections, s, &section);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (int i = 1; i <= iniListCount(section->items); ++i) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            items.emplace_back(form(item->key), form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n");
+        }
+        sortRuns(items);
+        std::string text = "[" + form(section->name) + "]\n";
+        for (const auto &item : items) text += item.second;
+        sections.emplace_back(form(section->name), text);
+    }
+    sortRuns(sections);
+    std::string out;
+    for (const auto &section : sections) out += section.second;
+    return out;
+}
+
+std::string reversedLines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::string reversed;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) reversed += *line + (line + 1 != lines.rend() ? "\n" : "");
+    return reversed;
+}
+
+}  // namespace
+
+int roundTripTarget(const std::uint8_t *data, std::size_t size) {
+    Input input(data, size);
+    const ReadOptions options = readOptions(input);
+    const WriteSettings settings = writeSettings(input);
+    const std::string text = input.rest();
+
+    qxtest::TempDir dir;
+    qxtest::writeFile(dir.file("in.ini"), text);
+    int result = 0;
+    qxtest::Document first = loadWith(dir.file("in.ini"), options, &result);
+    if (result != 0) return 0;  // a refused byte-order mark; the reader target covers it
+    checkLoadedDocument(first.get(), "first load");
+    applyWriteSettings(first.get(), settings);
+    const std::string saved = dir.file("saved.ini");
+    if ((settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
+        const int same = iniSaveFile(first.get(), dir.file("in.ini").c_str());
+        if (same != 0) fail("a save over the file itself failed with " + std::to_string(same));
+        if (qxtest::readFile(dir.file("in.ini")) != text) fail("a save without change altered the file");
+        // The comment line keeps a wide byte-order mark off the start, which
+        // would make the save refuse the file (-3).
+        qxtest::writeFile(saved, "; reversed\n" + reversedLines(text));
+    }
+    const int save = iniSaveFile(first.get(), saved.c_str());
+    if (save == INI_ERR_LINE_LENGTH) return 0;
+    if (save != 0) fail("save failed with " + std::to_string(save));
+    qxtest::Document second = loadWith(saved, options, &result);
+    if (result != 0) fail("the saved file is refused with " + std::to_string(result));
+    const bool keptLayout = (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
+    const std::string before = keptLayout ? describeNames(first.get()) : describe(first.get());
+    const std::string after = keptLayout ? describeNames(second.get()) : describe(second.get());
+    if (before != after)
+        fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after +
+             "--- file\n" + qxtest::readFile(saved));
+    checkLoadedDocument(second.get(), "reload");
+    return 0;
+}
+
+}  // namespace qxfuzz

@@ -1,0 +1,487 @@
+// Editing a target's lines so that they read as the document: unchanged
+// records keep their lines byte for byte, a changed value is rewritten inside
+// its own line, new items follow the last item line of their section, new
+// sections go at the end, and what the document no longer has loses its lines.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "continuation_key.h"
+#include "layout.h"
+
+namespace qxini::layout {
+namespace {
+
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view noHeaderSection = "(null)";
+constexpr std::string_view partMarker = " Line";
+constexpr std::size_t partDigits = 4;
+
+// How new lines are spelled: the indentation before the key and the text
+// from the key's end to the value's start.
+struct Style {
+    Text indent;
+    Text separator;
+};
+
+// A value on one line, or in parts.
+struct Plan {
+    bool continued = false;
+    Vector<Text> parts;
+};
+
+struct LineEdit {
+    bool removed = false;
+    bool replaced = false;
+    Text content;        // the new content of a replaced line; its break stays
+    Vector<Text> after;  // new lines that follow this one
+};
+
+bool isBlank(std::string_view content) {
+    for (char c : content)
+        if (!isSpace(c)) return false;
+    return true;
+}
+
+Text quoted(std::string_view value, int quote) {
+    Text text;
+    if (quote != 0) text += static_cast<char>(quote);
+    text += value;
+    if (quote != 0) text += static_cast<char>(quote);
+    return text;
+}
+
+Text partKey(std::string_view base, std::size_t part) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*zu", static_cast<int>(partDigits), part);
+    Text key(base);
+    key += partMarker;
+    key += digits;
+    return key;
+}
+
+class Editor {
+public:
+    Editor(const IniFile *file, std::string_view text, const Lines &lines, const Model &model)
+        : file_(file), text_(text), lines_(lines.lines), bodyStart_(lines.bodyStart), model_(model),
+          edits_(lines.lines.size()), caseSensitive_(file->caseSensitive != 0) {}
+
+    int run(Text &out) {
+        chooseBreakAndStyle();
+        Vector<int> modelOf = matchSections();
+        for (std::size_t m = 0; m < model_.sections.size(); ++m)
+            if (!modelUsed_[m]) removeSection(model_.sections[m]);
+        const int count = iniListCount(file_->sections);
+        for (int position = 1; position <= count; ++position) {
+            IniSection *section = nullptr;
+            iniListGet(file_->sections, position, &section);
+            if (section == nullptr) continue;
+            const int result = modelOf[position - 1] >= 0
+                                   ? editSection(section, model_.sections[modelOf[position - 1]])
+                                   : addSection(section);
+            if (result < 0) return result;
+        }
+        emit(out);
+        return 0;
+    }
+
+private:
+    std::string_view contentOf(int index) const {
+        const Line &line = lines_[index];
+        return text_.substr(line.start, line.end - line.start);
+    }
+
+    // New lines take the file's first line break (CR LF when it has none, or
+    // when that break holds a NUL) and the spelling of its first key line.
+    void chooseBreakAndStyle() {
+        newline_ = "\r\n";
+        for (const Line &line : lines_) {
+            if (line.breakEnd == line.end) continue;
+            std::string_view lineBreak = text_.substr(line.end, line.breakEnd - line.end);
+            if (lineBreak.find('\0') == std::string_view::npos) newline_ = lineBreak;
+            break;
+        }
+        fileStyle_.separator = (file_->writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
+        for (int index = 0; index < static_cast<int>(lines_.size()); ++index) {
+            if (lines_[index].kind == INI_LINE_KEY && lines_[index].valueEnd > lines_[index].valueStart) {
+                fileStyle_ = styleOf(index);
+                break;
+            }
+        }
+    }
+
+    // The spelling of a key line. After an empty value the separator keeps
+    // one space when it had one before it.
+    Style styleOf(int index) const {
+        const Line &line = lines_[index];
+        std::string_view content = contentOf(index);
+        Style style;
+        style.indent = content.substr(0, line.keyStart);
+        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
+        if (line.valueEnd == line.valueStart) {
+            const bool spaced = !separator.empty() && isSpace(separator.front());
+            separator = trimRight(separator);
+            style.separator = separator;
+            if (spaced) style.separator += ' ';
+        } else {
+            style.separator = separator;
+        }
+        return style;
+    }
+
+    // Pairs each section of the document with an unused section of the text
+    // of the same name, in order. The index of the text's section, or -1.
+    Vector<int> matchSections() {
+        modelUsed_.assign(model_.sections.size(), false);
+        NameMapOf<Vector<int>> byName;
+        for (int m = static_cast<int>(model_.sections.size()) - 1; m >= 0; --m)
+            byName[lookupForm(view(model_.sections[m].name), caseSensitive_)].push_back(m);
+        const int count = iniListCount(file_->sections);
+        Vector<int> modelOf(static_cast<std::size_t>(count), -1);
+        for (int position = 1; position <= count; ++position) {
+            IniSection *section = nullptr;
+            iniListGet(file_->sections, position, &section);
+            if (section == nullptr || section->name == nullptr) continue;
+            auto found = byName.find(lookupForm(section->name, caseSensitive_));
+            if (found == byName.end() || found->second.empty()) continue;
+            modelOf[position - 1] = found->second.back();
+            modelUsed_[found->second.back()] = true;
+            found->second.pop_back();
+        }
+        return modelOf;
+    }
+
+    void remove(int index) { edits_[index].removed = true; }
+    void replace(int index, Text content) {
+        edits_[index].replaced = true;
+        edits_[index].content = std::move(content);
+    }
+    void removeReplacedLines(const RawItem &raw) {
+        for (int line : raw.replacedLines) remove(line);
+    }
+    void removeRaw(const RawItem &raw) {
+        remove(raw.valueLine);
+        removeReplacedLines(raw);
+    }
+    void removeItem(const ModelSection &section, const ModelItem &item) {
+        for (int raw : item.raws) removeRaw(section.raws[raw]);
+        for (int raw : item.replacedRaws) removeRaw(section.raws[raw]);
+    }
+
+    // A section loses its headers with the comment lines directly above each,
+    // and its lines up to the comments directly above the next header.
+    void removeSection(const ModelSection &section) {
+        for (const ModelItem &item : section.items) removeItem(section, item);
+        const int count = static_cast<int>(lines_.size());
+        for (int header : section.headers) {
+            int first = header;
+            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT) --first;
+            int next = header + 1;
+            while (next < count && lines_[next].kind != INI_LINE_SECTION) ++next;
+            int last = next;
+            if (next < count)
+                while (last - 1 > header && lines_[last - 1].kind == INI_LINE_COMMENT) --last;
+            for (int index = first; index < last; ++index) remove(index);
+        }
+    }
+
+    // The key line rewritten with another key (none keeps it) and value text,
+    // keeping its indentation, the spacing around the separator and what
+    // follows the value.
+    Text keyLineWith(int index, const std::string_view *key, std::string_view valueText) const {
+        const Line &line = lines_[index];
+        std::string_view content = contentOf(index);
+        Text result(content.substr(0, line.keyStart));
+        result += key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
+        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
+        result += separator;
+        if (line.valueStart == line.valueEnd && !valueText.empty() && !separator.empty() &&
+            isSpace(separator.front()) && !isSpace(separator.back()))
+            result += ' ';
+        result += valueText;
+        result += content.substr(line.valueEnd);
+        return result;
+    }
+
+    // Whether a part of an unquoted value, cut at length n of rest, reads back
+    // as exactly those bytes: the reader trims every value and strips one
+    // enclosing pair of quotes.
+    static bool readsBackWhole(std::string_view rest, std::size_t n) {
+        if (n < rest.size() && (isSpace(rest[n - 1]) || isSpace(rest[n]))) return false;
+        const char first = rest[0];
+        return n < 2 || first != rest[n - 1] || (first != '"' && first != '\'');
+    }
+
+    // How a value is written, as the writer cuts it: on one line when that
+    // fits maxLineLength, else in parts; a key that the reader would take for
+    // a part is always written in parts (of its own). Where no cut of an
+    // unquoted value reads back whole, the value stays on one line. 0 or -2.
+    int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
+        plan.parts.clear();
+        plan.continued = parseContinuationKey(key).valid;
+        const long long limit = file_->maxLineLength;
+        const long long quotes = quote != 0 ? 2 : 0;
+        const long long fixed = static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
+        if (!plan.continued && (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit)) {
+            plan.parts.emplace_back(value);
+            return 0;
+        }
+        const long long room = limit < 0 ? static_cast<long long>(value.size()) + 1
+                                         : limit - fixed - static_cast<long long>(partMarker.size() + partDigits);
+        if (room <= 0) return INI_ERR_LINE_LENGTH;
+        std::string_view rest = value;
+        do {
+            const std::size_t longest = std::min(static_cast<std::size_t>(room), rest.size());
+            const auto fits = [&](std::size_t n) { return quote != 0 || readsBackWhole(rest, n); };
+            std::size_t n = 0;
+            if (rest.size() < static_cast<std::size_t>(room) && (rest.empty() || fits(rest.size()))) n = rest.size();
+            for (std::size_t i = longest; n == 0 && file_->splitChar != 0 && i > 0; --i)
+                if (static_cast<signed char>(rest[i - 1]) == file_->splitChar && fits(i)) n = i;
+            for (std::size_t i = longest; n == 0 && i > 0; --i)
+                if (fits(i)) n = i;
+            if (n == 0 && !rest.empty()) {
+                if (plan.continued) return INI_ERR_LINE_LENGTH;
+                plan.parts.clear();
+                plan.parts.emplace_back(value);
+                return 0;
+            }
+            plan.parts.emplace_back(rest.substr(0, n));
+            rest.remove_prefix(n);
+        } while (!rest.empty());
+        plan.continued = true;
+        return 0;
+    }
+
+    Text newLine(const Style &style, std::string_view key, std::string_view value, int quote) const {
+        Text line(style.indent);
+        line += key;
+        line += style.separator;
+        line += quoted(value, quote);
+        return line;
+    }
+
+    // The lines of an item that the text does not have yet.
+    int newItemLines(const Style &style, const IniItem *item, Vector<Text> &out) const {
+        const std::string_view key = item->key != nullptr ? item->key : "";
+        const std::string_view value = item->value != nullptr ? item->value : "";
+        Plan plan;
+        const int result = planParts(key, style, value, item->quote, plan);
+        if (result < 0) return result;
+        for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+            const Text lineKey = plan.continued ? partKey(key, i + 1) : Text(key);
+            out.push_back(newLine(style, view(lineKey), view(plan.parts[i]), item->quote));
+        }
+        return 0;
+    }
+
+    // A changed value is rewritten in the line (or the continuation lines)
+    // that gave it, keeping the key as the text spells it.
+    int changeItem(const ModelSection &section, const ModelItem &item, const IniItem *wanted) {
+        const std::string_view value = wanted->value != nullptr ? wanted->value : "";
+        const int quote = wanted->quote;
+        const RawItem &first = section.raws[item.raws[0]];
+        const Line &firstLine = lines_[first.valueLine];
+        const std::string_view spelled =
+            contentOf(first.valueLine).substr(firstLine.keyStart, firstLine.keyEnd - firstLine.keyStart);
+        const std::string_view base = item.joined ? spelled.substr(0, item.key.size()) : spelled;
+        const Style style = styleOf(first.valueLine);
+        Plan plan;
+        const int result = planParts(base, style, value, quote, plan);
+        if (result < 0) return result;
+        const Vector<Text> &parts = plan.parts;
+
+        if (!plan.continued) {
+            replace(first.valueLine, keyLineWith(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
+            if (item.joined) removeReplacedLines(first);
+            for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
+            return 0;
+        }
+        std::size_t slots = item.raws.size();
+        if (!item.joined) {
+            const Text key = partKey(base, 1);
+            const std::string_view keyView = view(key);
+            replace(first.valueLine, keyLineWith(first.valueLine, &keyView, view(quoted(view(parts[0]), quote))));
+            removeReplacedLines(first);
+            slots = 1;
+        } else {
+            for (std::size_t i = 0; i < slots && i < parts.size(); ++i) {
+                const RawItem &raw = section.raws[item.raws[i]];
+                if (view(raw.value) != view(parts[i]) || raw.quote != quote)
+                    replace(raw.valueLine, keyLineWith(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
+            }
+            for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
+        }
+        Vector<Text> &after = edits_[section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine].after;
+        for (std::size_t i = slots; i < parts.size(); ++i)
+            after.push_back(newLine(style, view(partKey(base, i + 1)), view(parts[i]), quote));
+        return 0;
+    }
+
+    // The last line of any item of the section, else its last header; -1
+    // when it has neither.
+    static int lastItemLine(const ModelSection &section) {
+        int last = -1;
+        for (const RawItem &raw : section.raws) {
+            if (raw.valueLine > last) last = raw.valueLine;
+            for (int line : raw.replacedLines)
+                if (line > last) last = line;
+        }
+        return last;
+    }
+
+    int editSection(const IniSection *section, const ModelSection &model) {
+        const int count = iniListCount(section->items);
+        Vector<int> modelOf(static_cast<std::size_t>(count), -1);
+        Vector<bool> used(model.items.size(), false);
+        NameMapOf<Vector<int>> byKey;
+        for (int m = 0; m < static_cast<int>(model.items.size()); ++m)
+            byKey[lookupForm(view(model.items[m].key), caseSensitive_)].push_back(m);
+        // First pairs with the same value, so that records of equal keys keep
+        // their lines whatever order sorting left them in; then the rest in order.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int position = 1; position <= count; ++position) {
+                IniItem *item = nullptr;
+                iniListGet(section->items, position, &item);
+                if (item == nullptr || item->key == nullptr || modelOf[position - 1] >= 0) continue;
+                auto found = byKey.find(lookupForm(item->key, caseSensitive_));
+                if (found == byKey.end()) continue;
+                for (int m : found->second) {
+                    const ModelItem &candidate = model.items[m];
+                    if (used[m]) continue;
+                    if (pass == 0 && (view(candidate.value) != std::string_view(item->value != nullptr ? item->value : "") ||
+                                      candidate.quote != item->quote))
+                        continue;
+                    modelOf[position - 1] = m;
+                    used[m] = true;
+                    break;
+                }
+            }
+        }
+        for (std::size_t m = 0; m < model.items.size(); ++m)
+            if (!used[m]) removeItem(model, model.items[m]);
+
+        int anchor = lastItemLine(model);
+        Style style = fileStyle_;
+        if (anchor >= 0) {
+            style = styleOf(anchor);
+        } else if (!model.headers.empty()) {
+            anchor = model.headers.back();
+        }
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr) continue;
+            const int m = modelOf[position - 1];
+            if (m < 0) continue;
+            const ModelItem &known = model.items[m];
+            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "") && known.quote == item->quote)
+                continue;
+            const int result = changeItem(model, known, item);
+            if (result < 0) return result;
+        }
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr || modelOf[position - 1] >= 0) continue;
+            Vector<Text> added;
+            const int result = newItemLines(style, item, added);
+            if (result < 0) return result;
+            Vector<Text> &into = anchor >= 0 ? edits_[anchor].after : top_;
+            for (Text &line : added) into.push_back(std::move(line));
+        }
+        return 0;
+    }
+
+    // A section the text lacks goes at the end; the section of keys before
+    // any header goes at the start, without a header.
+    int addSection(const IniSection *section) {
+        const bool noHeader =
+            section->name != nullptr && std::string_view(section->name) == noHeaderSection && section->line < 0;
+        Vector<Text> block;
+        if (!noHeader) {
+            Text header("[");
+            header += section->name != nullptr ? section->name : "";
+            header += ']';
+            block.push_back(std::move(header));
+        }
+        const int count = iniListCount(section->items);
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr) continue;
+            const int result = newItemLines(fileStyle_, item, block);
+            if (result < 0) return result;
+        }
+        if (noHeader) {
+            for (Text &line : block) top_.push_back(std::move(line));
+        } else {
+            tail_.push_back(std::move(block));
+        }
+        return 0;
+    }
+
+    void emit(Text &out) const {
+        Text body;
+        bool pendingBreak = false;
+        bool anyLine = false;
+        bool lastBlank = false;
+        const auto addNew = [&](std::string_view content) {
+            if (pendingBreak) body += newline_;
+            pendingBreak = false;
+            body += content;
+            body += newline_;
+            anyLine = true;
+            lastBlank = isBlank(content);
+        };
+        for (const Text &line : top_) addNew(view(line));
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            const LineEdit &edit = edits_[index];
+            if (!edit.removed) {
+                if (pendingBreak) body += newline_;
+                pendingBreak = false;
+                const std::string_view content = edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index));
+                body += content;
+                const Line &line = lines_[index];
+                if (line.breakEnd > line.end) body += text_.substr(line.end, line.breakEnd - line.end);
+                else pendingBreak = true;
+                anyLine = true;
+                lastBlank = isBlank(content);
+            }
+            for (const Text &line : edit.after) addNew(view(line));
+        }
+        for (const Vector<Text> &block : tail_) {
+            if (anyLine && !lastBlank) addNew("");
+            for (const Text &line : block) addNew(view(line));
+        }
+        out.clear();
+        if (text_.empty() && !body.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8Mark;
+        out += text_.substr(0, bodyStart_);
+        out += body;
+    }
+
+    const IniFile *file_;
+    std::string_view text_;
+    const Vector<Line> &lines_;
+    std::size_t bodyStart_;
+    const Model &model_;
+    Vector<LineEdit> edits_;
+    Vector<bool> modelUsed_;
+    Vector<Text> top_;
+    Vector<Vector<Text>> tail_;
+    std::string_view newline_;
+    Style fileStyle_;
+    bool caseSensitive_;
+};
+
+}  // namespace
+
+int editText(const IniFile *file, std::string_view text, const Lines &lines, const Model &model, Text &out) {
+    try {
+        return Editor(file, text, lines, model).run(out);
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
+}  // namespace qxini::layout

@@ -1,0 +1,89 @@
+// The decision of a save that keeps the target's layout: the target's text
+// unchanged when it already reads as the document, else its lines edited, and
+// only when neither reads back as the document, the document written anew.
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "layout_save.h"
+
+namespace qxini {
+namespace {
+
+struct StreamCloser {
+    void operator()(std::FILE *stream) const { std::fclose(stream); }
+};
+struct DocumentCloser {
+    void operator()(IniFile *file) const { iniDestroy(file); }
+};
+using Document = std::unique_ptr<IniFile, DocumentCloser>;
+
+// 0 with the whole file in text, 1 when it cannot be opened, or -5002.
+int readWhole(const char *path, layout::Text &text) {
+    std::unique_ptr<std::FILE, StreamCloser> stream(std::fopen(path, "rb"));
+    if (!stream) return 1;
+    char block[INI_READ_BLOCK_SIZE];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, stream.get())) > 0) text.append(block, n);
+    return std::ferror(stream.get()) ? INI_ERR_READ : 0;
+}
+
+// A document with file's reading options, read from text. -12 or the parse's code.
+int readAs(const IniFile *file, std::string_view text, Document &out) {
+    out.reset(iniCreate());
+    if (!out) return INI_ERR_NOMEM;
+    out->sorted = file->sorted;
+    out->uniqueNames = file->uniqueNames;
+    out->caseSensitive = file->caseSensitive;
+    out->parseFlags = file->parseFlags;
+    return layout::parseText(out.get(), text);
+}
+
+int prepare(const IniFile *file, const char *path, LayoutText &out) {
+    out.use = false;
+    layout::Text text;
+    const int read = readWhole(path, text);
+    if (read != 0) return read < 0 ? read : 0;
+    if (layout::hasWideMark(layout::view(text))) return INI_ERR_BOM;
+
+    Document current;
+    int result = readAs(file, layout::view(text), current);
+    if (result < 0) return result;
+    if (layout::sameDocument(file, current.get())) {
+        out.text = std::move(text);
+        out.use = true;
+        return 0;
+    }
+    layout::Lines lines;
+    result = layout::splitLines(layout::view(text), file->parseFlags, lines);
+    if (result != 0) return result < 0 ? result : 0;
+    layout::Model model;
+    result = layout::buildModel(file, lines, model);
+    if (result < 0) return result;
+    layout::Text edited;
+    result = layout::editText(file, layout::view(text), lines, model, edited);
+    if (result != 0) return result < 0 ? result : 0;
+    Document check;
+    result = readAs(file, layout::view(edited), check);
+    if (result < 0) return result;
+    // An edit that does not read as the document (an order the lines cannot
+    // give, a value the format cannot carry, new first lines that look like a
+    // UTF-16 mark to the reader) is not written.
+    if (!layout::hasWideMark(layout::view(edited)) && layout::sameDocument(file, check.get())) {
+        out.text = std::move(edited);
+        out.use = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int prepareLayoutText(const IniFile *file, const char *path, LayoutText &out) {
+    try {
+        return prepare(file, path, out);
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
+}  // namespace qxini
