@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "alloc.h"
 #include "continuation_key.h"
+#include "fold.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
+#include "records.h"
 #include "text.h"
 
 namespace qxini {
@@ -21,7 +22,7 @@ ContinuationKey parseContinuationKey(std::string_view key) {
     constexpr std::string_view marker = " Line";
     const std::size_t at = key.rfind(marker);
     if (at == std::string_view::npos) return result;
-    const std::string_view digits = tail(key, at + marker.size());
+    const std::string_view digits = key.substr(at + marker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
         if (!isDigit(c)) return result;
@@ -46,8 +47,13 @@ constexpr int32_t kFirstPart = 1;
 using qxini::ContinuationKey;
 using qxini::parseContinuationKey;
 
+IniItem *itemAt(const IniSection *section, int position) {
+    return qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
+}
+
+// The key at a position known to be in 1..count.
 std::string_view keyAt(const IniSection *section, int position) {
-    const IniItem *item = qxini::listAt<IniItem>(section->items, position);
+    const IniItem *item = itemAt(section, position);
     return item == nullptr || item->key == nullptr ? std::string_view() : item->key;
 }
 
@@ -59,15 +65,31 @@ bool hasContinuationKeys(const IniSection *section) {
     return false;
 }
 
+// Gives to the value of from; false (nothing changed) when memory runs out.
+// A value that lies in from's own block is copied, since it goes with from.
+bool takeValue(IniItem *to, IniItem *from) {
+    char *value = from->value;
+    if (value != nullptr && qxini::inBlock(qxini::blockOf(from), value)) {
+        value = qxini::copyText(value, std::strlen(value));
+        if (value == nullptr) return false;
+    } else {
+        from->value = nullptr;
+    }
+    qxini::releaseText(qxini::blockOf(to), to->value);
+    to->value = value;
+    return true;
+}
+
 // The reader stores lines with continuation keys without merging repeated
 // ones, since only their joined keys can be compared. With uniqueNames this
 // merges what joining left with an equal key under the rule of a repeated key
 // line: the earlier position stays, the later item gives value, line and
-// quote. 0, or -12 when the index cannot grow (merges so far stay).
+// quote. 0, or -12 when memory runs out (merges so far stay).
 int mergeEqualKeys(IniSection *section, bool caseSensitive) {
     IniList *items = section->items;
     const int count = iniListCount(items);
-    qxini::NameIndex seen(caseSensitive);
+    const IniCompareFn compare = caseSensitive ? iniCompareKeyExact : iniCompareKey;
+    qxini::NameIndex seen;  // positions among the items kept so far
     int kept = 0;
     int position = 1;
     int result = 0;
@@ -76,23 +98,32 @@ int mergeEqualKeys(IniSection *section, bool caseSensitive) {
         std::memcpy(qxini::listSlot(items, kept), &item, sizeof item);
     };
     for (; position <= count; ++position) {
-        IniItem *item = qxini::listAt<IniItem>(items, position);
-        auto *earlier = static_cast<IniItem *>(seen.find(section, item->key));
-        if (earlier == nullptr) {
-            if (!seen.add(section, item->key, item)) {
-                result = INI_ERR_NOMEM;
-                break;
-            }
+        IniItem *item = itemAt(section, position);
+        const std::string_view key = qxini::trim(item->key != nullptr ? item->key : "");
+        const std::uint64_t hash = qxini::hashName(key, caseSensitive);
+        if (!seen.reserve()) {
+            result = INI_ERR_NOMEM;
+            break;
+        }
+        const qxini::NameIndex::Probe probe = seen.probe(hash, [&](std::uint32_t p) {
+            const void *slot = qxini::listSlot(items, static_cast<int>(p));
+            return compare(item->key, slot) == 0;
+        });
+        if (probe.found == 0) {
             keep(item);
+            seen.fill(probe, hash, static_cast<std::uint32_t>(kept));
             continue;
         }
-        std::swap(earlier->value, item->value);
+        IniItem *earlier = itemAt(section, static_cast<int>(probe.found));
+        if (!takeValue(earlier, item)) {
+            result = INI_ERR_NOMEM;
+            break;
+        }
         earlier->line = item->line;
         earlier->quote = item->quote;
         iniItemDestroy(item);
     }
-    // After a failure the items not looked at stay as they are.
-    for (; position <= count; ++position) keep(qxini::listAt<IniItem>(items, position));
+    for (; position <= count; ++position) keep(itemAt(section, position));
     qxini::listHeader(items)->count = kept;
     return result;
 }
@@ -113,8 +144,7 @@ void readAsOneLine(IniItem *item, int parseFlags) {
 }  // namespace
 
 // 1 with [*start, *end] set to the next run at or after position from (a part
-// 1 followed by parts other than 1), 0 when there is none (or no section);
-// INI_ERR_INVALID for a none start or end.
+// 1 followed by parts other than 1), 0 when there is none.
 extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start, int *end) {
     if (start == nullptr || end == nullptr) return INI_ERR_INVALID;
     if (section == nullptr) return 0;
@@ -138,8 +168,8 @@ extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start,
 }
 
 // Makes the item at start carry the base key and the values of start..end
-// concatenated, and removes and frees the others. 0, INI_ERR_NOMEM when memory runs out
-// (nothing changed), INI_ERR_INVALID for a range that is not inside the item list.
+// concatenated, and removes and frees the others. 0, -12 when memory runs out
+// (nothing changed), -22 for a range that is not inside the item list.
 extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     if (section == nullptr) return INI_ERR_INVALID;
     const int count = iniListCount(section->items);
@@ -170,8 +200,8 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     char *base = qxini::copyText(firstKey.data(), baseLength);
     if (base == nullptr) return INI_ERR_NOMEM;
 
-    qxini::release(first->key);
-    qxini::release(first->value);
+    qxini::releaseText(qxini::blockOf(first), first->key);
+    qxini::releaseText(qxini::blockOf(first), first->value);
     first->key = base;
     first->value = joined.release();
     for (int position = start + 1; position <= end; ++position) {
@@ -182,8 +212,8 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
 }
 
 // Joins every run of every section and, with uniqueNames, merges the items
-// whose keys became equal; 0, or INI_ERR_NOMEM (also for a none document), in
-// which case the runs joined so far stay joined and later ones are not.
+// whose keys became equal; 0, or -12 (also for a none document), in which case
+// the runs joined so far stay joined and later ones are not.
 extern "C" int iniMergeContinuations(IniFile *file) {
     if (file == nullptr) return INI_ERR_NOMEM;
     const int sections = iniListCount(file->sections);

@@ -24,6 +24,15 @@ struct ContinuationKey {
 // ("Command Line") is recovered from what the writer made of it.
 ContinuationKey parseContinuationKey(std::string_view key);
 
+// A quick test that every continuation key passes: the key ends in digits
+// with " Line" right before them. Lets the reader and the writer skip
+// parseContinuationKey for almost every key.
+inline bool mayBeContinuationKey(std::string_view key) {
+    std::size_t digits = key.size();
+    while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9') --digits;
+    return digits < key.size() && digits >= 5 && key.substr(digits - 5, 5) == " Line";
+}
+
 }  // namespace qxini
 
 #endif

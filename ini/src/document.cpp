@@ -1,12 +1,14 @@
 // The records of a document (IniFile, IniSection, IniItem): creation with
-// their defaults, destruction of everything each one owns, and the two text
-// helpers used on every name and value stored (trimming, quote stripping).
+// their defaults (also of the one-block records the reader makes), destruction
+// of everything each one owns, and the two text helpers used on every name and
+// value stored (trimming, quote stripping).
 #include <cstring>
 #include <string_view>
 
 #include "alloc.h"
 #include "list_internal.h"
 #include "qxini/ini.h"
+#include "records.h"
 #include "text.h"
 
 namespace {
@@ -52,56 +54,166 @@ extern "C" int iniStripQuotes(IniItem *item, int flags) {
 }
 
 // A new section named name (trimmed) with an empty item list, or none when
-// memory runs out (nothing left allocated). The caller owns it.
+// memory runs out (nothing left allocated). The caller owns it; its name is a
+// block of its own.
 extern "C" IniSection *iniSectionCreate(const char *name, int sorted) {
-    auto section = allocateZeroed<IniSection>();
-    if (!section) return nullptr;
+    auto block = allocateZeroed<qxini::SectionBlock>();
+    if (!block) return nullptr;
+    IniSection *section = &block->section;
     section->sorted = sorted;
     section->line = -1;
-    section->items = iniListCreate();
-    if (section->items == nullptr) return nullptr;
+    if (!qxini::listInit(&block->list)) return nullptr;
+    section->items = &block->list;
     section->name = iniTrimCopy(name);
     if (section->name == nullptr) {
-        iniListDestroy(section->items);
+        qxini::release(block->list.bytes);
         return nullptr;
     }
-    return section.release();
+    block->nameLength = static_cast<uint32_t>(std::strlen(section->name));
+    block.release();
+    return section;
 }
 
 // Frees every item in list order, the item list, the name and the record.
 extern "C" void iniSectionDestroy(IniSection *section) {
     if (section == nullptr) return;
+    qxini::SectionBlock *block = qxini::blockOf(section);
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        iniItemDestroy(qxini::listAt<IniItem>(section->items, position));
+        iniItemDestroy(qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position)));
     }
-    iniListDestroy(section->items);
-    qxini::release(section->name);
-    qxini::release(section);
+    if (section->items == &block->list)
+        qxini::release(block->list.bytes);
+    else
+        iniListDestroy(section->items);
+    qxini::releaseText(block, section->name);
+    qxini::releaseRecord(block);
 }
 
 // A new item with key and value trimmed and the value's quotes stripped by
-// quoteFlags, or none when memory runs out. The caller owns it.
+// quoteFlags, or none when memory runs out. The caller owns it; key and
+// value are blocks of their own, so a caller may free and replace them.
 extern "C" IniItem *iniItemCreate(const char *key, const char *value, int quoteFlags) {
-    auto item = allocateZeroed<IniItem>();
-    if (!item) return nullptr;
+    auto block = allocateZeroed<qxini::ItemBlock>();
+    if (!block) return nullptr;
+    IniItem *item = &block->item;
     item->line = -1;
     qxini::Owned<char> trimmedKey(iniTrimCopy(key));
     if (!trimmedKey) return nullptr;
     item->value = iniTrimCopy(value);
     if (item->value == nullptr) return nullptr;
     item->key = trimmedKey.release();
-    iniStripQuotes(item.get(), quoteFlags);
-    return item.release();
+    block->keyLength = static_cast<uint32_t>(std::strlen(item->key));
+    iniStripQuotes(item, quoteFlags);
+    block.release();
+    return item;
 }
 
 // Frees key, value and record; none is ignored.
 extern "C" void iniItemDestroy(IniItem *item) {
     if (item == nullptr) return;
-    qxini::release(item->key);
-    qxini::release(item->value);
-    qxini::release(item);
+    qxini::ItemBlock *block = qxini::blockOf(item);
+    qxini::releaseText(block, item->key);
+    qxini::releaseText(block, item->value);
+    qxini::releaseRecord(block);
 }
+
+namespace qxini {
+
+void releaseText(const ItemBlock *block, char *text) {
+    if (!inBlock(block, text)) release(text);
+}
+
+void releaseText(const SectionBlock *block, char *text) {
+    if (!inBlock(block, text)) release(text);
+}
+
+namespace {
+
+// The value without the enclosing pair of quotes that quoteFlags strip, and
+// that quote (0 when none is stripped), as iniStripQuotes decides.
+std::string_view unquoted(std::string_view value, int quoteFlags, int32_t *quote) {
+    *quote = 0;
+    if (value.size() < 2) return value;
+    for (char mark : {'"', '\''}) {
+        int flag = mark == '"' ? INI_PARSE_DOUBLE_QUOTES : INI_PARSE_SINGLE_QUOTES;
+        if ((quoteFlags & flag) != 0 && value.front() == mark && value.back() == mark) {
+            *quote = mark;
+            return value.substr(1, value.size() - 2);
+        }
+    }
+    return value;
+}
+
+char *place(char *at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\0';
+    return at;
+}
+
+}  // namespace
+
+IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value,
+                       int quoteFlags) {
+    int32_t quote = 0;
+    value = unquoted(value, quoteFlags, &quote);
+    const std::size_t textBytes = key.size() + 1 + value.size() + 1;
+    if (textBytes > UINT32_MAX / 2) return nullptr;
+    std::uint32_t offset = 0;
+    auto *block = static_cast<ItemBlock *>(chunks.carve(sizeof(ItemBlock) + textBytes, &offset));
+    if (block == nullptr) return nullptr;
+    block->chunkOffset = offset;
+    char *text = reinterpret_cast<char *>(block + 1);
+    block->textBytes = static_cast<uint32_t>(textBytes);
+    block->keyLength = static_cast<uint32_t>(key.size());
+    IniItem *item = &block->item;
+    item->key = place(text, key);
+    item->value = place(text + key.size() + 1, value);
+    item->line = -1;
+    item->quote = quote;
+    return item;
+}
+
+IniSection *newParsedSection(RecordChunks &chunks, std::string_view name, int sorted) {
+    const std::size_t textBytes = name.size() + 1;
+    if (textBytes > UINT32_MAX / 2) return nullptr;
+    std::uint32_t offset = 0;
+    auto *block = static_cast<SectionBlock *>(chunks.carve(sizeof(SectionBlock) + textBytes, &offset));
+    if (block == nullptr) return nullptr;
+    block->chunkOffset = offset;
+    block->keysIndexed = 0;
+    if (!listInit(&block->list)) {
+        releaseCarved(block, offset);
+        return nullptr;
+    }
+    block->textBytes = static_cast<uint32_t>(textBytes);
+    block->nameLength = static_cast<uint32_t>(name.size());
+    IniSection *section = &block->section;
+    section->name = place(reinterpret_cast<char *>(block + 1), name);
+    section->items = &block->list;
+    section->sorted = sorted;
+    section->line = -1;
+    return section;
+}
+
+bool replaceParsedValue(IniItem *item, std::string_view value, int quoteFlags) {
+    int32_t quote = 0;
+    value = unquoted(value, quoteFlags, &quote);
+    ItemBlock *block = blockOf(item);
+    const char *end = reinterpret_cast<const char *>(block + 1) + block->textBytes;
+    if (inBlock(block, item->value) && static_cast<std::size_t>(end - item->value) > value.size()) {
+        place(item->value, value);
+    } else {
+        char *copy = copyText(value.data(), value.size());
+        if (copy == nullptr) return false;
+        releaseText(block, item->value);
+        item->value = copy;
+    }
+    item->quote = quote;
+    return true;
+}
+
+}  // namespace qxini
 
 // A new empty document with the default options, or none when memory runs
 // out. The caller owns it and frees it with iniDestroy.

@@ -48,16 +48,9 @@ bool growTo(IniList *list, int64_t capacity) {
 
 // A new empty list of 8-byte elements, or none when memory runs out.
 extern "C" IniList *iniListCreate(void) {
-    IniList *list = iniBufferCreate(INI_LIST_HEADER_BYTES);
-    if (list == nullptr) return nullptr;
-    IniListHeader *header = qxini::listHeader(list);
-    header->magic = INI_LIST_MAGIC;
-    header->reserved1 = kHeaderWord1;
-    header->reserved2 = kHeaderWord2;
-    header->capacity = 0;
-    header->elementSize = kElementSize;
-    header->count = 0;
-    return list;
+    qxini::Owned<IniList> list(static_cast<IniList *>(qxini::allocate(sizeof(IniList))));
+    if (!list || !qxini::listInit(list.get())) return nullptr;
+    return list.release();
 }
 
 // Frees the block and the record; the elements' targets are not touched.
@@ -130,6 +123,22 @@ extern "C" void iniListRemove(IniList *list, int position, void *out) {
 }
 
 namespace qxini {
+
+bool listInit(IniList *list) {
+    list->size = 0;
+    list->bytes = static_cast<uint8_t *>(allocate(INI_LIST_HEADER_BYTES));
+    if (list->bytes == nullptr) return false;
+    list->size = INI_LIST_HEADER_BYTES;
+    std::memset(list->bytes, 0, INI_LIST_HEADER_BYTES);
+    IniListHeader *header = listHeader(list);
+    header->magic = INI_LIST_MAGIC;
+    header->reserved1 = kHeaderWord1;
+    header->reserved2 = kHeaderWord2;
+    header->capacity = 0;
+    header->elementSize = kElementSize;
+    header->count = 0;
+    return true;
+}
 
 bool listReserveForAppend(IniList *list) {
     if (list == nullptr || list->bytes == nullptr) return false;

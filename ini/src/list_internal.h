@@ -38,11 +38,23 @@ T *listAt(const IniList *list, int position) {
     return value;
 }
 
+// Makes the record an empty list of 8-byte elements with its own 28-byte
+// block; false (nothing allocated) when memory runs out.
+bool listInit(IniList *list);
+
 // Grows the block so that at least one more element fits without a further
 // reallocation, doubling the capacity (the block stays 28 + capacity * size
 // bytes). Used by the reader, whose lists can hold very many elements; true
 // when a slot is free, false (nothing changed) when memory ran out.
 bool listReserveForAppend(IniList *list);
+
+// Appends a record pointer after listReserveForAppend made room; returns its
+// 1-based position.
+inline std::uint32_t listAppendReserved(IniList *list, const void *record) {
+    IniListHeader *header = listHeader(list);
+    std::memcpy(listSlot(list, header->count + 1), &record, sizeof record);
+    return static_cast<std::uint32_t>(++header->count);
+}
 
 // Removes the elements at positions first..last (1-based, within 1..count)
 // with one move of the slots behind them; the removed values are not touched.

@@ -3,6 +3,7 @@
 // whole document, and the positional accessors that walk it in list order.
 #include "list_internal.h"
 #include "qxini/ini.h"
+#include "record_sort.h"
 
 namespace {
 
@@ -56,16 +57,10 @@ extern "C" IniItem *iniFindItem(const IniSection *section, int caseSensitive, co
 // and marks everything sorted; records (and `current`) stay valid.
 extern "C" void iniSort(IniFile *file) {
     if (file == nullptr) return;
-    IniCompareFn compare = file->caseSensitive != 0 ? iniCompareRecordsExact : iniCompareRecords;
-    const int count = iniListCount(file->sections);
-    for (int position = 1; position <= count; ++position) {
-        IniSection *section = qxini::listAt<IniSection>(file->sections, position);
-        if (section == nullptr) continue;
-        if (iniListCount(section->items) > 0) iniListSort(section->items, compare);
-        section->sorted = 1;
-    }
-    iniListSort(file->sections, compare);
-    file->sorted = 1;
+    qxini::SortSpace space;
+    // Without the room the lists are sorted in place.
+    (void)space.reserve(qxini::longestList(file));
+    qxini::sortDocument(file, space);
 }
 
 // Number of sections; 0 for none.

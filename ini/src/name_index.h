@@ -1,46 +1,56 @@
-// The reader's index of names already seen during one parse: sections by
-// name, items by (section, key). With it a file of many repeated or unique
-// names is read in time proportional to its size, while the record found is
-// still the first one whose name compares equal by the document's comparator.
+// The reader's index of names already seen during one parse: a flat,
+// open-addressed table of 8-byte slots, each the low half of a name's hash
+// beside the 1-based list position of its record. The caller checks a
+// candidate against the record itself, so the table keeps no names and is
+// freed as one block.
 #ifndef QXINI_NAME_INDEX_H
 #define QXINI_NAME_INDEX_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qxini {
 
-// An open-addressing hash table in memory from the library's allocator, so it
-// needs neither exceptions nor the C++ runtime's containers.
 class NameIndex {
 public:
-    explicit NameIndex(bool caseSensitive) : caseSensitive_(caseSensitive) {}
-    ~NameIndex();
+    NameIndex() = default;
     NameIndex(const NameIndex &) = delete;
     NameIndex &operator=(const NameIndex &) = delete;
+    ~NameIndex();
 
-    // The record registered under owner and name, or none.
-    void *find(const void *owner, const char *name) const;
-    // Registers record (not none) under owner and name, keeping an earlier one
-    // of an equal name. The name must stay alive and unchanged while the index
-    // lives. False when memory ran out; the index is then unchanged.
-    bool add(const void *owner, const char *name, void *record);
+    // Makes room for one more position; false (index unchanged) when memory
+    // runs out. Call it before probe when the probe may lead to fill.
+    bool reserve();
+
+    // Where a name of this hash stands: found is the first registered
+    // position for which matches(position) holds, or 0 with slot the place
+    // where fill registers a new one (valid until the index next changes).
+    struct Probe {
+        std::uint32_t found;
+        std::size_t slot;
+    };
+    template <typename Matches>
+    Probe probe(std::uint64_t hash, Matches matches) const {
+        if (slots_ == nullptr) return {0, 0};
+        const auto tag = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return {0, i};
+            if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+                const auto position = static_cast<std::uint32_t>(slot);
+                if (matches(position)) return {position, i};
+            }
+        }
+    }
+    // Registers position (not 0) at a probe's slot; reserve must have succeeded.
+    void fill(const Probe &probe, std::uint64_t hash, std::uint32_t position) {
+        slots_[probe.slot] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) << 32) | position;
+        ++used_;
+    }
 
 private:
-    struct Entry {
-        const void *owner;
-        const char *name;
-        void *record;  // none marks a free slot
-        std::size_t hash;
-    };
-    std::size_t hashOf(const void *owner, const char *name) const;
-    bool matches(const Entry &entry, std::size_t hash, const void *owner, const char *name) const;
-    // The slot holding owner and name, or the free slot where they belong.
-    Entry *slotFor(std::size_t hash, const void *owner, const char *name) const;
-    bool grow();
-
-    bool caseSensitive_;
-    Entry *slots_ = nullptr;
-    std::size_t capacity_ = 0;  // a power of two, or 0
+    std::uint64_t *slots_ = nullptr;  // 0 marks a free slot
+    std::size_t mask_ = 0;            // slot count - 1, a power of two minus one
     std::size_t used_ = 0;
 };
 

@@ -1,157 +1,206 @@
 // iniParse: turns the lines of a line reader into the sections and items of a
-// document, in text order, then joins continuation lines and sorts. The four
-// line buffers grow together so that classification never needs a check.
-#include <climits>
+// document, in text order, then joins continuation lines and sorts. Lines are
+// classified where they lie in the reader's block; with unique names a flat
+// index finds the section or item that a repeated name merges into.
 #include <memory>
-#include <optional>
+#include <new>
+#include <string_view>
 
 #include "alloc.h"
+#include "classify.h"
 #include "continuation_key.h"
+#include "fold.h"
+#include "line_source.h"
 #include "list_internal.h"
 #include "name_index.h"
+#include "parse_internal.h"
 #include "qxini/ini.h"
+#include "record_sort.h"
+#include "records.h"
+#include "text.h"
 
 namespace {
 
-constexpr std::size_t kInitialLineBytes = 256;
-constexpr const char *kNoHeaderSection = "(null)";
+constexpr std::string_view kNoHeaderSection = "(null)";
+// Separates the hashes of equal keys in different sections.
+constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+// A section's keys are found by scanning its items until it has this many;
+// then through the index.
+constexpr int kScanLimit = 16;
 
-struct SectionDeleter {
-    void operator()(IniSection *section) const { iniSectionDestroy(section); }
-};
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
 };
-using SectionPtr = std::unique_ptr<IniSection, SectionDeleter>;
 using ItemPtr = std::unique_ptr<IniItem, ItemDeleter>;
 
-// The line, section-name, key and value buffers, always of one size.
-class LineBuffers {
-public:
-    ~LineBuffers() {
-        for (char *buffer : buffers_) qxini::release(buffer);
-    }
-    bool grow(std::size_t size) {
-        for (char *&buffer : buffers_) {
-            void *moved = qxini::reallocate(buffer, size);
-            if (moved == nullptr) return false;
-            buffer = static_cast<char *>(moved);
-        }
-        size_ = size;
-        return true;
-    }
-    std::size_t size() const { return size_; }
-    char *line() const { return buffers_[0]; }
-    char *name() const { return buffers_[1]; }
-    char *key() const { return buffers_[2]; }
-    char *value() const { return buffers_[3]; }
-
-private:
-    char *buffers_[4] = {nullptr, nullptr, nullptr, nullptr};
-    std::size_t size_ = 0;
-};
-
-// Reads one whole line into buffers, growing them as often as it takes.
-// Returns 0 or a negative code; *atEnd tells that no line was left.
-int readWholeLine(IniLineReader *reader, LineBuffers &buffers, int *atEnd) {
-    int lineEnded = 0;
-    int result = iniReadLine(reader, buffers.line(), static_cast<int>(buffers.size() - 1), atEnd,
-                             &lineEnded);
-    while (result == 0 && !lineEnded && !*atEnd) {
-        std::size_t oldSize = buffers.size();
-        if (oldSize > static_cast<std::size_t>(INT_MAX) / 2 || !buffers.grow(oldSize * 2)) {
-            return INI_ERR_NOMEM;
-        }
-        result = iniReadLine(reader, buffers.line() + oldSize - 1,
-                             static_cast<int>(buffers.size() - oldSize), atEnd, &lineEnded);
-    }
-    return result;
-}
-
-// What one parse works with besides the buffers.
+// What one parse works with besides the lines.
 class Builder {
 public:
-    explicit Builder(IniFile *file) : file_(file), unique_(file->uniqueNames != 0) {
-        if (unique_) index_.emplace(file->caseSensitive != 0);
-    }
+    explicit Builder(IniFile *file)
+        : file_(file),
+          unique_(file->uniqueNames != 0),
+          caseSensitive_(file->caseSensitive != 0),
+          flags_(static_cast<int>(file->parseFlags)) {}
 
-    int section(const char *name, int line) {
-        IniSection *found = unique_ ? static_cast<IniSection *>(index_->find(file_, name)) : nullptr;
-        if (found == nullptr) found = appendSection(name);
-        if (found == nullptr) return INI_ERR_NOMEM;
-        found->line = line;
-        open_ = found;
+    int section(std::string_view name, int line) {
+        const std::uint64_t hash = qxini::hashName(name, caseSensitive_);
+        qxini::NameIndex::Probe probe{0, 0};
+        if (unique_) {
+            if (!sections_.reserve()) return INI_ERR_NOMEM;
+            probe = sections_.probe(hash, [&](std::uint32_t position) {
+                return sameName(qxini::blockOf(sectionAt(position)), name);
+            });
+        }
+        std::uint32_t position = probe.found;
+        if (position == 0) {
+            position = appendSection(name);
+            if (position == 0) return INI_ERR_NOMEM;
+            if (unique_) sections_.fill(probe, hash, position);
+        }
+        open_ = sectionAt(position);
+        openPosition_ = position;
+        open_->line = line;
         return 0;
     }
 
-    int item(const char *key, const char *value, int line) {
-        const int flags = static_cast<int>(file_->parseFlags);
+    int item(std::string_view key, std::string_view value, int line) {
         if (open_ == nullptr) {
-            if ((flags & INI_PARSE_COLON) == 0) return 0;
-            open_ = appendSection(kNoHeaderSection);
-            if (open_ == nullptr) return INI_ERR_NOMEM;
-            open_->line = -1;
+            if ((flags_ & INI_PARSE_COLON) == 0) return 0;
+            // Keys before any header: no section exists yet, so this makes one.
+            const int result = section(kNoHeaderSection, -1);
+            if (result < 0) return result;
         }
         // A continuation part is compared by the key it is joined into, once
         // the whole section has been read (iniMergeContinuations).
-        const bool part = qxini::parseContinuationKey(key).valid;
+        const bool part = qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
+        sawParts_ = sawParts_ || part;
+        std::uint32_t found = 0;
+        qxini::NameIndex::Probe probe{0, 0};
+        const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
+        qxini::SectionBlock *open = qxini::blockOf(open_);
+        const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
-            if (auto *existing = static_cast<IniItem *>(index_->find(open_, key))) {
-                char *copy = iniTrimCopy(value);
-                if (copy == nullptr) return INI_ERR_NOMEM;
-                qxini::release(existing->value);
-                existing->value = copy;
-                iniStripQuotes(existing, flags);
-                existing->line = line;
-                return 0;
+            if (open->keysIndexed == 0 && count < kScanLimit) {
+                found = scanOpenSection(key, tagOf(keyHash), count);
+            } else {
+                if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
+                if (!items_.reserve()) return INI_ERR_NOMEM;
+                probe = items_.probe(hash, [&](std::uint32_t position) {
+                    return position <= static_cast<std::uint32_t>(count) &&
+                           sameName(qxini::blockOf(itemAt(position)), key);
+                });
+                found = probe.found;
             }
         }
-        ItemPtr created(iniItemCreate(key, value, flags));
+        if (found != 0) {
+            IniItem *existing = itemAt(found);
+            if (!qxini::replaceParsedValue(existing, value, flags_)) return INI_ERR_NOMEM;
+            existing->line = line;
+            return 0;
+        }
+        ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
         if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
-        if (unique_ && !part && !index_->add(open_, created->key, created.get())) return INI_ERR_NOMEM;
         created->line = line;
-        IniItem *raw = created.release();
-        iniListInsert(open_->items, &raw, 0);
+        qxini::blockOf(created.get())->keyTag = part ? 0 : tagOf(keyHash);
+        const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
+        if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         return 0;
     }
 
+    // Whether an item's key was read as a continuation part.
+    bool sawParts() const { return sawParts_; }
+
 private:
-    // A new section at the end of the list, or none when memory ran out (the
+    IniSection *sectionAt(std::uint32_t position) const {
+        return qxini::slotPointer<IniSection>(qxini::listSlot(file_->sections, static_cast<int>(position)));
+    }
+    IniItem *itemAt(std::uint32_t position) const {
+        return qxini::slotPointer<IniItem>(qxini::listSlot(open_->items, static_cast<int>(position)));
+    }
+    template <typename Block>
+    bool sameName(const Block *block, std::string_view name) const {
+        const char *stored = *reinterpret_cast<char *const *>(block);
+        return block->textBytes != 0 && name.size() == sizeOf(block) &&
+               qxini::sameName(stored, name.data(), name.size(), caseSensitive_);
+    }
+    static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
+
+    static std::uint32_t tagOf(std::uint64_t keyHash) { return static_cast<std::uint32_t>(keyHash >> 32) | 1; }
+
+    // The position of the open section's item of this key (of this tag)
+    // among its first count items (other than continuation parts), or 0.
+    std::uint32_t scanOpenSection(std::string_view key, std::uint32_t tag, int count) const {
+        for (int position = 1; position <= count; ++position) {
+            const qxini::ItemBlock *block = qxini::blockOf(itemAt(static_cast<std::uint32_t>(position)));
+            if (block->keyTag == tag && sameName(block, key)) return static_cast<std::uint32_t>(position);
+        }
+        return 0;
+    }
+
+    // Puts the open section's first count keys (other than continuation
+    // parts) into the index, from which its keys are found from now on.
+    bool indexOpenSection(int count) {
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = itemAt(static_cast<std::uint32_t>(position));
+            if (qxini::blockOf(item)->keyTag == 0) continue;
+            if (!items_.reserve()) return false;
+            const std::uint64_t hash =
+                qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
+                (openPosition_ * kSectionSalt);
+            items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
+                        static_cast<std::uint32_t>(position));
+        }
+        qxini::blockOf(open_)->keysIndexed = 1;
+        return true;
+    }
+    static std::size_t sizeOf(const qxini::SectionBlock *block) { return block->nameLength; }
+
+    // Appends a new section; its position, or 0 when memory ran out (the
     // section is then freed, the list unchanged).
-    IniSection *appendSection(const char *name) {
-        SectionPtr created(iniSectionCreate(name, file_->sorted));
-        if (!created || !qxini::listReserveForAppend(file_->sections)) return nullptr;
-        if (unique_ && !index_->add(file_, created->name, created.get())) return nullptr;
-        IniSection *raw = created.release();
-        iniListInsert(file_->sections, &raw, 0);
-        return raw;
+    std::uint32_t appendSection(std::string_view name) {
+        IniSection *created = qxini::newParsedSection(chunks_, name, file_->sorted);
+        if (created == nullptr) return 0;
+        if (!qxini::listReserveForAppend(file_->sections)) {
+            iniSectionDestroy(created);
+            return 0;
+        }
+        return qxini::listAppendReserved(file_->sections, created);
     }
 
     IniFile *file_;
+    qxini::RecordChunks chunks_;
     bool unique_;
-    std::optional<qxini::NameIndex> index_;
+    bool caseSensitive_;
+    int flags_;
+    qxini::NameIndex sections_;
+    qxini::NameIndex items_;
     IniSection *open_ = nullptr;
+    std::uint32_t openPosition_ = 0;
+    bool sawParts_ = false;
 };
 
-int readLines(IniFile *file, IniLineReader *reader) {
-    LineBuffers buffers;
-    if (!buffers.grow(kInitialLineBytes)) return INI_ERR_NOMEM;
+// Reads every line; *sawParts tells whether a key was a continuation part.
+int readLines(IniFile *file, IniLineReader *reader, int blockSize, bool *sawParts) {
+    qxini::LineSource lines(reader, blockSize);
     Builder builder(file);
+    *sawParts = false;
+    const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     for (;;) {
-        int atEnd = 0;
-        int result = readWholeLine(reader, buffers, &atEnd);
-        if (result < 0) return result;
-        if (atEnd) return 0;
-        const int line = reader->lineCount;
-        const int colonMode = static_cast<int>(file->parseFlags & INI_PARSE_COLON);
-        int kind = iniClassifyLine(colonMode, buffers.line(), buffers.name(), buffers.key(),
-                                   buffers.value());
-        if (kind == INI_LINE_EMPTY_VALUE) {
-            kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
+        std::string_view text;
+        int result = lines.next(&text);
+        if (result <= 0) {
+            *sawParts = builder.sawParts();
+            return result;
         }
-        switch (kind) {
-        case INI_LINE_SECTION: result = builder.section(buffers.name(), line); break;
-        case INI_LINE_KEY: result = builder.item(buffers.key(), buffers.value(), line); break;
+        const int line = reader->lineCount;
+        qxini::LineParts parts = qxini::classifyLine(colonMode, text);
+        if (parts.kind == INI_LINE_EMPTY_VALUE) {
+            parts.kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
+        }
+        switch (parts.kind) {
+        case INI_LINE_SECTION: result = builder.section(parts.name, line); break;
+        case INI_LINE_KEY: result = builder.item(parts.key, parts.value, line); break;
         case INI_LINE_INVALID:
             if (file->firstBadLine == -1) file->firstBadLine = line;
             break;
@@ -173,15 +222,34 @@ void emptyDocument(IniFile *file) {
 
 }  // namespace
 
+namespace qxini {
+
+int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
+    if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
+    emptyDocument(file);
+    int result = 0;
+    bool sawParts = false;
+    try {
+        result = readLines(file, reader, blockSize, &sawParts);
+    } catch (const std::bad_alloc &) {
+        result = INI_ERR_NOMEM;
+    }
+    if (result < 0) return result;
+    // The room for the sort is taken first, while running out of memory
+    // still leaves a document of whole lines, unjoined.
+    qxini::SortSpace space;
+    if (file->sorted == 1 && !space.reserve(qxini::longestList(file))) return INI_ERR_NOMEM;
+    // Without continuation parts there is nothing to join.
+    if (sawParts) result = iniMergeContinuations(file);
+    if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
+    return result;
+}
+
+}  // namespace qxini
+
 // Replaces the document's content with what the reader delivers; the option
 // fields stay. Returns 0 or a negative code; on failure the sections and
 // items read so far stay, unjoined and unsorted.
 extern "C" int iniParse(IniFile *file, IniLineReader *reader) {
-    if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
-    emptyDocument(file);
-    int result = readLines(file, reader);
-    if (result < 0) return result;
-    result = iniMergeContinuations(file);
-    if (result >= 0 && file->sorted == 1) iniSort(file);
-    return result;
+    return qxini::parseLines(file, reader, INI_READ_BLOCK_SIZE);
 }

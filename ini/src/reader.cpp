@@ -5,12 +5,17 @@
 #include <initializer_list>
 #include <memory>
 
+#include "line_source.h"
+#include "parse_internal.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
 
 namespace {
 
 constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
+// A file is read in blocks this large: few reads, and few lines that run
+// across two blocks and must be gathered.
+constexpr int kLoadBlockBytes = 64 * 1024;
 
 bool startsWith(const unsigned char *bytes, std::size_t n, std::initializer_list<unsigned char> mark) {
     return n >= mark.size() && std::memcmp(bytes, mark.begin(), mark.size()) == 0;
@@ -38,9 +43,9 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
     long start = n >= sizeof kUtf8Bom && std::memcmp(head, kUtf8Bom, sizeof kUtf8Bom) == 0 ? 3 : 0;
     if (startsWith(head, n, {0xFF, 0xFE}) || startsWith(head, n, {0xFE, 0xFF})) return INI_ERR_BOM;
     if (std::fseek(stream, start, SEEK_SET) != 0) return INI_ERR_SEEK;
-    IniLineReader *reader = iniLineReaderCreate(stream);
+    IniLineReader *reader = qxini::createLineReader(stream, kLoadBlockBytes);
     if (reader == nullptr) return INI_ERR_NOMEM;
-    int result = iniParse(file, reader);
+    int result = qxini::parseLines(file, reader, kLoadBlockBytes);
     iniLineReaderDestroy(reader);
     return result;
 }

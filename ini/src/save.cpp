@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alloc.h"
 #include "layout_save.h"
 #include "output.h"
 #include "platform/file.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t streamBufferBytes = 64 * 1024;
 
 // Writes the whole text (the layout-keeping text when there is one, else the
 // document anew) and pushes it out of the stream; the code of the first
@@ -99,9 +101,14 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
         if (stream == nullptr) return INI_ERR_OPEN_WRITE;
     }
 
+    // The lines go out through a large buffer of the library's own; it is
+    // released after the stream is closed, on every path below.
+    qxini::Owned<char> streamBuffer(static_cast<char *>(qxini::allocate(streamBufferBytes)));
+    int result = streamBuffer ? INI_OK : INI_ERR_NOMEM;
+    if (result == INI_OK) std::setvbuf(stream, streamBuffer.get(), _IOFBF, streamBufferBytes);
     // The rename may only replace the target by data that is on the disk, so
     // a safe save always syncs; INI_WRITE_FLUSH asks for it on a plain save too.
-    int result = writeDocument(file, stream, safe || flush, layout);
+    if (result == INI_OK) result = writeDocument(file, stream, safe || flush, layout);
     if (!safe) {
         if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
         if (result != INI_OK) {

@@ -3,6 +3,7 @@
 // each at its comparator place in sorted lists.
 #include "alloc.h"
 #include "qxini/ini.h"
+#include "records.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
     if (item != nullptr && file->uniqueNames) {
         char *copy = iniTrimCopy(value);
         if (copy == nullptr) return INI_ERR_NOMEM;
-        qxini::release(item->value);
+        qxini::releaseText(qxini::blockOf(item), item->value);
         item->value = copy;
     } else {
         item = iniItemCreate(key, value, 0);

@@ -1,13 +1,16 @@
 // Formatting a document as INI text: section headers, item lines, continuation
 // lines for values longer than maxLineLength, blank lines between sections,
-// CR LF for every line break. All output goes through output.h.
+// CR LF for every line break. Each line is built in one reused buffer and
+// written once; all output goes through output.h.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "alloc.h"
 #include "continuation_key.h"
+#include "list_internal.h"
 #include "output.h"
 #include "qxini/ini.h"
 #include "text.h"
@@ -15,6 +18,8 @@
 namespace {
 
 constexpr std::string_view nullSectionName = "(null)";
+constexpr std::string_view lineBreak = "\r\n";
+constexpr std::string_view partMarker = " Line";
 // " Line", four digits and " = ": what a continuation line adds to the key.
 constexpr long long continuationOverhead = 12;
 constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
@@ -25,26 +30,18 @@ bool isNullSection(const IniSection *section) {
     return section->name != nullptr && section->name == nullSectionName && section->line < 0;
 }
 
-int writeBlankLine(std::FILE *stream) {
-    const int result = iniWriteText(stream, "");
-    return result < 0 ? result : iniWriteText(stream, "\n");
-}
-
-int writeLine(std::FILE *stream, const char *line) {
-    const int result = iniWriteText(stream, line);
-    return result < 0 ? result : iniWriteText(stream, "\n");
-}
-
-int decimalDigits(std::size_t number) {
-    int digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
+// Whether text holds one of the bytes below 64 whose bits are set in mask,
+// or (when alsoBracket) a "]"; one pass, one bit test per byte.
+bool holdsAny(std::string_view text, std::uint64_t mask, bool alsoBracket = false) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 64 ? ((mask >> byte) & 1) != 0 : alsoBracket && byte == ']') return true;
     }
-    return digits;
+    return false;
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+constexpr std::uint64_t bit(char c) { return std::uint64_t{1} << static_cast<unsigned char>(c); }
+constexpr std::uint64_t lineBreaks = bit('\r') | bit('\n');
 
 bool isTrimmed(std::string_view text) {
     return !text.empty() && !qxini::isSpace(text.front()) && !qxini::isSpace(text.back());
@@ -52,21 +49,19 @@ bool isTrimmed(std::string_view text) {
 
 // Whether "[name]" reads back as a header of this name: the reader takes the
 // name up to the first "]", trimmed, and refuses an empty one.
-bool headerCarries(std::string_view name) {
-    return isTrimmed(name) && name.find(']') == std::string_view::npos && !hasLineBreak(name);
-}
+bool headerCarries(std::string_view name) { return isTrimmed(name) && !holdsAny(name, lineBreaks, true); }
 
 // Whether a key line begun with key reads back with this key: the reader takes
 // a line beginning with ";" or "[" for something else, ends the key at the
 // first separator and trims it.
 bool keyCarries(std::string_view key, bool colonMode) {
-    return isTrimmed(key) && key.front() != ';' && key.front() != '[' && !hasLineBreak(key) &&
-           key.find_first_of(colonMode ? "=:" : "=") == std::string_view::npos;
+    return isTrimmed(key) && key.front() != ';' && key.front() != '[' &&
+           !holdsAny(key, lineBreaks | bit('=') | (colonMode ? bit(':') : 0));
 }
 
 }  // namespace
 
-// 0, or INI_ERR_WRITE when a write stores fewer bytes than asked. Each LF of text is
+// 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
 // written as CR LF; none writes nothing.
 extern "C" int iniWriteText(FILE *stream, const char *text) {
     if (stream == nullptr) return INI_ERR_INVALID;
@@ -84,6 +79,128 @@ extern "C" int iniWriteText(FILE *stream, const char *text) {
 }
 
 namespace {
+
+// Builds each line of a save in one buffer, reused from line to line, and
+// writes it with its CR LF in one write; an LF inside a name or value is
+// written as CR LF, as iniWriteText writes it.
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE *stream) : stream_(stream) {}
+    LineWriter(const LineWriter &) = delete;
+    LineWriter &operator=(const LineWriter &) = delete;
+    ~LineWriter() { qxini::release(buffer_); }
+
+    int blankLine() { return write(lineBreak.data(), lineBreak.size()); }
+
+    // Bytes written as they are, without a line break (0 or -28).
+    int raw(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+
+    // 0, -12 or -28.
+    int header(std::string_view name) {
+        if (!start(name.size() + 2)) return INI_ERR_NOMEM;
+        put('[');
+        putText(name);
+        put(']');
+        return finish();
+    }
+
+    // The line key, separator, value (enclosed in quote when it is not 0).
+    int item(std::string_view key, std::string_view sep, std::string_view value, int quote) {
+        if (!start(key.size() + sep.size() + value.size() + 2)) return INI_ERR_NOMEM;
+        putText(key);
+        putText(sep);
+        putQuoted(value, quote);
+        return finish();
+    }
+
+    // Room for the continuation lines of a key with parts of up to room
+    // bytes; false when memory runs out. Then parts are written with part.
+    bool startParts(std::string_view key, std::string_view sep, std::size_t room) {
+        constexpr std::size_t numberRoom = 20;
+        if (!start(key.size() + partMarker.size() + numberRoom + sep.size() + room + 2)) return false;
+        putText(key);
+        putText(partMarker);
+        partStart_ = used_;
+        return true;
+    }
+    // One continuation line: the key and marker put by startParts, the part
+    // number of at least four digits, separator and the part (enclosed in
+    // quote when it is not 0).
+    int part(unsigned number, std::string_view sep, std::string_view text, int quote) {
+        used_ = partStart_;
+        putNumber(number);
+        putText(sep);
+        putQuoted(text, quote);
+        return finish();
+    }
+
+private:
+    // Room for a line of up to length characters before its line breaks
+    // are widened; false when memory runs out.
+    bool start(std::size_t length) {
+        // Every character may be an LF that becomes two, and CR LF follows.
+        const std::size_t needed = 2 * length + lineBreak.size();
+        used_ = 0;
+        if (needed <= capacity_) return true;
+        std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
+        while (capacity < needed) capacity *= 2;
+        void *grown = qxini::reallocate(buffer_, capacity);
+        if (grown == nullptr) return false;
+        buffer_ = static_cast<char *>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+    void put(char c) { buffer_[used_++] = c; }
+    // The number in decimal with at least four digits, as "%04d" writes it.
+    void putNumber(unsigned number) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        for (int pad = n; pad < 4; ++pad) put('0');
+        while (n > 0) put(digits[--n]);
+    }
+    void putText(std::string_view text) {
+        if (text.size() <= 16) {
+            // Short pieces (keys, separators, markers) byte by byte.
+            for (char c : text) {
+                if (c == '\n') put('\r');
+                put(c);
+            }
+            return;
+        }
+        for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
+            std::memcpy(buffer_ + used_, text.data(), lineFeed);
+            used_ += lineFeed;
+            put('\r');
+            put('\n');
+            text.remove_prefix(lineFeed + 1);
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void putQuoted(std::string_view text, int quote) {
+        if (quote != 0) put(static_cast<char>(quote));
+        putText(text);
+        if (quote != 0) put(static_cast<char>(quote));
+    }
+    int finish() {
+        put('\r');
+        put('\n');
+        return write(buffer_, used_);
+    }
+    int write(const char *bytes, std::size_t length) {
+        return qxini::writeBytes(stream_, bytes, length) ? INI_OK : INI_ERR_WRITE;
+    }
+
+    std::FILE *stream_;
+    char *buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::size_t partStart_ = 0;
+};
 
 // Whether a part of an unquoted value, cut at length n of rest, reads back as
 // exactly those bytes: the reader trims white space from both ends of every
@@ -127,7 +244,8 @@ struct ItemLayout {
 // parts (it would be joined to that run).
 int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote,
                  int maxLineLength, int splitChar, bool afterParts, ItemLayout *layout) {
-    const qxini::ContinuationKey asPart = qxini::parseContinuationKey(key);
+    const qxini::ContinuationKey asPart =
+        qxini::mayBeContinuationKey(key) ? qxini::parseContinuationKey(key) : qxini::ContinuationKey();
     const bool keyNeedsParts = asPart.valid && (asPart.part == 1 || afterParts);
     const bool unlimited = maxLineLength < 0;
     if (!keyNeedsParts && (unlimited || full <= static_cast<std::size_t>(maxLineLength))) return INI_OK;
@@ -155,78 +273,49 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
 // iniWriteItem, told whether the item before it in its section was written
 // in parts and whether the document is read in colon mode; *inParts tells
 // whether this one was.
-int writeItem(const IniItem *item, std::FILE *stream, int maxLineLength, int splitChar,
+int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
               uint32_t writeFlags, bool colonMode, bool afterParts, bool *inParts) {
     *inParts = false;
-    const char *sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
+    const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
     const std::string_view key = item->key != nullptr ? item->key : "";
     if (!keyCarries(key, colonMode)) return INI_ERR_EMPTY_NAME;
     const std::string_view value = item->value != nullptr ? item->value : "";
     const int quote = item->quote;
-    const std::size_t full = key.size() + std::strlen(sep) + value.size() + (quote != 0 ? 2 : 0);
+    const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
     ItemLayout layout;
     const int chosen =
         chooseLayout(key, value, full, quote, maxLineLength, splitChar, afterParts, &layout);
     if (chosen < 0) return chosen;
+    if (!layout.continued) return out.item(key, sep, value, quote);
 
-    // Beyond part 9999 the part number simply takes more digits.
-    const int digits = std::max(4, decimalDigits(layout.parts));
-    const std::size_t size =
-        layout.continued
-            ? key.size() + 5 + static_cast<std::size_t>(digits) + std::strlen(sep) +
-                  std::min(layout.room, value.size()) + 2 + 1
-            : full + 1;
-    qxini::Owned<char> line(static_cast<char *>(qxini::allocate(size)));
-    if (!line) return INI_ERR_NOMEM;
-
-    if (!layout.continued) {
-        if (quote != 0)
-            std::snprintf(line.get(), size, "%s%s%c%s%c", key.data(), sep, quote, value.data(), quote);
-        else
-            std::snprintf(line.get(), size, "%s%s%s", key.data(), sep, value.data());
-        return writeLine(stream, line.get());
-    }
-
+    if (!out.startParts(key, sep, std::min(layout.room, value.size()))) return INI_ERR_NOMEM;
     std::string_view rest = value;
-    int part = 1;
+    unsigned part = 1;
     do {
         const std::size_t n = partLength(rest, layout.room, splitChar, quote != 0);
-        const int count = static_cast<int>(n);
-        if (quote != 0)
-            std::snprintf(line.get(), size, "%s%s%04d%s%c%.*s%c", key.data(), " Line", part, sep,
-                          quote, count, rest.data(), quote);
-        else
-            std::snprintf(line.get(), size, "%s%s%04d%s%.*s", key.data(), " Line", part, sep,
-                          count, rest.data());
-        const int result = writeLine(stream, line.get());
+        const int result = out.part(part++, sep, rest.substr(0, n), quote);
         if (result < 0) return result;
         rest.remove_prefix(n);
-        ++part;
     } while (!rest.empty());
     *inParts = true;
     return INI_OK;
 }
 
 // The section writing, with or without its header line.
-int writeSection(const IniSection *section, std::FILE *stream, int maxLineLength, int splitChar,
+int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar,
                  uint32_t writeFlags, bool colonMode, bool withHeader) {
     if (withHeader) {
-        const char *name = section->name != nullptr ? section->name : "";
+        const std::string_view name = section->name != nullptr ? section->name : "";
         if (!headerCarries(name)) return INI_ERR_EMPTY_NAME;
-        const std::size_t size = std::strlen(name) + 3;
-        qxini::Owned<char> header(static_cast<char *>(qxini::allocate(size)));
-        if (!header) return INI_ERR_NOMEM;
-        std::snprintf(header.get(), size, "%c%s%c", '[', name, ']');
-        const int result = writeLine(stream, header.get());
+        const int result = out.header(name);
         if (result < 0) return result;
     }
     bool afterParts = false;
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        IniItem *item = nullptr;
-        iniListGet(section->items, position, &item);
+        const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
         if (item == nullptr) continue;
-        const int result = writeItem(item, stream, maxLineLength, splitChar, writeFlags, colonMode,
+        const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, colonMode,
                                      afterParts, &afterParts);
         if (result < 0) return result;
     }
@@ -258,8 +347,9 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
+    LineWriter out(stream);
     bool inParts = false;
-    return writeItem(item, stream, maxLineLength, splitChar, writeFlags, false, false, &inParts);
+    return writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
 }
 
 // 0, -12 (no header buffer), -6 (a name that no header reads back: empty, with
@@ -269,7 +359,8 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
     if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
-    return writeSection(section, stream, maxLineLength, splitChar, writeFlags, false,
+    LineWriter out(stream);
+    return writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
                         !isNullSection(section));
 }
 
@@ -281,6 +372,7 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
 extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
     if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
     if (file->sections == nullptr) return INI_OK;
+    LineWriter out(stream);
     const bool compact = (file->writeFlags & INI_WRITE_COMPACT) != 0;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     const int count = iniListCount(file->sections);
@@ -291,22 +383,22 @@ extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
     // Pass 0 writes the sections without a header, pass 1 all others.
     for (int pass = 0; pass < 2; ++pass) {
         for (int position = 1; position <= count; ++position) {
-            IniSection *section = nullptr;
-            iniListGet(file->sections, position, &section);
+            const IniSection *section =
+                qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
             if (section == nullptr || headerless(section) != (pass == 0)) continue;
             int result = INI_OK;
             // iniSaveFile writes the mark itself when INI_WRITE_BOM asks for it.
             if (previous == nullptr && pass == 0 && (file->writeFlags & INI_WRITE_BOM) == 0 &&
                 beginsLikeByteOrderMark(section))
-                result = iniWriteText(stream, byteOrderMark);
+                result = out.raw(byteOrderMark);
             if (result == INI_OK && compact && section->line < 0 && previous != nullptr &&
                 previous->line >= 0)
-                result = writeBlankLine(stream);
+                result = out.blankLine();
             if (result == INI_OK)
-                result = writeSection(section, stream, file->maxLineLength, file->splitChar,
+                result = writeSection(out, section, file->maxLineLength, file->splitChar,
                                       file->writeFlags, colonMode, pass == 1);
             if (result == INI_OK && (!compact || (section->line < 0 && pass == 1)))
-                result = writeBlankLine(stream);
+                result = out.blankLine();
             if (result < 0) return result;
             previous = section;
         }

@@ -274,7 +274,9 @@ int walkCreation(Create create, Destroy destroy) {
 
 TEST(OutOfMemory, CreationOfEveryRecord) {
     EXPECT_EQ(walkCreation(iniCreate, iniDestroy), 5);
-    EXPECT_EQ(walkCreation([] { return iniSectionCreate(" s ", 1); }, iniSectionDestroy), 4);
+    // A section's record holds its list's record; the list's slots and the
+    // name are blocks of their own.
+    EXPECT_EQ(walkCreation([] { return iniSectionCreate(" s ", 1); }, iniSectionDestroy), 3);
     EXPECT_EQ(walkCreation([] { return iniItemCreate("k", "\"v\"", 2); }, iniItemDestroy), 3);
     EXPECT_EQ(walkCreation([] { return iniTrimCopy("  text "); }, iniFree), 1);
 }

@@ -23,12 +23,15 @@ const CodeCase codeCases[] = {
     {INI_ERR_EMPTY_NAME, "empty"},
     {INI_ERR_NOMEM, "memory"},
     {INI_ERR_ACCESS, "not writable"},
+    {INI_ERR_IS_FOLDER, "folder"},
     {INI_ERR_INVALID, "no file exists"},
     {INI_ERR_WRITE, "write failed"},
     {INI_ERR_OPEN_READ, "opened for reading"},
     {INI_ERR_READ, "reading"},
     {INI_ERR_TEMP_NAMES, "temporary file name"},
     {INI_ERR_OPEN_WRITE, "opened for writing"},
+    {INI_ERR_NOT_FILE, "pipe"},
+    {INI_ERR_TEMP_BUSY, "in progress"},
     {INI_ERR_NOT_NUMBER, "unsigned decimal"},
     {INI_ERR_NOT_BOOLEAN, "True nor False"},
 };
@@ -49,7 +52,7 @@ TEST(ErrorText, NumbersThatAreNoCodeGetTheFixedText)
 {
     const std::string unknown = iniErrorText(-999999);
     EXPECT_EQ(unknown, "not a result code of the INI library");
-    for (int code : {1, -4, -7, -20, -5000, -5005, -5023}) {
+    for (int code : {1, -4, -7, -20, -5000, -5007, -5023}) {
         EXPECT_EQ(iniErrorText(code), unknown) << code;
     }
 }

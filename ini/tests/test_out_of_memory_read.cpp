@@ -105,6 +105,7 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
 
     constexpr int64_t kCreateCalls = 5;  // iniCreate's own allocations
     int64_t failures = 0;
+    std::set<std::string> seen;
     for (int64_t n = 1;; ++n) {
         qxtest::FailingAllocator failing(kCreateCalls + n);
         Document file(iniCreate());
@@ -120,11 +121,15 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
         EXPECT_EQ(result, INI_ERR_NOMEM) << "allocation " << n;
         std::string state = dumpDocument(file.get());
         EXPECT_EQ(states.count(state), 1u) << "allocation " << n << ":\n" << state;
+        seen.insert(state);
         EXPECT_STREQ(file->path, "") << n;
         file.reset();
         EXPECT_EQ(failing.outstanding(), 0) << "allocation " << n;
     }
-    EXPECT_GT(failures, 40);
+    // Failures were met at the start, partway through the lines and while
+    // joining, not only at one place.
+    EXPECT_GT(failures, 15);
+    EXPECT_GE(seen.size(), 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,31 @@ struct ReadCase {
 };
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+// Twenty keys in one section, repeated while the section is short and once it
+// is long, so repeats are found both ways the reader looks them up.
+ReadCase largeSectionWithRepeats() {
+    std::string text = "[s]\n";
+    std::map<std::string, std::string> expected;
+    int line = 1;
+    const auto key = [&](int i, const std::string &value) {
+        const std::string name = (i % 2 == 0 ? "k" : "K") + std::to_string(10 + i);
+        text += name + " = " + value + "\n";
+        ++line;
+        const std::string folded = "k" + std::to_string(10 + i);
+        if (expected.count(folded) == 0) expected[folded] = name + "=";
+        expected[folded] = expected[folded].substr(0, expected[folded].find('=') + 1) + value + "@" +
+                           std::to_string(line) + "\n";
+    };
+    for (int i = 0; i < 8; ++i) key(i, "v" + std::to_string(i));
+    key(3, "early");
+    for (int i = 8; i < 20; ++i) key(i, "v" + std::to_string(i));
+    key(3, "late");
+    key(18, "last");
+    std::string dump = "[s]@1\n";
+    for (const auto &[name, item] : expected) dump += item;
+    return {"LargeSectionWithRepeats", text, dump};
+}
 
 std::vector<ReadCase> readCases() {
     using namespace std::string_literals;
@@ -101,6 +127,11 @@ std::vector<ReadCase> readCases() {
         {"LongLine", "[s]\nk=" + v5000 + "\r\nj=w\n", "[s]@1\nj=w@3\nk=" + v5000 + "@2\n"},
         {"LongLastLineWithoutBreak", "[s]\nk=" + v5000, "[s]@1\nk=" + v5000 + "@2\n"},
         {"LongHeader", "[" + v5000 + "]\nk=v", "[" + v5000 + "]@1\nk=v@2\n"},
+        // A key spelled like a continuation part in another letter case is
+        // no part, and is not merged with the part.
+        {"PartAndItsCaseVariantStayApart", "[s]\nDesc Line0001 = a\ndesc LINE0001 = b\n",
+         "[s]@1\nDesc=a@2\ndesc LINE0001=b@3\n"},
+        largeSectionWithRepeats(),
     };
 }
 

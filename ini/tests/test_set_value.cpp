@@ -79,6 +79,32 @@ TEST(SetValue, ReplacesWithUniqueNamesKeepingKeyAndLine) {
     EXPECT_EQ(iniItemCount(file.get(), "Alpha"), 2);
 }
 
+// A loaded item's value lies in the item's own block until iniSetValue
+// replaces it; the replacement is a block the caller may free and replace.
+// A loaded item taken out of its section can be destroyed on its own, before
+// the others.
+TEST(SetValue, TextsOfLoadedItemsStayFreeable) {
+    qxtest::TempDir dir;
+    Document file = qxtest::loadText(dir.file("sorted.ini"), sortedText);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(iniSetValue(file.get(), "Alpha", "B", "replaced", 0), 1);
+    IniSection *alpha = iniFindSection(file.get(), "Alpha");
+    IniItem *item = iniFindItem(alpha, 0, "b");
+    ASSERT_NE(item, nullptr);
+    iniFree(item->value);
+    item->value = iniTrimCopy("  mine  ");
+    ASSERT_NE(item->value, nullptr);
+    IniItem *removed = nullptr;
+    iniListRemove(alpha->items, 2, &removed);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_STREQ(removed->key, "d");
+    iniItemDestroy(removed);
+    EXPECT_EQ(iniItemCount(file.get(), "Alpha"), 1);
+    const char *value = nullptr;
+    EXPECT_EQ(iniGetString(file.get(), "Alpha", "B", &value), 1);
+    EXPECT_STREQ(value, "mine");
+}
+
 TEST(SetValue, WithoutUniqueNamesAddsASecondItem) {
     qxtest::TempDir dir;
     Document file = qxtest::loadText(dir.file("sorted.ini"), sortedText);

@@ -8,7 +8,8 @@
 #include "records.h"
 
 // Warns about the first line of the last load of ini that the reader ignored,
-// if there was one. writtenBack: the file is one that the module may write back.
+// if there was one. writtenBack: a write-back would write the file anew, and so
+// drop the line.
 void warnIgnoredLines(const IniFile *ini, const char *path, bool writtenBack);
 
 #endif

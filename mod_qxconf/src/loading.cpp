@@ -96,7 +96,9 @@ int loadIniDirective(MaState *state, const char *, const char *value)
             reportIniLoadFailure(result, iniPath);
             return confErrIniLoad;
         }
-        warnIgnoredLines(ini, iniPath, true);
+        // A layout-keeping write-back keeps the ignored lines, so the warning
+        // then says only that they are ignored.
+        warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(state) == 0);
     } else {
         prepareMissingDirectory(iniPath);
     }

@@ -19,6 +19,7 @@ struct WarningCase {
     std::vector<std::string> warnings;  // $INI and $DEFAULTS are the two files' paths
     std::string ini = twoHosts;
     std::string defaults = "[AllHosts_]\n";
+    bool keepLayout = false;  // QX.Conf.KeepLayout On before the load
 };
 
 const WarningCase warningCases[] = {
@@ -46,6 +47,9 @@ const WarningCase warningCases[] = {
      {"\"$INI\" line 18 is not a section header, a key with a value or a comment; it is ignored, and "
       "a write-back of the file drops it"},
      std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n"},
+    {"IgnoredLineOfAFileWhoseLayoutIsKept", "", 0,
+     {"\"$INI\" line 18 is not a section header, a key with a value or a comment; it is ignored"},
+     std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n", "[AllHosts_]\n", true},
     {"IgnoredLineOfTheDefaultsFile", "", 0,
      {"\"$DEFAULTS\" line 3 is not a section header, a key with a value or a comment; it is ignored"},
      twoHosts, "[AllHosts_]\n\nEnabled False\n"},
@@ -64,7 +68,9 @@ TEST_P(WarningTest, WarnsAndChangesNothingElse)
     const WarningCase &c = GetParam();
     write("site.ini", c.ini);
     write("site.ini.defaults", c.defaults);
-    EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n" + c.body), c.result) << failureDirective();
+    const std::string keep = c.keepLayout ? "QX.Conf.KeepLayout On\n" : "";
+    EXPECT_EQ(parse(keep + "QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n" + c.body), c.result)
+        << failureDirective();
     std::vector<LogLine> expected;
     for (std::string warning : c.warnings) {
         for (auto [mark, name] : {std::pair{"$INI", "site.ini"}, std::pair{"$DEFAULTS", "site.ini.defaults"}}) {

@@ -221,6 +221,13 @@ QXINI_API const char *iniErrorText(int code);
 /* Size of IniFile.path, the terminating NUL included. */
 #define INI_PATH_SIZE 256
 
+/* Records read from a file hold their name (and an item its value) in their
+ * own block; iniItemDestroy, iniSectionDestroy, iniSetValue and the loader
+ * free or replace those texts correctly. A caller that replaces a text itself
+ * may free the old one with iniFree only when the record came from
+ * iniItemCreate or iniSectionCreate, or the text was stored by iniSetValue or
+ * by the caller; the new text must come from the library's allocator. */
+
 /* One key and its value. */
 struct IniItem {
     char *key;     /* owned, trimmed */

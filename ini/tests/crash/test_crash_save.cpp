@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,8 +44,9 @@ constexpr int concurrentSaves = 60;
 constexpr int killRounds = 30;  // per flag set: 120 kills in all
 constexpr int concurrentSaves = 150;
 #endif
-// With this many rounds the random kills are as good as sure to have hit
-// each moment that matters; with fewer, a run could miss one by chance.
+// With this many rounds (and up to twice as many more, while a moment that
+// matters was missed) the random kills are as good as sure to have hit each
+// moment that matters; with fewer, a run could miss one by chance.
 constexpr bool roundsEnoughToTell = killRounds >= 30;
 constexpr int mediumSample = 200;  // about 250 kB: saves of two processes overlap
 
@@ -105,11 +107,21 @@ TEST_P(KilledSaver, LeavesTheWholeOldOrNewDocumentAndNothingThatBlocks) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // From the first byte of the first save to well into the third.
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(a.saveTime * 3).count() + 1;
+    std::int64_t window = std::chrono::duration_cast<std::chrono::microseconds>(a.saveTime * 3).count() + 1;
     int kept = 0;
     int replaced = 0;
     int leftBehind = 0;
-    for (int round = 0; round < killRounds; ++round) {
+    for (int round = 0; round < killRounds * 3; ++round) {
+        if (round >= killRounds) {
+            if (!roundsEnoughToTell || (kept > 0 && replaced > 0 && leftBehind > 0)) break;
+            // A loaded machine saves slower (or faster) than the sample's save
+            // suggested: move the window towards the moment not yet hit.
+            if (replaced == 0) {
+                window *= 2;
+            } else {
+                window = std::max<std::int64_t>(1, window / 2);
+            }
+        }
         const char letter = round % 2 == 0 ? 'B' : 'A';
         const std::string ready = markers.file("ready" + std::to_string(round));
         qxtest::ChildProcess saver(QXINI_SAVE_LOOP,
@@ -117,7 +129,7 @@ TEST_P(KilledSaver, LeavesTheWholeOldOrNewDocumentAndNothingThatBlocks) {
                                     std::to_string(qxsample::largeSample), "--ready", ready, "--stop"});
         ASSERT_TRUE(saver.running());
         ASSERT_TRUE(waitForFile(ready, saver)) << "the saver did not start saving";
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % window));
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(random()) % window));
         // With --stop the saver ends only when a save failed.
         ASSERT_FALSE(saver.finished()) << "a save after the kills before it failed (exit " << saver.wait() << ")";
         saver.kill();

@@ -74,7 +74,11 @@ protected:
         command += '"';
 #endif
         int status = std::system(command.c_str());
-#ifndef _WIN32
+#ifdef _WIN32
+        // Under a loaded wine, cmd.exe now and then fails to start a program that
+        // is there ("Can't recognize", 9009): that is the shell, not the command.
+        for (int retry = 0; status == 9009 && retry < 3; ++retry) status = std::system(command.c_str());
+#else
         status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
         return {status, withoutReturns(read("out.txt")), withoutReturns(read("err.txt"))};
@@ -198,7 +202,7 @@ TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
     EXPECT_EQ(read("quoted.ini"), "[a]\nx = \"new value\"\n");
     const Outcome empty = run("set " + quoted(ini) + " \"\" k v");
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key\n");
+    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key, or a name that no line of an INI file can hold\n");
 }
 
 TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {

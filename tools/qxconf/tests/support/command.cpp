@@ -65,7 +65,11 @@ Outcome QxconfTest::run(const std::string &arguments)
     command += '"';
 #endif
     int status = std::system(command.c_str());
-#ifndef _WIN32
+#ifdef _WIN32
+    // Under a loaded wine, cmd.exe now and then fails to start a program that
+    // is there ("Can't recognize", 9009): that is the shell, not the command.
+    for (int retry = 0; status == 9009 && retry < 3; ++retry) status = std::system(command.c_str());
+#else
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
     return {status, readAll(dir_ / "out.txt"), readAll(dir_ / "err.txt")};

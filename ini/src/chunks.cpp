@@ -1,0 +1,55 @@
+// Carving records from large blocks and freeing each block with its last
+// record. A block begins with the count of records alive in it.
+#include "chunks.h"
+
+#include "alloc.h"
+
+namespace qxini {
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kHeaderBytes = 8;
+// Records larger than this get a block of their own.
+constexpr std::size_t kLargestShared = kChunkBytes / 4;
+
+std::uint64_t &liveCount(char *chunk) { return *reinterpret_cast<std::uint64_t *>(chunk); }
+
+void dropReference(char *chunk) {
+    if (chunk != nullptr && --liveCount(chunk) == 0) release(chunk);
+}
+
+}  // namespace
+
+RecordChunks::~RecordChunks() { dropReference(chunk_); }
+
+void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
+    bytes = (bytes + 7) & ~static_cast<std::size_t>(7);
+    if (bytes > kLargestShared) {
+        if (bytes > UINT32_MAX - kHeaderBytes) return nullptr;
+        auto *own = static_cast<char *>(allocate(kHeaderBytes + bytes));
+        if (own == nullptr) return nullptr;
+        liveCount(own) = 1;
+        *offset = kHeaderBytes;
+        return own + kHeaderBytes;
+    }
+    if (chunk_ == nullptr || used_ + bytes > size_) {
+        auto *fresh = static_cast<char *>(allocate(kChunkBytes));
+        if (fresh == nullptr) return nullptr;
+        liveCount(fresh) = 1;  // the reference of this carver
+        dropReference(chunk_);
+        chunk_ = fresh;
+        used_ = kHeaderBytes;
+        size_ = kChunkBytes;
+    }
+    void *record = chunk_ + used_;
+    *offset = static_cast<std::uint32_t>(used_);
+    used_ += bytes;
+    ++liveCount(chunk_);
+    return record;
+}
+
+void releaseCarved(void *record, std::uint32_t offset) {
+    dropReference(static_cast<char *>(record) - offset);
+}
+
+}  // namespace qxini
