@@ -8,7 +8,7 @@
 #include "output.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
-#include "temp_name.h"
+#include "temp_file.h"
 #include "text.h"
 
 namespace qxini {

@@ -11,7 +11,7 @@
 #include "qxini/ini.h"
 #include "support/documents.h"
 #include "support/fixtures.h"
-#include "temp_name.h"
+#include "temp_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Names of the temporary file of a safe save, computed from the target path as
 // plain text, with "\" and "/" both taken as separators and a leading drive
 // letter kept, on every platform.
-#ifndef QXINI_TEMP_NAME_H
-#define QXINI_TEMP_NAME_H
+#ifndef QXINI_TEMP_FILE_H
+#define QXINI_TEMP_FILE_H
 
 #include <cstddef>
 #include <string_view>
