@@ -108,7 +108,7 @@ public:
         const int started = start(name.size() + 2);
         if (started < 0) return started;
         put('[');
-        putText(name);
+        putPlain(name);  // headerCarries has refused line breaks
         put(']');
         return finish();
     }
@@ -117,8 +117,8 @@ public:
     int item(std::string_view key, std::string_view sep, std::string_view value, int quote) {
         const int started = start(key.size() + sep.size() + value.size() + 2);
         if (started < 0) return started;
-        putText(key);
-        putText(sep);
+        putPlain(key);  // keyCarries has refused line breaks
+        putPlain(sep);
         putQuoted(value, quote);
         return finish();
     }
@@ -136,16 +136,13 @@ public:
              int quote, bool plain) {
         const int started = start(partLineLength(key, sep, text.size()));
         if (started < 0) return started;
-        std::memcpy(buffer_ + used_, key.data(), key.size());
-        used_ += key.size();
-        std::memcpy(buffer_ + used_, partMarker.data(), partMarker.size());
-        used_ += partMarker.size();
+        putPlain(key);
+        putPlain(partMarker);
         putNumber(number);
-        putText(sep);
+        putPlain(sep);
         if (quote != 0) put(static_cast<char>(quote));
         if (plain) {
-            std::memcpy(buffer_ + used_, text.data(), text.size());
-            used_ += text.size();
+            putPlain(text);
         } else {
             putText(text);
         }
@@ -195,27 +192,35 @@ private:
             digits[n++] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number != 0);
-        for (int pad = n; pad < 4; ++pad) put('0');
-        while (n > 0) put(digits[--n]);
+        char *out = buffer_ + used_;
+        for (int pad = n; pad < 4; ++pad) *out++ = '0';
+        while (n > 0) *out++ = digits[--n];
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+    // Text known to hold no LF (names, separators, markers).
+    void putPlain(std::string_view text) {
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
     }
     void putText(std::string_view text) {
         if (text.size() <= 16) {
-            // Short pieces (keys, separators, markers) byte by byte.
+            // Short pieces byte by byte, through a local pointer the stores
+            // cannot alias.
+            char *out = buffer_ + used_;
             for (char c : text) {
-                if (c == '\n') put('\r');
-                put(c);
+                if (c == '\n') *out++ = '\r';
+                *out++ = c;
             }
+            used_ = static_cast<std::size_t>(out - buffer_);
             return;
         }
         for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
-            std::memcpy(buffer_ + used_, text.data(), lineFeed);
-            used_ += lineFeed;
+            putPlain(text.substr(0, lineFeed));
             put('\r');
             put('\n');
             text.remove_prefix(lineFeed + 1);
         }
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
+        putPlain(text);
     }
     void putQuoted(std::string_view text, int quote) {
         if (quote != 0) put(static_cast<char>(quote));
