@@ -64,7 +64,7 @@ LineParts classifyLine(bool colonMode, std::string_view line) {
 // 1 with the name (trimmed, up to the first "]") copied into name; 3 when
 // there is no "]" or the name is empty.
 extern "C" int iniParseSectionHeader(const char *text, char *name) {
-    if (text == nullptr || name == nullptr) return INI_LINE_INVALID;
+    if (text == nullptr || name == nullptr) return INI_ERR_INVALID;
     std::string_view header = headerName(text);
     if (header.empty()) return INI_LINE_INVALID;
     copyOut(header, name);
@@ -75,16 +75,16 @@ extern "C" int iniParseSectionHeader(const char *text, char *name) {
 // ":" (or ":=") separates too, whichever separator comes first.
 extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char *key,
                                char *value) {
-    if (line == nullptr) return INI_LINE_INVALID;
+    if (line == nullptr) return INI_ERR_INVALID;
     const qxini::LineParts parts = qxini::classifyLine(colonMode != 0, line);
     switch (parts.kind) {
     case INI_LINE_SECTION:
-        if (name == nullptr) return INI_LINE_INVALID;
+        if (name == nullptr) return INI_ERR_INVALID;
         copyOut(parts.name, name);
         break;
     case INI_LINE_KEY:
     case INI_LINE_EMPTY_VALUE:
-        if (key == nullptr || value == nullptr) return INI_LINE_INVALID;
+        if (key == nullptr || value == nullptr) return INI_ERR_INVALID;
         copyOut(parts.key, key);
         copyOut(parts.value, value);
         break;

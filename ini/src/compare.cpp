@@ -27,6 +27,7 @@ int compareExact(const char *a, const char *b) {
 
 // The name of the record that a slot points to (none for a none record).
 const char *slotName(const void *slot) {
+    if (slot == nullptr) return nullptr;
     const auto *record = qxini::slotPointer<const char *const>(slot);
     return record == nullptr ? nullptr : *record;
 }

@@ -146,7 +146,8 @@ void readAsOneLine(IniItem *item, int parseFlags) {
 // 1 with [*start, *end] set to the next run at or after position from (a part
 // 1 followed by parts other than 1), 0 when there is none.
 extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start, int *end) {
-    if (section == nullptr || start == nullptr || end == nullptr) return 0;
+    if (start == nullptr || end == nullptr) return INI_ERR_INVALID;
+    if (section == nullptr) return 0;
     const int count = iniListCount(section->items);
     if (from < 1) from = 1;
     bool open = false;

@@ -55,11 +55,13 @@ extern "C" int iniHexDigitValue(int ch) {
     return -1;
 }
 
-// 0 with *out a new block the caller releases with iniFree; -12 with *out none.
-// A decoded NUL byte ends the result.
+// 0 with *out a new block the caller releases with iniFree; INI_ERR_NOMEM with *out none.
+// A decoded NUL byte ends the result. INI_ERR_INVALID for a none text or out.
 extern "C" int iniDecodeEscapes(const char *text, char **out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;
-    const std::string_view source = text != nullptr ? text : "";
+    if (text == nullptr) return INI_ERR_INVALID;
+    const std::string_view source = text;
     qxini::Owned<char> work(static_cast<char *>(qxini::allocate(source.size() + 1)));
     if (!work) return INI_ERR_NOMEM;
     decodeInto(source, work.get());

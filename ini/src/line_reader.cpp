@@ -153,11 +153,11 @@ extern "C" void iniLineReaderDestroy(IniLineReader *reader) {
     qxini::release(reader);
 }
 
-// Reads up to capacity bytes with fread; 0, or -5002 when the stream reports
-// a read error.
+// Reads up to capacity bytes with fread; 0, or INI_ERR_READ when the stream reports
+// a read error; INI_ERR_INVALID for a none argument.
 extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char *buffer) {
     if (bytesRead != nullptr) *bytesRead = 0;
-    if (stream == nullptr || bytesRead == nullptr || buffer == nullptr) return INI_ERR_READ;
+    if (stream == nullptr || bytesRead == nullptr || buffer == nullptr) return INI_ERR_INVALID;
     auto *file = static_cast<FILE *>(stream);
     std::size_t n = capacity > 0 ? std::fread(buffer, 1, static_cast<std::size_t>(capacity), file) : 0;
     *bytesRead = static_cast<int>(n);

@@ -16,8 +16,10 @@ extern "C" {
 int iniListCompareLength = 1;
 }
 
-// memcmp order of iniListCompareLength bytes at key and at the slot.
+// memcmp order of iniListCompareLength bytes at key and at the slot; none
+// orders first.
 extern "C" int iniListCompareBytes(const void *key, const void *slot) {
+    if (key == nullptr || slot == nullptr) return key == slot ? 0 : (key == nullptr ? -1 : 1);
     return std::memcmp(key, slot, static_cast<std::size_t>(iniListCompareLength));
 }
 
@@ -93,9 +95,11 @@ void sortBytes(uint8_t *slots, std::size_t count, std::size_t size) {
 
 }  // namespace
 
-// 0-based index of an element equal to key, or -(insertion index) - 1.
+// 0-based index of an element equal to key, or -(insertion index) - 1; -1
+// (nothing to search) for a none base or key.
 extern "C" int iniBinarySearch(const void *base, int count, int elementSize, const void *key,
                                IniCompareFn compare) {
+    if (base == nullptr || key == nullptr) return -1;
     return binarySearch(static_cast<const uint8_t *>(base), count, elementSize, key,
                         Comparison(compare, elementSize));
 }

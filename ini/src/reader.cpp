@@ -29,8 +29,9 @@ struct StreamCloser {
 
 // Replaces the document's content with the text of stream (opened for binary
 // reading; it stays open). Returns 0 or a negative code. A UTF-16/32 mark
-// (-3), a failed seek (-1), a failed first read (-5002) or no memory for the
-// reader (-12) leave the document untouched.
+// (INI_ERR_BOM), a failed seek (INI_ERR_SEEK), a failed first read
+// (INI_ERR_READ) or no memory for the reader (INI_ERR_NOMEM) leave the
+// document untouched.
 extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
     if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
     unsigned char head[4] = {0, 0, 0, 0};
@@ -50,11 +51,12 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
 }
 
 // Replaces the document's content with the file at path. Returns 0 or a
-// negative code (-22 no path or no file there, -21 a folder, -5005 a FIFO,
-// device or socket, refused at once, -5001 not openable, or a code of
-// iniLoadStream). On success `path` holds the path, or is left empty when
-// the path does not fit in it (a cut path would name another file), and
-// `lastWriteTime` the file's time (0 when it cannot be read).
+// negative code (INI_ERR_INVALID: no path or no file there; INI_ERR_IS_FOLDER:
+// a folder; INI_ERR_NOT_FILE: a FIFO, device or socket, refused at once;
+// INI_ERR_OPEN_READ: not openable; or a code of iniLoadStream). On success
+// `path` holds the path, or is left empty when the path does not fit in it (a
+// cut path would name another file), and `lastWriteTime` the file's time (0
+// when it cannot be read).
 extern "C" int iniLoadFile(IniFile *file, const char *path) {
     using qxini::platform::ReadResult;
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;

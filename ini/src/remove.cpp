@@ -3,9 +3,10 @@
 #include "qxini/ini.h"
 
 // 1 when the item that iniFindItem finds in the named section was removed and
-// freed, 0 when the section or the key is absent.
+// freed, 0 when the section or the key is absent, INI_ERR_INVALID for a none
+// argument.
 extern "C" int iniRemoveItem(IniFile *file, const char *section, const char *key) {
-    if (file == nullptr || section == nullptr || key == nullptr) return 0;
+    if (file == nullptr || section == nullptr || key == nullptr) return INI_ERR_INVALID;
     IniSection *found = iniFindSection(file, section);
     const int position = iniFindItemIndex(found, file->caseSensitive, key);
     if (position <= 0) return 0;
@@ -16,9 +17,10 @@ extern "C" int iniRemoveItem(IniFile *file, const char *section, const char *key
 }
 
 // 1 when the named section was removed and freed with its items (`current`
-// cleared when it was that section), 0 when it is absent.
+// cleared when it was that section), 0 when it is absent, INI_ERR_INVALID for
+// a none argument.
 extern "C" int iniRemoveSection(IniFile *file, const char *section) {
-    if (file == nullptr || section == nullptr) return 0;
+    if (file == nullptr || section == nullptr) return INI_ERR_INVALID;
     const int position = iniFindSectionIndex(file, section);
     if (position <= 0) return 0;
     IniSection *found = nullptr;

@@ -69,13 +69,13 @@ extern "C" int iniCheckWritable(const char *path) {
 }
 
 // 0 when the document was written to path; otherwise the first failure's code
-// (among them -5006: without INI_WRITE_UNIQUE_TEMP, another save in progress
-// holds the fixed temporary name). On failure a safe save leaves the target
-// untouched and removes its temporary file (except after -5004, when the empty
-// temporary file stays for a later save to reclaim); a plain save removes the
-// target it had truncated.
+// (among them INI_ERR_TEMP_BUSY: without INI_WRITE_UNIQUE_TEMP, another save in
+// progress holds the fixed temporary name). On failure a safe save leaves the
+// target untouched and removes its temporary file (except after
+// INI_ERR_OPEN_WRITE, when the empty temporary file stays for a later save to
+// reclaim); a plain save removes the target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
-    if (path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
+    if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;
     const bool flush = (file->writeFlags & INI_WRITE_FLUSH) != 0;
     char target[INI_TEMP_PATH_SIZE];

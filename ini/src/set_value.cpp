@@ -17,7 +17,7 @@ bool insertRecord(IniList *list, void *record, bool sorted, IniCompareFn compare
                   : iniListInsert(list, &record, 0) != 0;
 }
 
-// Puts value into section: 0 on success, -12 when out of memory (a replaced
+// Puts value into section: 0 on success, INI_ERR_NOMEM when out of memory (a replaced
 // item keeps its old value, an item not inserted is freed).
 int storeValue(IniFile *file, IniSection *section, const char *key, const char *value,
                int32_t quote) {
@@ -41,14 +41,14 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 
 }  // namespace
 
-// 1 when the value is stored and its section is current; -6 for an empty
-// section name or key (nothing touched), -22 for a missing argument, -12 when
+// 1 when the value is stored and its section is current; INI_ERR_EMPTY_NAME for an empty
+// section name or key and INI_ERR_INVALID for a none argument (nothing touched), INI_ERR_NOMEM when
 // out of memory (everything this call created is freed, current is none).
 extern "C" int iniSetValue(IniFile *file, const char *section, const char *key,
                            const char *value, int32_t quote) {
-    if (file == nullptr || value == nullptr) return INI_ERR_INVALID;
-    if (section == nullptr || key == nullptr || section[0] == '\0' || key[0] == '\0')
-        return INI_ERR_EMPTY_NAME;
+    if (file == nullptr || section == nullptr || key == nullptr || value == nullptr)
+        return INI_ERR_INVALID;
+    if (section[0] == '\0' || key[0] == '\0') return INI_ERR_EMPTY_NAME;
 
     IniSection *target = iniFindSection(file, section);
     IniSection *created = nullptr;

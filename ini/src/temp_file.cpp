@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "qxini/ini.h"
 #include "temp_name.h"
+#include "text.h"
 
 namespace qxini {
 namespace {
@@ -55,7 +56,7 @@ std::size_t directoryPartLength(std::string_view path) {
 bool numberedTempName(std::string_view target, int index, char *out, std::size_t size) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", index);
-    return joinInto(out, size, {target.substr(0, directoryPartLength(target)), "ini$$", number, ".TMP"});
+    return joinInto(out, size, {qxini::head(target, directoryPartLength(target)), "ini$$", number, ".TMP"});
 }
 
 // The extension becomes TMP only when the last dot lies in the file name and
@@ -71,8 +72,8 @@ bool fixedTempName(std::string_view target, char *out, std::size_t size) {
         }
     }
     if (dot != std::string_view::npos && separator != std::string_view::npos && dot > separator) {
-        if (target.substr(dot + 1) == "TMP") return joinInto(out, size, {target, ".TMP"});
-        return joinInto(out, size, {target.substr(0, dot + 1), "TMP"});
+        if (qxini::tail(target, dot + 1) == "TMP") return joinInto(out, size, {target, ".TMP"});
+        return joinInto(out, size, {qxini::head(target, dot + 1), "TMP"});
     }
     return joinInto(out, size, {target, ".TMP"});
 }
@@ -138,16 +139,20 @@ void reclaimFollowing(std::string_view target, int index) {
 
 // 0 with *stream open for binary writing and temp its name; the file is held
 // (see platform/file.h) until the stream closes. A name taken by a file that
-// no save holds any more is reclaimed and used. -5 when the name does not fit
-// INI_TEMP_PATH_SIZE or a numbered file cannot be created for another reason
-// than a taken name; -5003 when all 1000 numbered names are held by saves in
-// progress (or are no files); -5004 when the file was made but no stream could
-// be had (the empty file stays, for a later save to reclaim) or the fixed name
-// cannot be created; -5006 when a save in progress holds the fixed name.
+// no save holds any more is reclaimed and used. INI_ERR_TEMP_CREATE when the
+// name does not fit INI_TEMP_PATH_SIZE or a numbered file cannot be created
+// for another reason than a taken name; INI_ERR_TEMP_NAMES when all 1000
+// numbered names are held by saves in progress (or are no files);
+// INI_ERR_OPEN_WRITE when the file was made but no stream could be had (the
+// empty file stays, for a later save to reclaim) or the fixed name cannot be
+// created; INI_ERR_TEMP_BUSY when a save in progress holds the fixed name;
+// INI_ERR_INVALID for a none argument.
 extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream) {
     using qxini::Attempt;
+    if (stream == nullptr) return INI_ERR_INVALID;
     *stream = nullptr;
-    const std::string_view path = target != nullptr ? target : "";
+    if (target == nullptr || temp == nullptr) return INI_ERR_INVALID;
+    const std::string_view path = target;
     if (!unique) {
         if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
         switch (qxini::settleName(temp, stream)) {

@@ -7,10 +7,11 @@
 #include "text.h"
 
 // 1 with *value the magnitude and *negative set for a "-" sign; 0 when the
-// text is not such a number (then *value is untouched).
+// text is not such a number (then *value is untouched); INI_ERR_INVALID for a none
+// argument, with nothing stored.
 extern "C" int iniParseUnsigned(const char *text, uint32_t *value, int32_t *negative) {
+    if (text == nullptr || value == nullptr || negative == nullptr) return INI_ERR_INVALID;
     *negative = 0;
-    if (text == nullptr) return 0;
     constexpr std::uint32_t limitTenth = 429496729;  // 4294967295 / 10
     std::uint32_t number = 0;
     int digits = 0;

@@ -21,6 +21,7 @@ bool isBlank(const char *text) { return qxini::trim(text).empty(); }
 // 1 with *out the item's own value (owned by the item); 0 with *out none.
 extern "C" int iniGetString(IniFile *file, const char *section, const char *key,
                             const char **out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;
     IniSection *found = iniFindSection(file, section);
     if (found == nullptr) return 0;
@@ -32,9 +33,10 @@ extern "C" int iniGetString(IniFile *file, const char *section, const char *key,
 }
 
 // 1 with *out pointing into the document's scratch buffer, valid until the next
-// decoded query; 0 when absent; -12 when out of memory (scratch unchanged).
+// decoded query; 0 when absent; INI_ERR_NOMEM when out of memory (scratch unchanged).
 extern "C" int iniGetDecodedString(IniFile *file, const char *section, const char *key,
                                    const char **out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;
     const char *raw = nullptr;
     if (iniGetString(file, section, key, &raw) == 0) return 0;
@@ -54,9 +56,10 @@ extern "C" int iniGetDecodedString(IniFile *file, const char *section, const cha
     return 1;
 }
 
-// 1 with *out 1 or 0 for True or False; 0 when absent or blank; -5024 otherwise.
+// 1 with *out 1 or 0 for True or False; 0 when absent or blank; INI_ERR_NOT_BOOLEAN otherwise.
 extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key,
                              int32_t *out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     const char *value = nullptr;
     if (iniGetString(file, section, key, &value) == 0 || value == nullptr) return 0;
     if (isBlank(value)) return 0;
@@ -71,10 +74,11 @@ extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key
     return INI_ERR_NOT_BOOLEAN;
 }
 
-// 1 with *out the number; 0 when absent or blank; -5022 for anything but an
+// 1 with *out the number; 0 when absent or blank; INI_ERR_NOT_NUMBER for anything but an
 // unsigned decimal number without a "-" sign.
 extern "C" int iniGetInteger(IniFile *file, const char *section, const char *key,
                              uint32_t *out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     const char *value = nullptr;
     if (iniGetString(file, section, key, &value) == 0 || value == nullptr) return 0;
     if (isBlank(value)) return 0;
@@ -89,6 +93,7 @@ extern "C" int iniGetInteger(IniFile *file, const char *section, const char *key
 // 1 with *out the value (owned by the item) of the n-th item of the section in
 // list order; 0 when the section is absent or n is not in 1..count.
 extern "C" int iniGetValueByIndex(IniFile *file, const char *section, int n, const char **out) {
+    if (out == nullptr) return INI_ERR_INVALID;
     IniSection *found = iniFindSection(file, section);
     if (found == nullptr) return 0;
     if (n <= 0 || n > iniListCount(found->items)) return 0;

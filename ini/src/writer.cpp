@@ -64,6 +64,7 @@ bool keyCarries(std::string_view key, bool colonMode) {
 // 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
 // written as CR LF; none writes nothing.
 extern "C" int iniWriteText(FILE *stream, const char *text) {
+    if (stream == nullptr) return INI_ERR_INVALID;
     if (text == nullptr) return INI_OK;
     std::string_view rest(text);
     while (!rest.empty()) {
@@ -402,6 +403,7 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
 // -1 means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
                             uint32_t writeFlags) {
+    if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     bool inParts = false;
     const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
@@ -415,6 +417,7 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
 // before any header, and has no header line.
 extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
                                int splitChar, uint32_t writeFlags) {
+    if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     const int result = writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
                                     !isNullSection(section));
@@ -466,6 +469,7 @@ int writeSections(LineWriter &out, const IniFile *file) {
 // section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
 // set off by blank lines.
 extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
+    if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
     if (file->sections == nullptr) return INI_OK;
     LineWriter out(stream);
     const int result = writeSections(out, file);
