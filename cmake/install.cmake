@@ -1,5 +1,5 @@
 # The installed tree and the Debian package made of it:
-#   bin/qxconf                      the command
+#   bin/qxconf, bin/qxini           the commands
 #   <libdir>/qxconf/mod_qxconf      the module, found by qxconf relative to itself
 #   <libdir>/qxconf/libqxserver     the server stand-in qxconf and the module run on
 #   <libdir>/libqxini.*, include/qxini/ini.h, the CMake and pkg-config files

@@ -7,6 +7,7 @@
 // file may gain keys from the defaults, but may never lose or change one.
 #include <string_view>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 #include "fuzz_input.h"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 namespace {

@@ -18,6 +18,16 @@ char *stateIdentity(const MaState *state)
     return sfmt("%p", static_cast<const void *>(state));
 }
 
+// The collector's callback of ConfIniHandle: the document goes with the handle.
+void manageIniHandle(void *block, int flags)
+{
+    auto *handle = static_cast<ConfIniHandle *>(block);
+    if ((flags & MPR_MANAGE_FREE) && handle->ini) {
+        iniDestroy(handle->ini);
+        handle->ini = nullptr;
+    }
+}
+
 } // namespace
 
 MprHash *getStateAttributes(MaState *state)
@@ -65,15 +75,6 @@ int setHostSectionName(MaState *state, const char *sectionId)
     return setStateAttribute(state, confKeyHostSectionName, sectionId);
 }
 
-void manageIniHandle(void *block, int flags)
-{
-    auto *handle = static_cast<ConfIniHandle *>(block);
-    if ((flags & MPR_MANAGE_FREE) && handle->ini) {
-        iniDestroy(handle->ini);
-        handle->ini = nullptr;
-    }
-}
-
 int setIniText(MaState *state, IniFile *ini)
 {
     auto *handle = static_cast<ConfIniHandle *>(mprAllocMem(sizeof(ConfIniHandle), confRecordFlags));
@@ -89,20 +90,4 @@ int setIniText(MaState *state, IniFile *ini)
         return confErrMemory;
     }
     return confOk;
-}
-
-IniFile *requireLoadedIni(MaState *state, MprHash **table)
-{
-    MprHash *attributes = getStateAttributes(state);
-    if (table) {
-        *table = attributes;
-    }
-    if (!attributes) {
-        mprError("%s", confNoTableMessage);
-    } else if (auto *handle = static_cast<ConfIniHandle *>(mprLookupKey(attributes, confKeyIniText));
-               handle && handle->ini) {
-        return handle->ini;
-    }
-    mprError("An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf directives");
-    return nullptr;
 }

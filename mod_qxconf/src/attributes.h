@@ -28,11 +28,4 @@ int setIniText(MaState *state, IniFile *ini);
 // Stores the section of the host being visited. 0 or -16, logged.
 int setHostSectionName(MaState *state, const char *sectionId);
 
-// The document loaded on the state, or none after logging the loaded-INI message.
-// table, when given, receives the state's table (none if it could not be had).
-IniFile *requireLoadedIni(MaState *state, MprHash **table = nullptr);
-
-// The collector's callback of ConfIniHandle.
-void manageIniHandle(void *block, int flags);
-
 #endif

@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "attributes.h"
 #include "server_calls.h"
+#include "state_view.h"
 
 namespace {
 
@@ -22,29 +23,62 @@ constexpr const char *ifAnyHostName = "<QX.Conf.IfAnyHost";
 constexpr const char *eachVirtualHostName = "<QX.Conf.EachVirtualHost";
 constexpr const char *endEachVirtualHostName = "</QX.Conf.EachVirtualHost";
 
-// The state's document and table, or none after logging that the table is missing.
-IniFile *documentOf(MaState *state, MprHash **table)
-{
-    *table = getStateAttributes(state);
-    if (!*table) {
-        mprError("%s", confNoTableMessage);
-        return nullptr;
-    }
-    auto *handle = static_cast<ConfIniHandle *>(mprLookupKey(*table, confKeyIniText));
-    return handle ? handle->ini : nullptr;
-}
+// A boolean token of one section: absent and blank read as False.
+enum class Token { True, False, Unreadable };
 
-// 1 or 0 for the token in section; a value that cannot be read counts as false.
-int tokenIsTrue(IniFile *ini, const char *section, const char *token, bool *failed)
+// Unreadable after logging the query's error.
+Token readToken(IniFile *ini, const char *section, const char *token)
 {
     int32_t value = 0;
     int result = iniGetBoolean(ini, section, token, &value);
     if (result < 0) {
         mprError("QX-INI error %d when querying boolean token [%s]/%s", result, section, token);
-        *failed = true;
+        return Token::Unreadable;
+    }
+    return result == 1 && value ? Token::True : Token::False;
+}
+
+void manageEachHostState(void *block, int flags)
+{
+    auto *loop = static_cast<ConfEachHostState *>(block);
+    if ((flags & MPR_MANAGE_MARK) && loop->hosts) {
+        mprMarkBlock(loop->hosts);
+    }
+}
+
+// 1 when the token is True in the current host's section ("Server" outside a loop).
+int currentHostCondition(MaState *state, const char *token)
+{
+    ConfStateView view;
+    if (!viewState(state, &view) || !view.ini) {
         return 0;
     }
-    return result == 1 && value ? 1 : 0;
+    return readToken(view.ini, view.hostSection, token) == Token::True ? 1 : 0;
+}
+
+// 1 when the token is True in "Server" or in the section of any host left in the
+// list; an unreadable token ends the search as false.
+int anyHostCondition(MaState *state, const char *token)
+{
+    ConfStateView view;
+    if (!viewState(state, &view) || !view.ini) {
+        return 0;
+    }
+    Token server = readToken(view.ini, confServerSection, token);
+    if (server != Token::False) {
+        return server == Token::True ? 1 : 0;
+    }
+    if (!view.hosts) {
+        return 0;
+    }
+    int next = 0;
+    while (auto *host = static_cast<ConfHost *>(mprGetNextItem(view.hosts, &next))) {
+        Token answer = readToken(view.ini, host->sectionId, token);
+        if (answer != Token::False) {
+            return answer == Token::True ? 1 : 0;
+        }
+    }
+    return 0;
 }
 
 int openIfBlock(MaState *state, const char *directive, const char *token, Condition condition,
@@ -54,7 +88,8 @@ int openIfBlock(MaState *state, const char *directive, const char *token, Condit
         mprWarn("%s> needs a token name, such as %s Diagnostics>; without one the block never applies", directive,
                 directive);
     }
-    if (!requireLoadedIni(state)) {
+    ConfStateView view;
+    if (!requireLoadedIni(state, &view)) {
         return confErrCondition;
     }
     MaState *block = maPushState(state);
@@ -95,53 +130,6 @@ int visitHost(MaState **state, const ConfHost *host)
 
 } // namespace
 
-void manageEachHostState(void *block, int flags)
-{
-    auto *loop = static_cast<ConfEachHostState *>(block);
-    if ((flags & MPR_MANAGE_MARK) && loop->hosts) {
-        mprMarkBlock(loop->hosts);
-    }
-}
-
-int currentHostCondition(MaState *state, const char *token)
-{
-    MprHash *table = nullptr;
-    IniFile *ini = documentOf(state, &table);
-    if (!ini) {
-        return 0;
-    }
-    auto *section = static_cast<const char *>(mprLookupKey(table, confKeyHostSectionName));
-    bool failed = false;
-    return tokenIsTrue(ini, section ? section : confServerSection, token, &failed);
-}
-
-int anyHostCondition(MaState *state, const char *token)
-{
-    MprHash *table = nullptr;
-    IniFile *ini = documentOf(state, &table);
-    if (!ini) {
-        return 0;
-    }
-    bool failed = false;
-    if (tokenIsTrue(ini, confServerSection, token, &failed) || failed) {
-        return failed ? 0 : 1;
-    }
-    auto *hosts = static_cast<MprList *>(mprLookupKey(table, confKeyVirtualHostList));
-    if (!hosts) {
-        return 0;
-    }
-    int next = 0;
-    while (auto *host = static_cast<ConfHost *>(mprGetNextItem(hosts, &next))) {
-        if (tokenIsTrue(ini, host->sectionId, token, &failed)) {
-            return 1;
-        }
-        if (failed) {
-            return 0;
-        }
-    }
-    return 0;
-}
-
 // Opens a block that applies when the token is True for the current host. 0 or -7.
 int ifCurrentHostDirective(MaState *state, const char *, const char *value)
 {
@@ -177,17 +165,17 @@ int endIfDirective(MaState *state, const char *key, const char *value)
 int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
 {
     warnIgnoredArgument("<QX.Conf.EachVirtualHost>", value);
-    MprHash *table = nullptr;
-    if (!requireLoadedIni(state, &table)) {
+    ConfStateView view;
+    if (!requireLoadedIni(state, &view)) {
         return confErrCondition;
     }
     // Checked before anything is pushed, in a disabled block too, so that a
     // configuration is refused whichever way its conditions turn out.
-    if (mprLookupKey(table, confKeyEachHostState)) {
+    if (view.loop) {
         mprError("Nesting of %s> directives is not supported", key);
         return confErrCondition;
     }
-    auto *hosts = static_cast<MprList *>(mprLookupKey(table, confKeyVirtualHostList));
+    MprList *hosts = view.hosts;
     MaState *loopState = maPushState(state);
     if (!loopState) {
         return confErrMemory;
@@ -233,11 +221,9 @@ int endEachVirtualHostDirective(MaState *state, const char *, const char *value)
         maPopState(state);
         return confOk;
     }
-    MprHash *table = getStateAttributes(state);
-    if (!table) {
-        mprError("%s", confNoTableMessage);
-    }
-    auto *loop = table ? static_cast<ConfEachHostState *>(mprLookupKey(table, confKeyEachHostState)) : nullptr;
+    ConfStateView view;
+    viewState(state, &view);
+    ConfEachHostState *loop = view.loop;
     if (!loop) {
         mprError("%s", noStartMessage);
         return confErrCondition;

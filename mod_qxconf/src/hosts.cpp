@@ -11,16 +11,20 @@ namespace {
 
 constexpr uint32_t highestPort = 65535;
 
+// What reading one position of "Hosts" came to.
+enum class HostRead {
+    Listed,   // a record to append
+    Skipped,  // this host only is left out, after its message
+    ListLost, // the whole list is given up, after its message
+};
+
 // Memory for a host runs out: the whole list is given up, as a half list would
 // leave hosts unserved without a word.
-ConfHost *outOfMemory(bool *failed)
+HostRead outOfMemory()
 {
     mprError("Could not allocate wrapper for virtual host");
-    *failed = true;
-    return nullptr;
+    return HostRead::ListLost;
 }
-
-} // namespace
 
 void manageHost(void *block, int flags)
 {
@@ -34,6 +38,7 @@ void manageHost(void *block, int flags)
     }
 }
 
+// 1 when the host's "Enabled" is True; 0 otherwise (a bad value is warned about).
 int isHostEnabled(IniFile *ini, const char *hostId)
 {
     int32_t enabled = 0;
@@ -46,27 +51,25 @@ int isHostEnabled(IniFile *ini, const char *hostId)
     return result == 1 && enabled ? 1 : 0;
 }
 
-// The record of the host at position i of "Hosts", or none when it is skipped;
-// *failed is set when the whole list has to be given up.
-static ConfHost *readHost(IniFile *ini, int i, bool *failed)
+// Reads the host at position i of "Hosts"; *record is set when it is Listed.
+HostRead readHost(IniFile *ini, int i, ConfHost **record)
 {
     const char *key = iniItemAt(ini, confHostsSection, i);
     if (!key) {
         mprError("Could not read INI virtual host %d", i);
-        *failed = true;
-        return nullptr;
+        return HostRead::ListLost;
     }
     char *hostId = sclone(key);
     if (!hostId) {
-        return outOfMemory(failed);
+        return outOfMemory();
     }
     if (!isHostEnabled(ini, hostId)) {
         mprLog(7, "Host \"%s\" is disabled; ignoring", hostId);
-        return nullptr;
+        return HostRead::Skipped;
     }
     auto *host = static_cast<ConfHost *>(mprAllocMem(sizeof(ConfHost), confRecordFlags));
     if (!host) {
-        return outOfMemory(failed);
+        return outOfMemory();
     }
     mprSetManager(host, manageHost);
     host->sectionId = hostId;
@@ -74,32 +77,35 @@ static ConfHost *readHost(IniFile *ini, int i, bool *failed)
     const char *text = nullptr;
     if (iniGetValueByIndex(ini, confHostsSection, i, &text) <= 0) {
         mprError("Could not get name of host ID \"%s\"", hostId);
-        return nullptr;
+        return HostRead::Skipped;
     }
     if (!(host->name = sclone(text))) {
-        return outOfMemory(failed);
+        return outOfMemory();
     }
     // The decoded value lives in the document's scratch buffer: copy it at once.
     if (iniGetDecodedString(ini, hostId, "Address", &text) <= 0) {
         mprError("Could not get address of host \"%s\"", host->name);
-        return nullptr;
+        return HostRead::Skipped;
     }
     if (!(host->address = sclone(text))) {
-        return outOfMemory(failed);
+        return outOfMemory();
     }
     uint32_t port = 0;
     if (iniGetInteger(ini, hostId, "Port", &port) <= 0) {
         mprError("Could not get port of host \"%s\"", host->name);
-        return nullptr;
+        return HostRead::Skipped;
     }
     if (port > highestPort) {
         // Unsigned: a value above 2147483647 must not read as a negative port.
         mprError("Host \"%s\" port value of %u is illegal", host->name, port);
-        return nullptr;
+        return HostRead::Skipped;
     }
     host->port = static_cast<uint16_t>(port);
-    return host;
+    *record = host;
+    return HostRead::Listed;
 }
+
+} // namespace
 
 MprList *buildHostList(IniFile *ini)
 {
@@ -113,14 +119,18 @@ MprList *buildHostList(IniFile *ini)
         return nullptr;
     }
     for (int i = 1; i <= count; i++) {
-        bool failed = false;
-        ConfHost *host = readHost(ini, i, &failed);
-        if (failed) {
+        ConfHost *host = nullptr;
+        switch (readHost(ini, i, &host)) {
+        case HostRead::ListLost:
             return nullptr;
-        }
-        if (host && mprAddItem(list, host) < 0) {
-            outOfMemory(&failed);
-            return nullptr;
+        case HostRead::Skipped:
+            break;
+        case HostRead::Listed:
+            if (mprAddItem(list, host) < 0) {
+                outOfMemory();
+                return nullptr;
+            }
+            break;
         }
     }
     return list;

@@ -7,13 +7,8 @@
 
 #include "records.h"
 
-// 1 when the host's "Enabled" is True; 0 otherwise (a bad value is warned about).
-int isHostEnabled(IniFile *ini, const char *hostId);
-
 // A collected list of ConfHost pointers, possibly empty; none when "Hosts" is absent
 // or empty, or when memory runs out (logged).
 MprList *buildHostList(IniFile *ini);
-
-void manageHost(void *block, int flags);
 
 #endif

@@ -56,30 +56,22 @@ void prepareMissingDirectory(const char *iniPath)
     }
 }
 
-} // namespace
-
-// Records the directory of the defaults files. 0, -8 or -16.
-int defaultsStoreDirective(MaState *state, const char *, const char *value)
-{
-    char *path = nullptr;
-    if (!maTokenize(state, value, "%P", &path)) {
-        return confErrBadArgument;
-    }
-    return setStateAttribute(state, confKeyDefaultsStore, path);
-}
-
-// Loads, upgrades and attaches the configuration INI. 0, -7, -8, -16 or -20.
-int loadIniDirective(MaState *state, const char *, const char *value)
+// Step 1: the INI path, the argument expanded and read as one path. 0, -8 or -16.
+int findIniPath(MaState *state, const char *value, char **iniPath)
 {
     MprHash *vars = makeTemplateVariables();
     char *expanded = vars ? stemplate(value, vars) : nullptr;
     if (!expanded) {
         return confErrMemory;
     }
-    char *iniPath = nullptr;
-    if (!maTokenize(state, expanded, "%P", &iniPath)) {
-        return confErrBadArgument;
-    }
+    return maTokenize(state, expanded, "%P", iniPath) ? confOk : confErrBadArgument;
+}
+
+// Step 2: a new document attached to the state, filled from the file when there is
+// one. From its attachment on the handle owns the document, whatever happens.
+// *missing: the file did not exist. 0, -16 or -20.
+int loadOrStartAfresh(MaState *state, const char *iniPath, IniFile **document, bool *missing)
+{
     IniFile *ini = iniCreate();
     if (!ini) {
         return confErrMemory;
@@ -88,21 +80,27 @@ int loadIniDirective(MaState *state, const char *, const char *value)
         iniDestroy(ini);
         return confErrIniLoad;
     }
-    // From here on the handle owns the document, whatever happens.
-    const bool missing = !mprPathExists(iniPath, MPR_PATH_EXISTS);
-    if (!missing) {
-        int result = iniLoadFile(ini, iniPath);
-        if (result < 0) {
-            reportIniLoadFailure(result, iniPath);
-            return confErrIniLoad;
-        }
-        // A layout-keeping write-back keeps the ignored lines, so the warning
-        // then says only that they are ignored.
-        warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(state) == 0);
-    } else {
+    *document = ini;
+    *missing = !mprPathExists(iniPath, MPR_PATH_EXISTS);
+    if (*missing) {
         prepareMissingDirectory(iniPath);
+        return confOk;
     }
+    int result = iniLoadFile(ini, iniPath);
+    if (result < 0) {
+        reportIniLoadFailure(result, iniPath);
+        return confErrIniLoad;
+    }
+    // A layout-keeping write-back keeps the ignored lines, so the warning
+    // then says only that they are ignored.
+    warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(state) == 0);
+    return confOk;
+}
 
+// Step 3: the document completed from its defaults file, and written back when that
+// added anything or the file was missing. A failed write is only warned about. 0 or -7.
+int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool missing)
+{
     char *defaultsPath = getDefaultsPath(state, iniPath);
     int changed = 0;
     int result = upgradeFromDefaults(ini, defaultsPath, &changed);
@@ -118,17 +116,25 @@ int loadIniDirective(MaState *state, const char *, const char *value)
             return confErrCondition;
         }
         mprWarn("Could not load config defaults for \"%s\"; file may be out of date", iniPath);
-    } else if (changed || missing) {
-        ini->maxLineLength = writeBackMaxLineLength;
-        ini->splitChar = writeBackSplitChar;
-        ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(state);
-        result = iniSaveFile(ini, iniPath);
-        if (result < 0) {
-            mprWarn("QX-INI error %d when writing new defaults to file", result);
-            mprWarn("New defaults were loaded for file \"%s\", but could not be written to disk", iniPath);
-        }
+        return confOk;
     }
+    if (!changed && !missing) {
+        return confOk;
+    }
+    ini->maxLineLength = writeBackMaxLineLength;
+    ini->splitChar = writeBackSplitChar;
+    ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(state);
+    result = iniSaveFile(ini, iniPath);
+    if (result < 0) {
+        mprWarn("QX-INI error %d when writing new defaults to file", result);
+        mprWarn("New defaults were loaded for file \"%s\", but could not be written to disk", iniPath);
+    }
+    return confOk;
+}
 
+// Step 4: the host list built from the document and attached to the state. 0 or -20.
+int attachHosts(MaState *state, IniFile *ini, const char *iniPath)
+{
     MprList *list = buildHostList(ini);
     if (!list) {
         // Without hosts the load fails; the upgrade's warning alone would not say why.
@@ -140,4 +146,35 @@ int loadIniDirective(MaState *state, const char *, const char *value)
     }
     // The same two messages as any store, but the load as a whole has failed.
     return setStateAttribute(state, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
+}
+
+} // namespace
+
+// Records the directory of the defaults files. 0, -8 or -16.
+int defaultsStoreDirective(MaState *state, const char *, const char *value)
+{
+    char *path = nullptr;
+    if (!maTokenize(state, value, "%P", &path)) {
+        return confErrBadArgument;
+    }
+    return setStateAttribute(state, confKeyDefaultsStore, path);
+}
+
+// Loads, upgrades and attaches the configuration INI. 0, -7, -8, -16 or -20.
+int loadIniDirective(MaState *state, const char *, const char *value)
+{
+    char *iniPath = nullptr;
+    IniFile *ini = nullptr;
+    bool missing = false;
+    int result = findIniPath(state, value, &iniPath);
+    if (result == confOk) {
+        result = loadOrStartAfresh(state, iniPath, &ini, &missing);
+    }
+    if (result == confOk) {
+        result = completeAndWriteBack(state, ini, iniPath, missing);
+    }
+    if (result == confOk) {
+        result = attachHosts(state, ini, iniPath);
+    }
+    return result;
 }

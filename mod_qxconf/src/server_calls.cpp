@@ -6,19 +6,12 @@
 #include "server_calls.h"
 
 #include "arguments.h"
-#include "attributes.h"
+#include "state_view.h"
 
 namespace {
 
 constexpr const char *certificateKey = "SSLCertificateFile";
 constexpr const char *keyFileKey = "SSLCertificateKeyFile";
-
-// The section of the host being visited, or "Server" outside a host loop.
-const char *currentHostSection(MprHash *table)
-{
-    auto *section = static_cast<const char *>(mprLookupKey(table, confKeyHostSectionName));
-    return section ? section : confServerSection;
-}
 
 // A collected copy of a path key of the section; none after logging when unreadable.
 char *readPathToken(IniFile *ini, const char *section, const char *key, int *result)
@@ -34,6 +27,27 @@ char *readPathToken(IniFile *ini, const char *section, const char *key, int *res
     char *copy = sclone(value);
     *result = copy ? confOk : confErrMemory;
     return copy;
+}
+
+int callListen(MaState **state, uint16_t port)
+{
+    char *text = itos(port);
+    return text ? callServerDirective(state, "Listen", text) : confErrMemory;
+}
+
+int callSslCertificates(MaState **state, const char *certificate, const char *key)
+{
+    // Quoted whole so that blanks stay in the path; nothing inside is escaped.
+    char *quotedCertificate = sfmt("\"%s\"", certificate);
+    char *quotedKey = sfmt("\"%s\"", key);
+    if (!quotedCertificate || !quotedKey) {
+        return confErrMemory;
+    }
+    int result = callServerDirective(state, certificateKey, quotedCertificate);
+    if (result != 0) {
+        return result;
+    }
+    return callServerDirective(state, keyFileKey, quotedKey);
 }
 
 } // namespace
@@ -58,39 +72,15 @@ int callVirtualHost(MaState **state, const char *endpoint)
     return callServerDirective(state, "<VirtualHost", endpoint);
 }
 
-int callListen(MaState **state, uint16_t port)
-{
-    char *text = itos(port);
-    return text ? callServerDirective(state, "Listen", text) : confErrMemory;
-}
-
-int callSslCertificates(MaState **state, const char *certificate, const char *key)
-{
-    // Quoted whole so that blanks stay in the path; nothing inside is escaped.
-    char *quotedCertificate = sfmt("\"%s\"", certificate);
-    char *quotedKey = sfmt("\"%s\"", key);
-    if (!quotedCertificate || !quotedKey) {
-        return confErrMemory;
-    }
-    int result = callServerDirective(state, certificateKey, quotedCertificate);
-    if (result != 0) {
-        return result;
-    }
-    return callServerDirective(state, keyFileKey, quotedKey);
-}
-
 // One server Listen per enabled host, in list order. 0, -7, or the failing result.
 int listenDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("QX.Conf.Listen", value);
-    if (!requireLoadedIni(state)) {
+    ConfStateView view;
+    if (!requireLoadedIni(state, &view)) {
         return confErrCondition;
     }
-    MprHash *table = getStateAttributes(state);
-    if (!table) {
-        mprError("%s", confNoTableMessage);
-    }
-    auto *hosts = table ? static_cast<MprList *>(mprLookupKey(table, confKeyVirtualHostList)) : nullptr;
+    MprList *hosts = view.hosts;
     if (!hosts || mprGetListLength(hosts) < 1) {
         mprError("Could not listen on hosts' ports; no enabled hosts were found");
         return confErrCondition;
@@ -113,12 +103,12 @@ int listenDirective(MaState *state, const char *, const char *value)
 int configureSslCertsDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("QX.Conf.ConfigureSSLCerts", value);
-    MprHash *table = nullptr;
-    IniFile *ini = requireLoadedIni(state, &table);
+    ConfStateView view;
+    IniFile *ini = requireLoadedIni(state, &view);
     if (!ini) {
         return confErrCondition;
     }
-    const char *section = currentHostSection(table);
+    const char *section = view.hostSection;
     int32_t enabled = 0;
     int result = iniGetBoolean(ini, section, "SSLEnabled", &enabled);
     if (result < 0) {

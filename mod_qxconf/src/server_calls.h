@@ -5,16 +5,12 @@
 #ifndef QXCONF_SERVER_CALLS_H
 #define QXCONF_SERVER_CALLS_H
 
-#include <cstdint>
-
 #include "records.h"
 
 // Calls the server directive name on *state and moves *state to the state the server
 // now parses in. The handler's result, or -8 when the directive is not defined.
 int callServerDirective(MaState **state, const char *name, const char *value);
 int callVirtualHost(MaState **state, const char *endpoint);
-int callListen(MaState **state, uint16_t port);
-int callSslCertificates(MaState **state, const char *certificate, const char *key);
 
 int listenDirective(MaState *state, const char *key, const char *value);
 int configureSslCertsDirective(MaState *state, const char *key, const char *value);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "attributes.h"
 #include "ignored_lines.h"
+#include "state_view.h"
 
 namespace {
 
@@ -44,45 +44,8 @@ Unquoted defaultValue(const IniItem *item)
     return {std::string(value), 0};
 }
 
-} // namespace
-
-void reportIniLoadFailure(int result, const char *path)
-{
-    mprError("QX-INI error %d when loading file \"%s\"", result, path);
-    if (result == INI_ERR_IS_FOLDER) {
-        mprError("\"%s\" is a folder, not an INI file", path);
-    } else if (result == INI_ERR_NOT_FILE) {
-        mprError("\"%s\" is not a regular file but a pipe or a device, not an INI file", path);
-    }
-}
-
-char *getDefaultsPath(MaState *state, const char *iniPath)
-{
-    if (!iniPath) {
-        return nullptr;
-    }
-    // Every piece is checked: a lost base name would leave a file named ".defaults".
-    char *base = mprGetPathBase(iniPath);
-    char *fileName = base ? sjoin(base, ".defaults") : nullptr;
-    if (!fileName) {
-        return nullptr;
-    }
-    if (MprHash *table = getStateAttributes(state)) {
-        if (auto *store = static_cast<const char *>(mprLookupKey(table, confKeyDefaultsStore))) {
-            return mprJoinPath(store, fileName);
-        }
-    } else {
-        mprError("%s", confNoTableMessage);
-    }
-    if (state->route && state->route->host && state->route->host->home) {
-        return mprJoinPath(state->route->host->home, fileName);
-    }
-    char *current = mprGetCurrentPath();
-    return current ? mprJoinPath(current, fileName) : nullptr;
-}
-
-int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,
-                         const char *source, int *changed)
+// Copies into the target section every key of the source section that it lacks. 0, -7 or -23.
+int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, const char *source, int *changed)
 {
     const int count = iniItemCount(defaults, source);
     for (int j = 1; j <= count; j++) {
@@ -106,6 +69,7 @@ int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,
     return confOk;
 }
 
+// Every defaults section but "AllHosts_" into the section of its name. 0, -7 or -23.
 int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
 {
     const int count = iniSectionCount(defaults);
@@ -127,6 +91,7 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
     return confOk;
 }
 
+// "AllHosts_" into the section of every host listed in "Hosts". 0, -7, -16 or -23.
 int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
 {
     if (!iniFindSection(defaults, allHostsSection)) {
@@ -154,6 +119,42 @@ int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
         }
     }
     return confOk;
+}
+
+} // namespace
+
+void reportIniLoadFailure(int result, const char *path)
+{
+    mprError("QX-INI error %d when loading file \"%s\"", result, path);
+    if (result == INI_ERR_IS_FOLDER) {
+        mprError("\"%s\" is a folder, not an INI file", path);
+    } else if (result == INI_ERR_NOT_FILE) {
+        mprError("\"%s\" is not a regular file but a pipe or a device, not an INI file", path);
+    }
+}
+
+char *getDefaultsPath(MaState *state, const char *iniPath)
+{
+    if (!iniPath) {
+        return nullptr;
+    }
+    // Every piece is checked: a lost base name would leave a file named ".defaults".
+    char *base = mprGetPathBase(iniPath);
+    char *fileName = base ? sjoin(base, ".defaults") : nullptr;
+    if (!fileName) {
+        return nullptr;
+    }
+    ConfStateView view;
+    if (viewState(state, &view)) {
+        if (auto *store = static_cast<const char *>(mprLookupKey(view.table, confKeyDefaultsStore))) {
+            return mprJoinPath(store, fileName);
+        }
+    }
+    if (state->route && state->route->host && state->route->host->home) {
+        return mprJoinPath(state->route->host->home, fileName);
+    }
+    char *current = mprGetCurrentPath();
+    return current ? mprJoinPath(current, fileName) : nullptr;
 }
 
 int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)

@@ -18,9 +18,5 @@ char *getDefaultsPath(MaState *state, const char *iniPath);
 // Merges the defaults file into ini. *changed is 1 once anything was written, even
 // when a later step fails. 0, -7, -8, -16, -20 or -23.
 int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed);
-int upgradeSections(IniFile *ini, IniFile *defaults, int *changed);
-int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed);
-int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults,
-                         const char *source, int *changed);
 
 #endif

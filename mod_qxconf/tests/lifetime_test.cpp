@@ -50,9 +50,11 @@ TEST_F(ProbeTest, SecondLoadDestroysTheFirstDocumentOnceCollected)
     ASSERT_GT(one, 0);
 
     restartServer();
-    ASSERT_EQ(parseWithProbe(load + "QX.Conf.LoadINI site.ini\n"), 0);
-    const int64_t beforeCollect = controls()->liveBlocks;
-    EXPECT_TRUE(beforeCollect == 2 * one || beforeCollect == one) << beforeCollect;
+    // The lines are far too few for a collection to fall due between them, so the
+    // replaced document lives on until the collection that ends the parse.
+    ASSERT_EQ(parseWithProbe(load + "QX.Conf.LoadINI site.ini\nQX.Probe.CountLive\n"), 0);
+    EXPECT_EQ(controls()->liveAtCount, 2 * one) << "both documents live until a collection";
+    EXPECT_EQ(controls()->liveBlocks, one) << "the parse's closing collection destroyed the replaced one";
     mprCollect();
     EXPECT_EQ(controls()->liveBlocks, one);
     mprCollect();

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 namespace {

@@ -56,7 +56,7 @@ void *BlockPool::carve(size_t size)
 void *BlockPool::allocate(size_t bytes)
 {
     if (!pooled(bytes)) {
-        return std::calloc(1, bytes);
+        return std::malloc(bytes == 0 ? 1 : bytes);
     }
     size_t size = roundUp(bytes == 0 ? 1 : bytes, granule);
     FreeBlock *&list = free_[size / granule - 1];
@@ -67,7 +67,6 @@ void *BlockPool::allocate(size_t bytes)
     } else if (!(memory = carve(size))) {
         return nullptr;
     }
-    std::memset(memory, 0, size);
     return memory;
 }
 

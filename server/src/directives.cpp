@@ -16,13 +16,6 @@ namespace {
 
 ServerImpl *serverOf(MaState *state) { return implOf(state->server); }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 int missing(const char *name, const char *usage)
 {
     mprError("Directive \"%s\" needs %s", name, usage);
@@ -33,7 +26,7 @@ int missing(const char *name, const char *usage)
 // inside is unescaped. Empty when there is none.
 std::string pathArgument(const char *value)
 {
-    std::string_view text = trim(value ? value : "");
+    std::string_view text = trimBlanks(value ? value : "");
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         text = text.substr(1, text.size() - 2);
     }
@@ -78,8 +71,8 @@ int listenDirective(MaState *state, const char *key, const char *value)
         mprError("Listen \"%s\": expected [ADDRESS:]PORT with a PORT from 0 to 65535", endpoint);
         return MA_ERR_BAD_ARGS;
     }
-    MaSource source = sourceOf("Listen");
-    recordApplied(state, "Listen", value, 1, source);
+    MaSource source = sourceOf(directiveName::listen);
+    recordApplied(state, directiveName::listen, value, 1, source);
     Records &records = serverOf(state)->records;
     try {
         records.listens.push_back({records.keep(endpoint), records.keepSource(source)});
@@ -108,7 +101,7 @@ int virtualHostDirective(MaState *state, const char *key, const char *value)
         }
         return block ? 0 : MA_ERR_MEMORY;
     }
-    std::string_view endpoint = trim(value ? value : "");
+    std::string_view endpoint = trimBlanks(value ? value : "");
     if (endpoint.empty()) {
         return missing(key, "an endpoint, such as <VirtualHost *:80>");
     }
@@ -125,8 +118,8 @@ int virtualHostDirective(MaState *state, const char *key, const char *value)
     if (!host->pub.name || !host->pub.home || !route || mprAddItem(server->hosts, host) < 0) {
         return MA_ERR_MEMORY;
     }
-    MaSource source = sourceOf("<VirtualHost");
-    recordApplied(state, "<VirtualHost", value, 1, source);
+    MaSource source = sourceOf(directiveName::virtualHost);
+    recordApplied(state, directiveName::virtualHost, value, 1, source);
     Records &records = server->records;
     try {
         HostEntry entry;
@@ -160,58 +153,59 @@ int endVirtualHostDirective(MaState *state, const char *key, const char *value)
             }
             return MA_ERR_BAD_SYNTAX;
         }
-        recordApplied(state, "</VirtualHost", value, 1, sourceOf("</VirtualHost"));
+        recordApplied(state, directiveName::endVirtualHost, value, 1, sourceOf(directiveName::endVirtualHost));
     }
     maPopState(state);
     return 0;
 }
 
-// Records a path-valued setting of the current host (or the server level).
+// Records a path-valued setting of the current host (or the server level), made
+// absolute against base; *absolute, when asked for, receives the collected path.
 int pathSetting(MaState *state, const char *name, const char *value, const char *MaHostRecord::*field,
-                const std::string &base)
+                const std::string &base, char **absolute = nullptr)
 {
     std::string path = pathArgument(value);
     if (path.empty()) {
         return missing(name, "a path");
     }
-    char *absolute = mprJoinPath(base.c_str(), path.c_str());
-    if (!absolute) {
+    char *joined = mprJoinPath(base.c_str(), path.c_str());
+    if (!joined) {
         return MA_ERR_MEMORY;
     }
     ServerImpl *server = serverOf(state);
     recordApplied(state, name, value, 1, sourceOf(name));
     try {
-        entryFor(server, state).record.*field = server->records.keep(absolute);
+        entryFor(server, state).record.*field = server->records.keep(joined);
     } catch (...) {
         return MA_ERR_MEMORY;
+    }
+    if (absolute) {
+        *absolute = joined;
     }
     return 0;
 }
 
 int sslCertificateFileDirective(MaState *state, const char *, const char *value)
 {
-    return pathSetting(state, "SSLCertificateFile", value, &MaHostRecord::sslCertificateFile, homeOf(state));
+    return pathSetting(state, directiveName::sslCertificateFile, value, &MaHostRecord::sslCertificateFile, homeOf(state));
 }
 
 int sslCertificateKeyFileDirective(MaState *state, const char *, const char *value)
 {
-    return pathSetting(state, "SSLCertificateKeyFile", value, &MaHostRecord::sslCertificateKeyFile, homeOf(state));
+    return pathSetting(state, directiveName::sslCertificateKeyFile, value, &MaHostRecord::sslCertificateKeyFile, homeOf(state));
 }
 
 int documentsDirective(MaState *state, const char *, const char *value)
 {
-    return pathSetting(state, "Documents", value, &MaHostRecord::documents, homeOf(state));
+    return pathSetting(state, directiveName::documents, value, &MaHostRecord::documents, homeOf(state));
 }
 
 int homeDirective(MaState *state, const char *, const char *value)
 {
-    int result = pathSetting(state, "Home", value, &MaHostRecord::home, configDirOf(state));
+    char *home = nullptr;
+    int result = pathSetting(state, directiveName::home, value, &MaHostRecord::home, configDirOf(state), &home);
     if (result < 0) {
         return result;
-    }
-    char *home = mprJoinPath(configDirOf(state).c_str(), pathArgument(value).c_str());
-    if (!home) {
-        return MA_ERR_MEMORY;
     }
     if (state->route && state->route->host) {
         state->route->host->home = home;  // marked by the host from now on
@@ -232,7 +226,7 @@ int serverNameDirective(MaState *state, const char *key, const char *value)
         return missing(key, "one name");
     }
     ServerImpl *server = serverOf(state);
-    recordApplied(state, "ServerName", value, 1, sourceOf("ServerName"));
+    recordApplied(state, directiveName::serverName, value, 1, sourceOf(directiveName::serverName));
     try {
         entryFor(server, state).record.serverName = server->records.keep(name);
     } catch (...) {
@@ -247,15 +241,15 @@ struct ServerDirective {
 };
 
 constexpr ServerDirective serverDirectives[] = {
-    {"LoadModule", loadModuleDirective},
-    {"Listen", listenDirective},
-    {"<VirtualHost", virtualHostDirective},
-    {"</VirtualHost", endVirtualHostDirective},
-    {"SSLCertificateFile", sslCertificateFileDirective},
-    {"SSLCertificateKeyFile", sslCertificateKeyFileDirective},
-    {"Home", homeDirective},
-    {"Documents", documentsDirective},
-    {"ServerName", serverNameDirective},
+    {directiveName::loadModule, loadModuleDirective},
+    {directiveName::listen, listenDirective},
+    {directiveName::virtualHost, virtualHostDirective},
+    {directiveName::endVirtualHost, endVirtualHostDirective},
+    {directiveName::sslCertificateFile, sslCertificateFileDirective},
+    {directiveName::sslCertificateKeyFile, sslCertificateKeyFileDirective},
+    {directiveName::home, homeDirective},
+    {directiveName::documents, documentsDirective},
+    {directiveName::serverName, serverNameDirective},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
  * maErrorText: what the server's own result codes mean, for messages that
  * would otherwise show a bare number.
  */
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 
 namespace {
 

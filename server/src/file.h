@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 
 namespace qx {
 

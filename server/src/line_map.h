@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 
 namespace qx {
 

@@ -22,7 +22,12 @@ namespace {
 struct alignas(16) BlockHeader {
     size_t size;
     MprManager manager;
+    int flags;  // as mprAllocMem was given them
 };
+
+// What a block not asked to be zeroed holds at first, so that a reader of memory
+// it never wrote sees nonsense here as it would under a real server, not zeros.
+constexpr unsigned char unzeroedPattern = 0xA5;
 
 constexpr size_t minimumCollectBytes = 1 << 20;  // below this a collection is never due
 
@@ -118,7 +123,7 @@ void freeEverything() { collector().freeAll(); }
 
 using qx::collector;
 
-void *mprAllocMem(size_t size, int)
+void *mprAllocMem(size_t size, int flags)
 {
     auto &c = collector();
     if (c.faultCountdown > 0 && --c.faultCountdown == 0) {
@@ -127,13 +132,15 @@ void *mprAllocMem(size_t size, int)
     if (size > SIZE_MAX - sizeof(qx::BlockHeader)) {
         return nullptr;
     }
-    // Blocks are always zeroed: a manager may run on a block before its owner filled it.
     auto *header = static_cast<qx::BlockHeader *>(c.pool.allocate(sizeof(qx::BlockHeader) + size));
     if (!header) {
         return nullptr;
     }
     header->size = size;
+    header->manager = nullptr;
+    header->flags = flags;
     void *block = header + 1;
+    std::memset(block, (flags & MPR_ALLOC_ZERO) ? 0 : qx::unzeroedPattern, size);
     if (!c.blocks.insert(block)) {
         c.pool.release(header, sizeof(qx::BlockHeader) + size);
         return nullptr;
@@ -144,9 +151,16 @@ void *mprAllocMem(size_t size, int)
 
 void *mprSetManager(void *block, MprManager manager)
 {
-    if (qx::isCollected(block)) {
-        qx::headerOf(block)->manager = manager;
+    if (!qx::isCollected(block)) {
+        return block;
     }
+    // A real runtime has no room for a manager in such a block; here the
+    // mistake is refused and said, instead of working by luck.
+    if (!(qx::headerOf(block)->flags & MPR_ALLOC_MANAGER)) {
+        mprError("mprSetManager: the block was allocated without MPR_ALLOC_MANAGER; no manager is installed");
+        return nullptr;
+    }
+    qx::headerOf(block)->manager = manager;
     return block;
 }
 

@@ -116,7 +116,7 @@ int loadModuleDirective(MaState *state, const char *key, const char *value)
         if (!module->name || !module->path || mprAddItem(server->modules, module) < 0) {
             return MA_ERR_MEMORY;
         }
-        recordApplied(state, "LoadModule", value, 1, sourceOf("LoadModule"));
+        recordApplied(state, directiveName::loadModule, value, 1, sourceOf(directiveName::loadModule));
         int result = start(server->pub.http, module);
         if (result < 0) {
             mprError("Module \"%s\" failed to start: %s returned %d", name, entry.c_str(), result);

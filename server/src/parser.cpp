@@ -20,15 +20,6 @@ namespace {
 
 constexpr size_t maxLineLength = MA_MAX_LINE_LENGTH;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 struct Line {
     std::string_view key;
     std::string_view value;
@@ -105,6 +96,7 @@ int Parser::run()
         if (got == LineRead::failed) {
             mprError("Cannot read configuration file \"%s\" after line %d", parse_->filename.c_str(),
                      fileLine(parse_->line) - 1);
+            server_->records.unreadable = true;
             return fail(nullptr, nullptr, MA_ERR_CANT_READ, parse_->line);
         }
         if (got == LineRead::tooLong) {
@@ -130,7 +122,7 @@ int Parser::run()
 
 int Parser::handleLine(std::string_view text)
 {
-    text = trim(text);
+    text = trimBlanks(text);
     if (text.empty() || text.front() == '#') {
         return 0;
     }
@@ -139,12 +131,12 @@ int Parser::handleLine(std::string_view text)
             mprError("Block line \"%.*s\" lacks its closing \">\"", static_cast<int>(text.size()), text.data());
             return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
-        text = trim(text.substr(0, text.size() - 1));
+        text = trimBlanks(text.substr(0, text.size() - 1));
     }
     size_t split = 0;
     while (split < text.size() && !isBlank(text[split])) split++;
     std::string_view key = text.substr(0, split);
-    std::string_view rest = trim(text.substr(split));
+    std::string_view rest = trimBlanks(text.substr(split));
 
     MaState *state = parse_->top->current;
     char *keyText = cloneText(key);
@@ -353,17 +345,6 @@ const char *whyUnreadable(const char *path)
     return "it cannot be read; check its permissions";
 }
 
-std::string absoluteDirOf(const char *path)
-{
-    std::string dir = mprGetPathDir(path) ? mprGetPathDir(path) : ".";
-    if (platform::isAbsolute(dir.c_str())) {
-        return dir;
-    }
-    char *current = mprGetCurrentPath();
-    char *joined = dir == "." ? current : mprJoinPath(current, dir.c_str());
-    return joined ? joined : dir;
-}
-
 }  // namespace
 }  // namespace qx
 
@@ -385,6 +366,11 @@ int maParseConfig(MaServer *handle, const char *path)
     } catch (...) {
         return MA_ERR_MEMORY;
     }
+    // Relative paths made absolute against another folder would be quietly wrong.
+    if (parse.confDir.empty()) {
+        mprError("Out of memory starting to parse \"%s\"", path);
+        return MA_ERR_MEMORY;
+    }
     server->parse = &parse;
     qx::setActiveParse(&parse);
     int opened = qx::openConfigFile(path, &parse.file);
@@ -395,6 +381,7 @@ int maParseConfig(MaServer *handle, const char *path)
     }
     if (opened < 0) {
         mprError("Cannot open configuration file \"%s\": %s", path, qx::whyUnreadable(path));
+        server->records.unreadable = true;
         return MA_ERR_CANT_READ;
     }
     parse.filenameBlock = sclone(path);

@@ -63,6 +63,7 @@ void Records::reset()
     hosts.clear();
     log.clear();
     failed = false;
+    unreadable = false;
     failure = MaFailure{};
     probed.clear();
     madeDirs.clear();
@@ -147,6 +148,12 @@ const MaFailure *maGetFailure(MaServer *server)
 {
     qx::Records *records = recordsOf(server);
     return records && records->failed ? &records->failure : nullptr;
+}
+
+int maConfigUnreadable(MaServer *server)
+{
+    qx::Records *records = recordsOf(server);
+    return records && records->unreadable ? 1 : 0;
 }
 
 int maProbedCount(MaServer *server)

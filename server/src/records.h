@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 
 namespace qx {
 
@@ -30,6 +30,7 @@ struct Records {
     std::deque<HostEntry> hosts;
     std::vector<MaLogRecord> log;
     bool failed = false;
+    bool unreadable = false;  // the configuration file itself could not be opened or read on
     MaFailure failure{};
     std::vector<MaPathRecord> probed;
     std::vector<MaPathRecord> madeDirs;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "line_map.h"
-#include "qxserver/config.h"
+#include "qxserver/runner.h"
 #include "records.h"
 
 namespace qx {
@@ -107,7 +107,25 @@ MaState *createTopState(ServerImpl *server, ParseContext *parse);
 int registerServerDirectives(MaServer *server);
 int loadModuleDirective(MaState *state, const char *key, const char *value);
 
-// The directory that %P and the server's paths are made absolute against.
+// The names of the server's own directives: each handler records itself under its
+// name, and the table registers it under the same one.
+namespace directiveName {
+inline constexpr const char loadModule[] = "LoadModule";
+inline constexpr const char listen[] = "Listen";
+inline constexpr const char virtualHost[] = "<VirtualHost";
+inline constexpr const char endVirtualHost[] = "</VirtualHost";
+inline constexpr const char sslCertificateFile[] = "SSLCertificateFile";
+inline constexpr const char sslCertificateKeyFile[] = "SSLCertificateKeyFile";
+inline constexpr const char home[] = "Home";
+inline constexpr const char documents[] = "Documents";
+inline constexpr const char serverName[] = "ServerName";
+}  // namespace directiveName
+
+// The folder of the file at path (".", the current folder, when it has none), made
+// absolute against the current folder; "" when out of memory.
+std::string absoluteDirOf(const char *path);
+// The directory that %P and the server's paths are made absolute against: that of
+// the configuration being parsed, or else of the file the state was read from.
 std::string configDirOf(MaState *state);
 
 }  // namespace qx

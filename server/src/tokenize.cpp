@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "server_impl.h"
 #include "text.h"
 
 namespace qx {
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 void skipBlanks(std::string_view &text)
 {
@@ -66,36 +63,7 @@ bool takeNumber(std::string_view &text, int *number)
     return true;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    skipBlanks(text);
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
-
-std::string configDirOf(MaState *state)
-{
-    ParseContext *parse = activeParse();
-    if (parse && state && state->top == parse->top) {
-        return parse->confDir;
-    }
-    std::string dir = ".";
-    if (char *parent = state && state->filename ? mprGetPathDir(state->filename) : nullptr) {
-        dir = parent;
-    }
-    if (!platform::isAbsolute(dir.c_str())) {
-        char *current = mprGetCurrentPath();
-        char *joined = dir == "." ? current : mprJoinPath(current, dir.c_str());
-        if (joined) {
-            dir = joined;
-        }
-    }
-    return dir;
-}
 
 }  // namespace qx
 
@@ -142,7 +110,7 @@ int maTokenize(MaState *state, const char *value, const char *format, ...)
             break;
         case '*': {
             char **out = va_arg(args, char **);
-            *out = qx::cloneText(qx::trimmed(text));
+            *out = qx::cloneText(qx::trimBlanks(text));
             ok = *out != nullptr;
             text = {};
             break;

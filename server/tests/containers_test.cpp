@@ -2,6 +2,7 @@
 // values stored as none, insertion order, popping the last item.
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 namespace {

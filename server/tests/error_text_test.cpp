@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 namespace {

@@ -1,13 +1,16 @@
 // The collector: what it frees, what it keeps, the managers' flags, pointers
 // that are not collected blocks, the static flags of hashes and lists, and the
 // allocation fault hook.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace {
 
@@ -68,6 +71,49 @@ TEST_F(CollectorTest, FreesAnUnreachableBlockOnceAndKeepsARootedOne)
     mprCollect();
     EXPECT_EQ(count(kept, MPR_MANAGE_FREE), 1);
     EXPECT_EQ(mprGetBlockCount(), baseline_);
+}
+
+TEST_F(CollectorTest, OnlyABlockAskedToBeZeroedStartsAsZeros)
+{
+    constexpr size_t size = 48;
+    auto allZero = [](const void *block) {
+        const auto *bytes = static_cast<const unsigned char *>(block);
+        return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
+    };
+    auto noneZero = [](const void *block) {
+        const auto *bytes = static_cast<const unsigned char *>(block);
+        return std::none_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
+    };
+    for (int round = 0; round < 3; round++) {
+        void *raw = mprAllocMem(size, 0);
+        ASSERT_NE(raw, nullptr);
+        EXPECT_TRUE(noneZero(raw)) << "memory not asked to be zeroed must not pass for zeroed";
+        mprCollect();  // raw is unreachable: its memory may serve the next block
+        void *zeroed = mprAllocMem(size, MPR_ALLOC_ZERO);
+        ASSERT_NE(zeroed, nullptr);
+        EXPECT_TRUE(allZero(zeroed));
+        std::memset(zeroed, 0x5C, size);  // dirty, for the next round's blocks
+        mprCollect();
+    }
+}
+
+TEST_F(CollectorTest, AManagerIsRefusedOnABlockAllocatedWithoutOne)
+{
+    void *plain = mprAllocMem(16, MPR_ALLOC_ZERO);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(mprSetManager(plain, recordingManager), nullptr);
+    mprAddRoot(plain);
+    mprCollect();
+    mprRemoveRoot(plain);
+    mprCollect();
+    EXPECT_TRUE(managerCalls[plain].empty()) << "the refused manager must never run, to mark or to free";
+    EXPECT_EQ(mprGetBlockCount(), baseline_) << "the block is still collected";
+
+    void *managed = mprAllocMem(16, MPR_ALLOC_MANAGER);
+    ASSERT_NE(managed, nullptr);
+    EXPECT_EQ(mprSetManager(managed, recordingManager), managed);
+    mprCollect();
+    EXPECT_EQ(count(managed, MPR_MANAGE_FREE), 1);
 }
 
 TEST_F(CollectorTest, BlocksReachedThroughTheServerLive)
@@ -214,12 +260,11 @@ int collectingDirective(MaState *, const char *, const char *)
 
 TEST_F(CollectorTest, ACollectionInsideAHandlerWaitsForTheLineToEnd)
 {
-    auto dir = std::filesystem::temp_directory_path() / "qxserver-collect-in-handler.conf";
-    { std::ofstream(dir) << "Test.Collect\nMarker after\n"; }
+    qxtest::TempDir dir("qxserver-collect");
+    qxtest::writeFile(dir.path() / "server.conf", "Test.Collect\nMarker after\n");
     maAddDirective(server_, "Test.Collect", collectingDirective);
-    EXPECT_EQ(maParseConfig(server_, dir.string().c_str()), 0);
+    EXPECT_EQ(maParseConfig(server_, dir.file("server.conf").c_str()), 0);
     EXPECT_EQ(count(madeInHandler, MPR_MANAGE_FREE), 1) << "freed by the collection at the end of the parse";
-    std::filesystem::remove(dir);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The configuration parser: splitting lines, comments, unknown directives,
 // the server's own directives and what they record, failing lines, and bad
 // input that must give a clear error and never a crash.
+#include <algorithm>
+
 #include "support/server_fixture.h"
 #include "support/test_directives.h"
 
@@ -93,6 +95,14 @@ TEST_F(ParserTest, AFailingLineStopsTheParse)
     EXPECT_EQ(maGetFailure(server_), nullptr) << "a new parse starts afresh";
 }
 
+TEST_F(ParserTest, ADirectiveFailingWithTheUnreadableCodeIsNoUnreadableFile)
+{
+    EXPECT_EQ(parse("Test.Result " + std::to_string(MA_ERR_CANT_READ) + "\n"), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 0);
+    ASSERT_NE(maGetFailure(server_), nullptr);
+    EXPECT_STREQ(maGetFailure(server_)->directive, "Test.Result");
+}
+
 TEST_F(ParserTest, UndefinedDirectivesAreUnknown)
 {
     mprAddKey(server_->directives, "Listen", nullptr);
@@ -165,10 +175,12 @@ TEST_F(ParserTest, MissingOrUnreadableConfiguration)
 {
     const std::string missing = pathText("absent.conf");
     EXPECT_EQ(maParseConfig(server_, missing.c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 1);
     EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + missing +
                                               "\": there is no such file; check the path"});
     std::filesystem::create_directories(path("folder.conf"));
     EXPECT_EQ(maParseConfig(server_, pathText("folder.conf").c_str()), MA_ERR_CANT_READ);
+    EXPECT_EQ(maConfigUnreadable(server_), 1);
     EXPECT_EQ(log(), std::vector<std::string>{"error: Cannot open configuration file \"" + pathText("folder.conf") +
                                               "\": it is a folder; name the configuration file inside it"});
     EXPECT_EQ(maParseConfig(server_, nullptr), MA_ERR_BAD_ARGS);
@@ -196,6 +208,14 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
                              "  SSLCertificateKeyFile k.pem\n  ServerName one\n</VirtualHost>\n";
     write("server.conf", text);
     const std::string conf = pathText("server.conf");
+    ASSERT_EQ(maParseConfig(server_, conf.c_str()), 0) << failure();
+    const std::vector<std::string> cleanListens = listens();
+    const std::vector<std::string> cleanServer = applied(-1);
+    const std::vector<std::string> cleanHost = applied(0);
+    const std::string cleanHome = maHostAt(server_, 0)->home;
+    // Directives that read their argument with maTokenize, which cannot tell out of
+    // memory from a missing argument: their -8 stands for the failed allocation.
+    const std::vector<std::string> tokenizing = {"Listen", "ServerName"};
     int n = 1;
     for (; n < 1000; n++) {
         mprSetAllocFault(n);
@@ -210,9 +230,23 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
             EXPECT_EQ(result, 0) << failure();
             break;
         }
-        // maTokenize cannot tell out of memory from a missing argument, so -8 may stand for it.
-        EXPECT_TRUE(result == 0 || result == MA_ERR_MEMORY || result == MA_ERR_BAD_ARGS)
-            << "allocation " << n << ": " << result << " " << failure();
+        const MaFailure *failed = maGetFailure(server_);
+        if (result == 0) {
+            // An allocation the parse can do without: what it applied must not differ at all.
+            EXPECT_EQ(listens(), cleanListens) << "allocation " << n;
+            EXPECT_EQ(applied(-1), cleanServer) << "allocation " << n;
+            EXPECT_EQ(applied(0), cleanHost) << "allocation " << n;
+            ASSERT_EQ(maHostCount(server_), 1) << "allocation " << n;
+            EXPECT_EQ(maHostAt(server_, 0)->home, cleanHome) << "allocation " << n;
+        } else if (result == MA_ERR_BAD_ARGS) {
+            ASSERT_NE(failed, nullptr) << "allocation " << n;
+            ASSERT_NE(failed->directive, nullptr) << "allocation " << n;
+            EXPECT_NE(std::find(tokenizing.begin(), tokenizing.end(), failed->directive), tokenizing.end())
+                << "allocation " << n << ": only a tokenized argument may turn out of memory into -8, not "
+                << failed->directive;
+        } else {
+            EXPECT_EQ(result, MA_ERR_MEMORY) << "allocation " << n << ": " << failure();
+        }
     }
     EXPECT_GT(n, 20) << "the parse makes more allocations than that";
     EXPECT_LT(n, 1000);

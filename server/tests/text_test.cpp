@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace {
 
@@ -105,9 +107,8 @@ TEST_F(TextTest, JoiningKeepsAbsolutePathsAndDropsDot)
 
 TEST_F(TextTest, MakeDirCreatesParentsAndExistenceIsTold)
 {
-    auto root = std::filesystem::temp_directory_path() /
-                ("qxserver-dirs-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::string deep = (root / "a" / "b" / "c").string();
+    qxtest::TempDir root("qxserver-dirs");
+    std::string deep = (root.path() / "a" / "b" / "c").string();
     EXPECT_EQ(mprPathExists(deep.c_str(), MPR_PATH_EXISTS), 0);
     EXPECT_LT(mprMakeDir(deep.c_str(), 0755, -1, -1, 0), 0) << "without parents";
     EXPECT_EQ(mprMakeDir(deep.c_str(), 0755, -1, -1, 1), 0);
@@ -115,7 +116,6 @@ TEST_F(TextTest, MakeDirCreatesParentsAndExistenceIsTold)
     EXPECT_EQ(mprPathExists(deep.c_str(), MPR_PATH_READABLE), 1);
     EXPECT_EQ(mprMakeDir(deep.c_str(), 0755, -1, -1, 1), 0) << "an existing folder is fine";
     EXPECT_EQ(mprPathExists("", MPR_PATH_EXISTS), 0);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ deb=$(find "$work" -maxdepth 1 -name '*.deb')
 [ -n "$deb" ] || fail "no .deb made"
 
 contents=$(dpkg-deb --contents "$deb")
-for file in bin/qxconf include/qxini/ini.h libqxini.a 'libqxini.so.0.[0-9.]*$' 'libqxini.so.0 ->' \
+for file in bin/qxconf bin/qxini include/qxini/ini.h libqxini.a 'libqxini.so.0.[0-9.]*$' 'libqxini.so.0 ->' \
             cmake/qxini/qxiniConfig.cmake cmake/qxini/qxiniTargets.cmake pkgconfig/qxini.pc \
             'qxconf/mod_qxconf.so' 'qxconf/libqxserver.so'; do
   grep -q -- "$file" <<<"$contents" || fail "the package lacks $file"

@@ -1,49 +1,13 @@
-// Temporary folders, file helpers and the failing allocator of the INI tests.
+// The failing allocator of the INI tests.
 #include "support/fixtures.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <unordered_set>
 
 #include "qxini/ini.h"
 
 namespace qxtest {
-
-TempDir::TempDir() {
-    std::random_device device;
-    std::mt19937_64 random(device());
-    for (;;) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("qxini-test-" + std::to_string(random() % 100000000));
-        std::error_code error;
-        if (std::filesystem::create_directory(candidate, error)) {
-            path_ = candidate;
-            return;
-        }
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
-
-std::string TempDir::file(const std::string &name) const { return (path_ / name).string(); }
-
-void writeFile(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 namespace {
 

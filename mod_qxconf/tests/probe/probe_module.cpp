@@ -5,6 +5,7 @@
 //   QX.Probe.FailAlloc N                         the Nth INI allocation from here fails
 //   QX.Probe.FailWrites                          every write of a save fails
 //   QX.Probe.FailCollected N                     the Nth collected allocation from here fails
+//   QX.Probe.CountLive                           notes the INI blocks alive at this line
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,12 @@ int failWritesDirective(MaState *, const char *, const char *)
     return 0;
 }
 
+int countLiveDirective(MaState *, const char *, const char *)
+{
+    controls.liveAtCount = controls.liveBlocks;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" QX_MODULE_EXPORT int maQxConfProbeInit(Http *http, MprModule *module)
@@ -119,5 +126,6 @@ extern "C" QX_MODULE_EXPORT int maQxConfProbeInit(Http *http, MprModule *module)
     maAddDirective(server, "QX.Probe.FailAlloc", failAllocDirective);
     maAddDirective(server, "QX.Probe.FailWrites", failWritesDirective);
     maAddDirective(server, "QX.Probe.FailCollected", failCollectedDirective);
+    maAddDirective(server, "QX.Probe.CountLive", countLiveDirective);
     return 0;
 }

@@ -2,10 +2,7 @@
 // directives and views of the parse.
 #include "support/harness.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
+#include <qxtest/server_views.h>
 
 namespace qxtest {
 namespace {
@@ -35,32 +32,7 @@ int recordingHandler(MaState *state, const char *key, const char *value)
     return entry.original ? entry.original(state, key, value) : 0;
 }
 
-std::filesystem::path freshDir()
-{
-    static std::atomic<unsigned> serial{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("qxconf-module-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
-
-std::string readFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::filesystem::path &path, const std::string &bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::ostream &operator<<(std::ostream &out, const LogLine &line)
 {
@@ -77,7 +49,8 @@ void ModuleTest::SetUp()
 {
     wrapped.clear();
     recorded.clear();
-    dir_ = freshDir();
+    folder_ = std::make_unique<TempDir>("qxconf-module");
+    dir_ = folder_->path();
     server_ = maCreateServer();
     ASSERT_NE(server_, nullptr);
     maSetModuleDir(server_, QX_MODULE_DIR);
@@ -88,8 +61,7 @@ void ModuleTest::TearDown()
     if (server_) {
         maDestroyServer(server_);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    folder_.reset();
 }
 
 std::string ModuleTest::pathText(const std::string &name) const
@@ -129,8 +101,7 @@ void ModuleTest::undefine(const std::string &name)
 std::vector<LogLine> ModuleTest::log(bool withTraces) const
 {
     std::vector<LogLine> lines;
-    for (int i = 0; i < maLogCount(server_); i++) {
-        const MaLogRecord *record = maLogAt(server_, i);
+    for (const MaLogRecord *record : logRecords(server_)) {
         if (withTraces || record->kind != MA_LOG_TRACE) {
             lines.push_back({record->kind, record->level, record->message ? record->message : ""});
         }
@@ -161,11 +132,7 @@ bool ModuleTest::logged(const LogLine &line) const
 
 std::vector<std::string> ModuleTest::listens() const
 {
-    std::vector<std::string> endpoints;
-    for (int i = 0; i < maListenCount(server_); i++) {
-        endpoints.push_back(maListenAt(server_, i)->endpoint);
-    }
-    return endpoints;
+    return listenEndpoints(server_);
 }
 
 std::vector<std::string> ModuleTest::hostEndpoints() const

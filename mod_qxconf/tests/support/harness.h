@@ -7,17 +7,17 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace qxtest {
-
-std::string readFile(const std::filesystem::path &path);
-void writeFile(const std::filesystem::path &path, const std::string &bytes);
 
 struct LogLine {
     int kind;
@@ -80,7 +80,8 @@ protected:
     const std::vector<Call> &calls() const;
 
     MaServer *server_ = nullptr;
-    std::filesystem::path dir_;
+    std::unique_ptr<TempDir> folder_;
+    std::filesystem::path dir_;  // folder_'s path
 };
 
 }  // namespace qxtest

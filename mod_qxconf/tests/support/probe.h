@@ -11,6 +11,7 @@ struct ProbeControls {
     std::int64_t allocations;   // allocations and resizes attempted
     std::int64_t failAt;        // the allocation (counted from when it was set) that fails; 0: none
     int failWrites;             // every write of a save fails
+    std::int64_t liveAtCount;   // liveBlocks when QX.Probe.CountLive last ran
 };
 
 inline constexpr const char *probeStageName = "qxConfProbe";

@@ -29,9 +29,11 @@ extern "C" {
 
 typedef void (*MprManager)(void *block, int flags);
 
-/* A new collected block, or none when memory runs out (or the fault hook fires). */
+/* A new collected block, or none when memory runs out (or the fault hook fires).
+ * Without MPR_ALLOC_ZERO the block holds a fill pattern, not zeros. */
 QX_SERVER_API void *mprAllocMem(size_t size, int flags);
-/* Installs the block's manager; returns the block. */
+/* Installs the block's manager; returns the block. A block allocated without
+ * MPR_ALLOC_MANAGER takes none: the call logs an error and returns none. */
 QX_SERVER_API void *mprSetManager(void *block, MprManager manager);
 /* Marks a collected block as reachable (none and non-collected pointers are ignored). */
 QX_SERVER_API void mprMarkBlock(const void *block);

@@ -13,6 +13,7 @@
 
 namespace qx::platform {
 
+// Reading files: streams.cpp, the same everywhere, over the two stream calls below.
 // An open file for reading; none when it cannot be opened or is a folder.
 struct File;
 File *openForReading(const char *path);

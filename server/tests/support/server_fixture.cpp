@@ -1,18 +1,9 @@
 // The server test fixture: temp folders, the server's life, views of a parse.
 #include "support/server_fixture.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
+#include <qxtest/server_views.h>
 
 namespace qxtest {
-
-void writeBytes(const std::filesystem::path &path, const std::string &bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string describe(const MaLogRecord &record)
 {
@@ -30,11 +21,8 @@ std::string describe(const MaLogRecord &record)
 
 void ServerTest::SetUp()
 {
-    static std::atomic<unsigned> serial{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qxserver-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(dir_);
+    folder_ = std::make_unique<TempDir>("qxserver-test");
+    dir_ = folder_->path();
     server_ = maCreateServer();
     ASSERT_NE(server_, nullptr);
 }
@@ -43,8 +31,7 @@ void ServerTest::TearDown()
 {
     maDestroyServer(server_);
     EXPECT_EQ(mprGetBlockCount(), 0) << "the last server frees every block";
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    folder_.reset();
 }
 
 std::string ServerTest::joined(const std::string &name) const
@@ -66,19 +53,15 @@ int ServerTest::parse(const std::string &text)
 std::vector<std::string> ServerTest::log() const
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < maLogCount(server_); i++) {
-        lines.push_back(describe(*maLogAt(server_, i)));
+    for (const MaLogRecord *record : logRecords(server_)) {
+        lines.push_back(describe(*record));
     }
     return lines;
 }
 
 std::vector<std::string> ServerTest::listens() const
 {
-    std::vector<std::string> endpoints;
-    for (int i = 0; i < maListenCount(server_); i++) {
-        endpoints.push_back(maListenAt(server_, i)->endpoint);
-    }
-    return endpoints;
+    return listenEndpoints(server_);
 }
 
 std::vector<std::string> ServerTest::applied(int host) const

@@ -4,16 +4,17 @@
 #define QXSERVER_TESTS_SERVER_FIXTURE_H
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
+#include <qxtest/files.h>
 
 namespace qxtest {
-
-void writeBytes(const std::filesystem::path &path, const std::string &bytes);
 
 // "error: message", "warning: message" or "trace 7: message".
 std::string describe(const MaLogRecord &record);
@@ -27,7 +28,7 @@ protected:
     std::string pathText(const std::string &name) const { return path(name).string(); }
     // The folder as the server writes it when it joins a name to it.
     std::string joined(const std::string &name) const;
-    void write(const std::string &name, const std::string &bytes) const { writeBytes(path(name), bytes); }
+    void write(const std::string &name, const std::string &bytes) const { writeFile(path(name), bytes); }
 
     // Writes text to "server.conf" and parses it; maParseConfig's result.
     int parse(const std::string &text);
@@ -39,7 +40,8 @@ protected:
     std::string failure() const;  // "directive result line", or "" when none
 
     MaServer *server_ = nullptr;
-    std::filesystem::path dir_;
+    std::unique_ptr<TempDir> folder_;
+    std::filesystem::path dir_;  // folder_'s path
 };
 
 }  // namespace qxtest

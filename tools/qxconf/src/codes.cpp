@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include <qxini/ini.h>
-#include <qxserver/config.h>
+#include <qxserver/runner.h>
 
 namespace qxconf {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <qxserver/config.h>
+#include <qxserver/runner.h>
 
 namespace qxconf {
 

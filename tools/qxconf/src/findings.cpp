@@ -76,8 +76,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
 {
     Findings findings;
     const MaFailure *failure = maGetFailure(server);
-    // A directive may fail with the same number as an unreadable file; only a failure of no directive is one.
-    findings.unreadable = result == MA_ERR_CANT_READ && !(failure && failure->directive);
+    findings.unreadable = maConfigUnreadable(server) == 1;
     bool lastShown = false;
     for (int i = 0; i < maLogCount(server); i++) {
         const MaLogRecord &record = *maLogAt(server, i);

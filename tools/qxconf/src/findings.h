@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <qxserver/config.h>
+#include <qxserver/runner.h>
 
 #include "disk_changes.h"
 #include "report.h"

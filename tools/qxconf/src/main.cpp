@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <qxserver/runner.h>
 #include <qxserver/server.h>
 
 #include "disk_changes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <qxserver/config.h>
+#include <qxserver/runner.h>
 
 namespace qxconf {
 

@@ -18,6 +18,7 @@ namespace {
 
 using nlohmann::json;
 using qxtest::Outcome;
+using qxtest::shellQuoted;
 namespace fs = std::filesystem;
 
 constexpr const char *threeHosts =
@@ -254,7 +255,7 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     confPath_ = conf(c.conf);
     const std::string iniBefore = c.ini;
 
-    Outcome text = run("check " + c.options + " " + quoted(confPath_));
+    Outcome text = run("check " + c.options + " " + shellQuoted(confPath_));
     EXPECT_EQ(text.status, c.status) << text.err;
     std::vector<std::string> err = linesOf(text.err);
     auto next = err.begin();
@@ -279,7 +280,7 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     if (!c.ini.empty()) write("site.ini", iniBefore);
     std::error_code ignored;
     fs::remove_all(dir_ / "new", ignored);
-    Outcome structured = run("check --json " + c.options + " " + quoted(confPath_));
+    Outcome structured = run("check --json " + c.options + " " + shellQuoted(confPath_));
     EXPECT_EQ(structured.status, c.status);
     EXPECT_EQ(structured.err, "");
     json doc = json::parse(structured.out);

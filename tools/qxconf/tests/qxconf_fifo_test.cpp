@@ -13,6 +13,8 @@
 
 namespace {
 
+using qxtest::shellQuoted;
+
 constexpr int timedOut = 124;  // timeout(1)'s exit status
 
 class QxconfFifoTest : public qxtest::QxconfTest {
@@ -20,9 +22,9 @@ protected:
     // qxconf check of path under timeout(1): its exit status and its stderr.
     std::pair<int, std::string> check(const std::string &path)
     {
-        const std::string command = "timeout 30 " + quoted((bin_ / "qxconf").string()) + " check " + quoted(path) +
-                                    " >" + quoted((dir_ / "out.txt").string()) + " 2>" +
-                                    quoted((dir_ / "err.txt").string());
+        const std::string command = "timeout 30 " + shellQuoted((bin_ / "qxconf").string()) + " check " + shellQuoted(path) +
+                                    " >" + shellQuoted((dir_ / "out.txt").string()) + " 2>" +
+                                    shellQuoted((dir_ / "err.txt").string());
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qxtest::readAll(dir_ / "err.txt")};
     }

@@ -15,6 +15,7 @@
 namespace {
 
 using qxtest::Outcome;
+using qxtest::shellQuoted;
 using qxtest::QxconfTest;
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ constexpr const char *goodConf =
 TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
 {
     std::string path = conf(goodConf);
-    Outcome result = run("check " + quoted(path));
+    Outcome result = run("check " + shellQuoted(path));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("listen:\n    80  # " + path + ":2\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host 10.0.0.1:443:  # " + path + ":5\n"), std::string::npos) << result.out;
@@ -41,9 +42,9 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_NE(result.err.find(path + ":4: warning: a warning\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("a trace"), std::string::npos) << "traces are off by default";
 
-    Outcome traced = run("check --log-level 7 " + quoted(path));
+    Outcome traced = run("check --log-level 7 " + shellQuoted(path));
     EXPECT_NE(traced.err.find(path + ":3: trace: a trace\n"), std::string::npos) << traced.err;
-    Outcome low = run("check --log-level 6 " + quoted(path));
+    Outcome low = run("check --log-level 6 " + shellQuoted(path));
     EXPECT_EQ(low.status, 0) << low.err;
     EXPECT_NE(low.err.find(path + ":4: warning: a warning\n"), std::string::npos) << low.err;
     EXPECT_EQ(low.err.find("a trace"), std::string::npos);
@@ -58,7 +59,7 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
 TEST_F(QxconfTest, AFailedLineExitsWithOne)
 {
     std::string path = conf("LoadModule probeModule mod_probe\nProbe.Fail badly\nListen 80\n");
-    Outcome result = run("check " + quoted(path));
+    Outcome result = run("check " + shellQuoted(path));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(path + ":2: error: probe fails with badly\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Fail\" failed with result -42\n"),
@@ -68,7 +69,7 @@ TEST_F(QxconfTest, AFailedLineExitsWithOne)
 
     // -2 is also the parser's "cannot read": from a directive it is still a failed line.
     path = conf("LoadModule probeModule mod_probe\nProbe.Return -2\n");
-    result = run("check " + quoted(path));
+    result = run("check " + shellQuoted(path));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Return\" failed with result -2\n"),
               std::string::npos)
@@ -81,9 +82,19 @@ struct UsageCase {
     const char *name;
     std::string arguments;
     int status;
-    std::string inOut;  // expected in stdout
-    std::string inErr;  // expected in stderr
+    std::string inOut;  // expected in stdout; empty: nothing is written there
+    std::string inErr;  // expected in stderr; empty: nothing is written there
 };
+
+// The stream holds needle, or is empty when there is no needle.
+void expectHolds(const std::string &stream, const std::string &needle)
+{
+    if (needle.empty()) {
+        EXPECT_EQ(stream, "");
+    } else {
+        EXPECT_NE(stream.find(needle), std::string::npos) << stream;
+    }
+}
 
 class QxconfUsageTest : public QxconfTest, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -96,8 +107,8 @@ TEST_P(QxconfUsageTest, ExitStatusAndMessage)
     }
     Outcome result = run(arguments);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
-    EXPECT_NE(result.out.find(c.inOut), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find(c.inErr), std::string::npos) << result.err;
+    expectHolds(result.out, c.inOut);
+    expectHolds(result.err, c.inErr);
 }
 
 const UsageCase usageCases[] = {
@@ -123,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases)
 TEST_F(QxconfTest, DumpNestsTheDirectivesInTheirHosts)
 {
     std::string path = conf(goodConf);
-    Outcome result = run("dump " + quoted(path));
+    Outcome result = run("dump " + shellQuoted(path));
     EXPECT_EQ(result.status, 0) << result.err;
     std::vector<std::string> lines;
     std::istringstream in(result.out);
@@ -149,7 +160,7 @@ TEST_F(QxconfTest, JsonHasTheWholeParse)
 {
     std::string path = conf(goodConf);
     for (const char *command : {"check", "dump"}) {
-        Outcome result = run(std::string(command) + " --json --log-level 9 " + quoted(path));
+        Outcome result = run(std::string(command) + " --json --log-level 9 " + shellQuoted(path));
         EXPECT_EQ(result.status, 0);
         nlohmann::json doc = nlohmann::json::parse(result.out);
         EXPECT_EQ(doc["ok"], true);
@@ -179,7 +190,7 @@ TEST_F(QxconfTest, JsonHasTheWholeParse)
 TEST_F(QxconfTest, JsonOfAFailureAndOfBytesThatAreNotUtf8)
 {
     std::string path = conf("ServerName caf\xE9\nLoadModule probeModule mod_probe\nProbe.Fail x\n");
-    Outcome result = run("check --json " + quoted(path));
+    Outcome result = run("check --json " + shellQuoted(path));
     EXPECT_EQ(result.status, 1);
     nlohmann::json doc = nlohmann::json::parse(result.out);
     EXPECT_EQ(doc["ok"], false);
@@ -212,7 +223,7 @@ TEST_F(QxconfTest, ModuleFoldersAreSearchedInOrder)
     std::string path = conf("LoadModule probeModule mod_elsewhere\nProbe.Log -1 loaded\n");
 
     setEnvironment("QXCONF_MODULE_PATH", nullptr);
-    Outcome missing = run("check --module-path " + quoted((dir_ / "first").string()) + " " + quoted(path));
+    Outcome missing = run("check --module-path " + shellQuoted((dir_ / "first").string()) + " " + shellQuoted(path));
     EXPECT_EQ(missing.status, 1);
     // --module-path, then the configuration's folder, the installed module folder and qxconf's own.
     std::string sep(1, static_cast<char>(fs::path::preferred_separator));
@@ -226,12 +237,12 @@ TEST_F(QxconfTest, ModuleFoldersAreSearchedInOrder)
               std::string::npos)
         << missing.err;
 
-    Outcome given = run("check --module-path " + quoted((dir_ / "mods").string()) + " " + quoted(path));
+    Outcome given = run("check --module-path " + shellQuoted((dir_ / "mods").string()) + " " + shellQuoted(path));
     EXPECT_EQ(given.status, 0) << given.err;
     EXPECT_NE(given.err.find(path + ":2: warning: loaded"), std::string::npos) << given.err;
 
     setEnvironment("QXCONF_MODULE_PATH", (dir_ / "mods").string().c_str());
-    Outcome fromEnvironment = run("check " + quoted(path));
+    Outcome fromEnvironment = run("check " + shellQuoted(path));
     setEnvironment("QXCONF_MODULE_PATH", nullptr);
     EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
 }
@@ -240,14 +251,14 @@ TEST_F(QxconfTest, ColourOnlyWhenAskedOrOnATerminal)
 {
     std::string path = conf("LoadModule probeModule mod_probe\nProbe.Log -1 a warning\nProbe.Fail x\n");
     const std::string red = "\033[1;31merror:\033[0m";
-    EXPECT_EQ(run("check " + quoted(path)).err.find('\033'), std::string::npos) << "stderr is a file here";
-    EXPECT_EQ(run("check --color=never " + quoted(path)).err.find('\033'), std::string::npos);
-    Outcome always = run("check --color=always " + quoted(path));
+    EXPECT_EQ(run("check " + shellQuoted(path)).err.find('\033'), std::string::npos) << "stderr is a file here";
+    EXPECT_EQ(run("check --color=never " + shellQuoted(path)).err.find('\033'), std::string::npos);
+    Outcome always = run("check --color=always " + shellQuoted(path));
     EXPECT_NE(always.err.find(path + ":3: " + red + " probe fails with x"), std::string::npos) << always.err;
     EXPECT_NE(always.err.find("\033[1;35mwarning:\033[0m a warning"), std::string::npos) << always.err;
     // NO_COLOR turns off the automatic choice only.
     setEnvironment("NO_COLOR", "1");
-    EXPECT_NE(run("check --color=always " + quoted(path)).err.find(red), std::string::npos);
+    EXPECT_NE(run("check --color=always " + shellQuoted(path)).err.find(red), std::string::npos);
     setEnvironment("NO_COLOR", nullptr);
 }
 

@@ -1,48 +1,28 @@
 // The qxini command run for real on small INI files: what it prints, the
 // file afterwards and the exit status of every sub-command.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <qxtest/command.h>
+#include <qxtest/files.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The console of the Windows build writes CR LF; the tests compare LF.
-std::string withoutReturns(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
+using qxtest::Outcome;
+using qxtest::shellQuoted;
 
 class Qxini : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<unsigned> serial{0};
-        dir_ = fs::temp_directory_path() /
-               ("qxini-cmd-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                std::to_string(serial++));
-        fs::create_directories(dir_);
+        folder_ = std::make_unique<qxtest::TempDir>("qxini-cmd");
+        dir_ = folder_->path();
         // ctest runs the tests in the build folder, whose bin holds the command.
         exe_ = fs::absolute(fs::path("bin") / "qxini");
 #ifdef _WIN32
@@ -50,43 +30,21 @@ protected:
 #endif
         ASSERT_TRUE(fs::exists(exe_)) << exe_;
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { folder_.reset(); }
 
     std::string file(const std::string &name, const std::string &bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        qxtest::writeFile(dir_ / name, bytes);
         return path(name);
     }
     std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const { return readBytes(dir_ / name); }
+    std::string read(const std::string &name) const { return qxtest::readFile(dir_ / name); }
 
-    Outcome run(const std::string &arguments) {
-        std::string command;
-#ifdef _WIN32
-        command += '"';  // cmd.exe strips one pair of quotes around the whole line
-#endif
-        command.append(quoted(exe_.string())).append(" ").append(arguments);
-        command.append(" >").append(quoted(path("out.txt")));
-        command.append(" 2>").append(quoted(path("err.txt")));
-#ifdef _WIN32
-        command += '"';
-#endif
-        int status = std::system(command.c_str());
-#ifdef _WIN32
-        // Under a loaded wine, cmd.exe now and then fails to start a program that
-        // is there ("Can't recognize", 9009): that is the shell, not the command.
-        for (int retry = 0; status == 9009 && retry < 3; ++retry) status = std::system(command.c_str());
-#else
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        return {status, withoutReturns(read("out.txt")), withoutReturns(read("err.txt"))};
-    }
+    Outcome run(const std::string &arguments) { return qxtest::runCommand(exe_, arguments, dir_); }
 
-    static std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
-    fs::path dir_;
+    std::unique_ptr<qxtest::TempDir> folder_;
+
+    fs::path dir_;  // folder_'s path
     fs::path exe_;
 };
 
@@ -129,7 +87,7 @@ TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
     };
     for (const Case &c : cases) {
         std::string arguments = c.arguments;
-        arguments.replace(arguments.find("FILE"), 4, quoted(ini));
+        arguments.replace(arguments.find("FILE"), 4, shellQuoted(ini));
         const Outcome result = run(arguments);
         std::string err = c.err;
         if (const std::size_t at = err.find("FILE"); at != std::string::npos) err.replace(at, 4, ini);
@@ -142,65 +100,65 @@ TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
 
 TEST_F(Qxini, JsonGivesTypedValuesAndLists) {
     const std::string ini = file("site.ini", site);
-    nlohmann::json value = nlohmann::json::parse(run("get --json --uint " + quoted(ini) + " Server Port").out);
+    nlohmann::json value = nlohmann::json::parse(run("get --json --uint " + shellQuoted(ini) + " Server Port").out);
     EXPECT_EQ(value["value"], 8080);
-    value = nlohmann::json::parse(run("get --json --bool " + quoted(ini) + " Server Debug").out);
+    value = nlohmann::json::parse(run("get --json --bool " + shellQuoted(ini) + " Server Debug").out);
     EXPECT_EQ(value["value"], true);
-    Outcome absent = run("get --json " + quoted(ini) + " Server Missing");
+    Outcome absent = run("get --json " + shellQuoted(ini) + " Server Missing");
     EXPECT_EQ(absent.status, 1);
     EXPECT_TRUE(nlohmann::json::parse(absent.out)["value"].is_null());
     EXPECT_EQ(absent.err, "");
-    value = nlohmann::json::parse(run("list --json " + quoted(ini)).out);
+    value = nlohmann::json::parse(run("list --json " + shellQuoted(ini)).out);
     EXPECT_EQ(value["sections"], nlohmann::json::array({"Hosts", "Server"}));
-    value = nlohmann::json::parse(run("list --json " + quoted(ini) + " Hosts").out);
+    value = nlohmann::json::parse(run("list --json " + shellQuoted(ini) + " Hosts").out);
     EXPECT_EQ(value["keys"], nlohmann::json::array({"h1"}));
-    Outcome missing = run("list --json " + quoted(path("none.ini")));
+    Outcome missing = run("list --json " + shellQuoted(path("none.ini")));
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(nlohmann::json::parse(missing.out)["error"].get<std::string>().find("QX-INI error -22"), std::string::npos);
 }
 
 TEST_F(Qxini, ListPrintsSectionsOrKeys) {
     const std::string ini = file("site.ini", site);
-    EXPECT_EQ(run("list " + quoted(ini)).out, "Hosts\nServer\n");
-    const Outcome keys = run("list " + quoted(ini) + " server");
+    EXPECT_EQ(run("list " + shellQuoted(ini)).out, "Hosts\nServer\n");
+    const Outcome keys = run("list " + shellQuoted(ini) + " server");
     EXPECT_EQ(keys.status, 0);
     EXPECT_EQ(keys.out, "Bad\nDebug\nPort\nRoot\nSize\n");
-    const Outcome absent = run("list " + quoted(ini) + " Nowhere");
+    const Outcome absent = run("list " + shellQuoted(ini) + " Nowhere");
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.err, "qxini: section \"Nowhere\" in " + ini + " is absent\n");
 }
 
 TEST_F(Qxini, SetAndDelKeepTheLayout) {
     const std::string ini = file("site.ini", "; site\n[Server]\n  Port   =   80\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n");
-    Outcome result = run("set " + quoted(ini) + " Server Port 8080");
+    Outcome result = run("set " + shellQuoted(ini) + " Server Port 8080");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read("site.ini"), "; site\n[Server]\n  Port   =   8080\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n");
-    EXPECT_EQ(run("set " + quoted(ini) + " Server Name main").status, 0);
-    EXPECT_EQ(run("set " + quoted(ini) + " New Key \"two words\"").status, 0);
+    EXPECT_EQ(run("set " + shellQuoted(ini) + " Server Name main").status, 0);
+    EXPECT_EQ(run("set " + shellQuoted(ini) + " New Key \"two words\"").status, 0);
     // New keys follow the last key line of their section and take the
     // spelling of the file's first key line.
     EXPECT_EQ(read("site.ini"),
               "; site\n[Server]\n  Port   =   8080\n  Name   =   main\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n\n"
               "[New]\n  Key   =   two words\n");
-    EXPECT_EQ(run("del " + quoted(ini) + " Hosts h1").status, 0);
-    EXPECT_EQ(run("del " + quoted(ini) + " New").status, 0);
+    EXPECT_EQ(run("del " + shellQuoted(ini) + " Hosts h1").status, 0);
+    EXPECT_EQ(run("del " + shellQuoted(ini) + " New").status, 0);
     EXPECT_EQ(read("site.ini"), "; site\n[Server]\n  Port   =   8080\n  Name   =   main\n\n; hosts\n[Hosts]\nh2 = Two\n\n");
     const std::string before = read("site.ini");
-    result = run("del " + quoted(ini) + " Hosts h9");
+    result = run("del " + shellQuoted(ini) + " Hosts h9");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "qxini: key \"h9\" of section \"Hosts\" in " + ini + " is absent; nothing was changed\n");
-    EXPECT_EQ(run("del " + quoted(ini) + " Nowhere").status, 1);
+    EXPECT_EQ(run("del " + shellQuoted(ini) + " Nowhere").status, 1);
     EXPECT_EQ(read("site.ini"), before);
 }
 
 TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
     const std::string ini = path("new.ini");
-    EXPECT_EQ(run("set " + quoted(ini) + " Server Port 80").status, 0);
+    EXPECT_EQ(run("set " + shellQuoted(ini) + " Server Port 80").status, 0);
     EXPECT_EQ(read("new.ini"), "[Server]\r\nPort = 80\r\n\r\n");
     file("quoted.ini", "[a]\nx = \"old value\"\n");
-    EXPECT_EQ(run("set " + quoted(path("quoted.ini")) + " a x \"new value\"").status, 0);
+    EXPECT_EQ(run("set " + shellQuoted(path("quoted.ini")) + " a x \"new value\"").status, 0);
     EXPECT_EQ(read("quoted.ini"), "[a]\nx = \"new value\"\n");
-    const Outcome empty = run("set " + quoted(ini) + " \"\" k v");
+    const Outcome empty = run("set " + shellQuoted(ini) + " \"\" k v");
     EXPECT_EQ(empty.status, 2);
     EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key, or a name that no line of an INI file can hold\n");
 }
@@ -208,36 +166,36 @@ TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
 TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {
     const std::string text = "; c\n[a]\nx = 1\ny = 2\n\n[b]\nz = 3\n";
     const std::string ini = file("site.ini", text);
-    Outcome result = run("set --dry-run " + quoted(ini) + " a x 5");
+    Outcome result = run("set --dry-run " + shellQuoted(ini) + " a x 5");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "--- " + ini + "\n+++ " + ini + "\n@@ -1,6 +1,6 @@\n ; c\n [a]\n-x = 1\n+x = 5\n y = 2\n \n [b]\n");
-    result = run("del --dry-run " + quoted(ini) + " b");
+    result = run("del --dry-run " + shellQuoted(ini) + " b");
     EXPECT_EQ(result.out, "--- " + ini + "\n+++ " + ini + "\n@@ -3,5 +3,3 @@\n x = 1\n y = 2\n \n-[b]\n-z = 3\n");
-    result = run("fmt --dry-run " + quoted(ini));
+    result = run("fmt --dry-run " + shellQuoted(ini));
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("-; c\n"), std::string::npos) << result.out;
-    EXPECT_EQ(run("set --dry-run " + quoted(ini) + " a x 1").out, "");
+    EXPECT_EQ(run("set --dry-run " + shellQuoted(ini) + " a x 1").out, "");
     EXPECT_EQ(read("site.ini"), text);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // site.ini, out.txt, err.txt
 }
 
 TEST_F(Qxini, FmtWritesTheCanonicalForm) {
     const std::string ini = file("site.ini", "; c\n[b]\nz=3\n[a]\n  x  =  1\n");
-    EXPECT_EQ(run("fmt " + quoted(ini)).status, 0);
+    EXPECT_EQ(run("fmt " + shellQuoted(ini)).status, 0);
     EXPECT_EQ(read("site.ini"), "[a]\r\nx = 1\r\n\r\n[b]\r\nz = 3\r\n\r\n");
 }
 
 TEST_F(Qxini, ReaderOptionsChangeWhatIsRead) {
     const std::string ini = file("site.ini", "top: 1\n[a]\nx: 2\ny =\nName = 'q'\nname = last\n");
-    EXPECT_EQ(run("get " + quoted(ini) + " a x").status, 1);
-    EXPECT_EQ(run("get --colon " + quoted(ini) + " a x").out, "2\n");
-    EXPECT_EQ(run("get --colon " + quoted(ini) + " \"(null)\" top").out, "1\n");
-    EXPECT_EQ(run("get " + quoted(ini) + " a y").status, 1);
-    const Outcome empty = run("get --empty-values " + quoted(ini) + " a y");
+    EXPECT_EQ(run("get " + shellQuoted(ini) + " a x").status, 1);
+    EXPECT_EQ(run("get --colon " + shellQuoted(ini) + " a x").out, "2\n");
+    EXPECT_EQ(run("get --colon " + shellQuoted(ini) + " \"(null)\" top").out, "1\n");
+    EXPECT_EQ(run("get " + shellQuoted(ini) + " a y").status, 1);
+    const Outcome empty = run("get --empty-values " + shellQuoted(ini) + " a y");
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "\n");
-    EXPECT_EQ(run("get " + quoted(ini) + " a Name").out, "last\n");
-    EXPECT_EQ(run("get --case-sensitive --single-quotes " + quoted(ini) + " a Name").out, "q\n");
+    EXPECT_EQ(run("get " + shellQuoted(ini) + " a Name").out, "last\n");
+    EXPECT_EQ(run("get --case-sensitive --single-quotes " + shellQuoted(ini) + " a Name").out, "q\n");
 }
 
 TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
@@ -257,7 +215,7 @@ TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
                                  "H1 = again\n"              // 13
                                  "[broken\n");               // 14
     const std::string defaults = file("site.ini.defaults", "[AllHosts_]\nAddress = 0.0.0.0\nPort = 80\nEnabled = False\n");
-    const Outcome result = run("lint " + quoted(ini) + " --against " + quoted(defaults));
+    const Outcome result = run("lint " + shellQuoted(ini) + " --against " + shellQuoted(defaults));
     EXPECT_EQ(result.status, 1) << result.err;
     const std::string f = ini + ":";
     EXPECT_EQ(result.out,
@@ -273,32 +231,32 @@ TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
               f + "12: warning: section \"hosts\" appears again (first at line 2); its keys are merged into it\n" +
               f + "13: warning: key \"H1\" of section \"Hosts\" appears again (first at line 3); the later value wins\n" +
               f + "14: warning: line ignored: a section header needs a name and a closing \"]\"\n");
-    const nlohmann::json json = nlohmann::json::parse(run("lint --json " + quoted(ini)).out);
+    const nlohmann::json json = nlohmann::json::parse(run("lint --json " + shellQuoted(ini)).out);
     EXPECT_EQ(json["findings"].size(), 9u);
     EXPECT_EQ(json["findings"][0]["kind"], "ignored-line");
     EXPECT_EQ(json["findings"][0]["line"], 1);
 
     const std::string clean = file("clean.ini", "; fine\n[a]\nx = 1\n\nD Line0001 = a\nD Line0002 = b\n");
-    const Outcome ok = run("lint " + quoted(clean));
+    const Outcome ok = run("lint " + shellQuoted(clean));
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "");
 }
 
 TEST_F(Qxini, UnreadableFilesAndBadUsageExitWithTwo) {
-    const Outcome missing = run("get " + quoted(path("none.ini")) + " a b");
+    const Outcome missing = run("get " + shellQuoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path was given, or no file exists at the path (QX-INI error -22)\n");
     const std::string wide = file("wide.ini", std::string("\xFF\xFE[\0a\0]\0", 8));
-    const Outcome refused = run("set " + quoted(wide) + " a b c");
+    const Outcome refused = run("set " + shellQuoted(wide) + " a b c");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "qxini: error: cannot load " + wide +
                                ": the file begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 or ANSI text (QX-INI error -3)\n");
     EXPECT_EQ(read("wide.ini"), std::string("\xFF\xFE[\0a\0]\0", 8));
-    const Outcome unwritable = run("set " + quoted(path("no/such/dir.ini")) + " a b c");
+    const Outcome unwritable = run("set " + shellQuoted(path("no/such/dir.ini")) + " a b c");
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
     EXPECT_EQ(run("frobnicate x").status, 2);
-    EXPECT_EQ(run("get " + quoted(path("none.ini"))).status, 2);
+    EXPECT_EQ(run("get " + shellQuoted(path("none.ini"))).status, 2);
 }
 
 }  // namespace

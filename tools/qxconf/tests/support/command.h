@@ -4,20 +4,19 @@
 #define QXCONF_TESTS_COMMAND_H
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <qxtest/command.h>
+#include <qxtest/files.h>
 
 namespace qxtest {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
+// The file's text with carriage returns dropped, as the command's output is compared.
 std::string readAll(const fs::path &path);
 
 class QxconfTest : public ::testing::Test {
@@ -31,14 +30,14 @@ protected:
     // Runs qxconf with the arguments (a shell command line) in the test's folder.
     Outcome run(const std::string &arguments);
 
-    std::string quoted(const std::string &path) { return "\"" + path + "\""; }
     // A name joined to the folder as the server joins it: the user's own separators are kept.
     std::string joined(const std::string &name) const
     {
         return dir_.string() + static_cast<char>(fs::path::preferred_separator) + name;
     }
 
-    fs::path dir_;
+    std::unique_ptr<TempDir> folder_;
+    fs::path dir_;  // folder_'s path
     fs::path bin_;
 };
 
