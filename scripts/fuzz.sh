@@ -54,6 +54,8 @@ for target in $targets; do
     kept=fuzz/regressions/$target/$name
     [ -e "$kept" ] && continue
     new=$((new + 1))
+    # One fault tends to give many inputs: the first few are kept and shrunk.
+    [ "$new" -gt 5 ] && continue
     cp "$finding" "$kept"
     case $name in
       crash-* | leak-*)

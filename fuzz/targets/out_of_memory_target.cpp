@@ -60,6 +60,11 @@ void runSequence(qxtest::FailingAllocator &failing, const qxtest::TempDir &dir, 
         if ((settings.writeFlags & INI_WRITE_SAFE) != 0) {
             if (qxtest::readFile(target) != kOldTarget) fail("a failed safe save changed its target");
             expectOnlyFiles(dir, {"in.ini", "target.ini"}, "a failed safe save");
+        } else if (std::filesystem::exists(target)) {
+            // Failed before it opened the target (while reading the layout to
+            // keep): nothing was truncated, so the target stays as it was.
+            if (qxtest::readFile(target) != kOldTarget) fail("a failed plain save left a changed target");
+            expectOnlyFiles(dir, {"in.ini", "target.ini"}, "a failed plain save");
         } else {
             expectOnlyFiles(dir, {"in.ini"}, "a failed plain save");
         }

@@ -21,6 +21,12 @@ bool writeBytes(std::FILE *stream, const char *bytes, std::size_t length) {
     return std::fwrite(bytes, 1, length, stream) == length;
 }
 
+bool writeRefused() { return refused(INI_IO_WRITE); }
+
+bool writeGathered(std::FILE *stream, const char *bytes, std::size_t length) {
+    return std::fwrite(bytes, 1, length, stream) == length;
+}
+
 bool flushStream(std::FILE *stream) {
     if (refused(INI_IO_FLUSH)) return false;
     return std::fflush(stream) == 0;

@@ -12,6 +12,12 @@ namespace qxini {
 // Writes all length bytes; false when the hook refuses or fewer were stored.
 bool writeBytes(std::FILE *stream, const char *bytes, std::size_t length);
 
+// For a writer that gathers many writes into one: writeRefused asks the hook
+// about one write (true when it refuses), and writeGathered stores bytes whose
+// writes were each asked about, without asking again; false when fewer were stored.
+bool writeRefused();
+bool writeGathered(std::FILE *stream, const char *bytes, std::size_t length);
+
 // Flushes the stream's buffer to the system; false on failure.
 bool flushStream(std::FILE *stream);
 

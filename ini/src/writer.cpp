@@ -80,9 +80,12 @@ extern "C" int iniWriteText(FILE *stream, const char *text) {
 
 namespace {
 
-// Builds each line of a save in one buffer, reused from line to line, and
-// writes it with its CR LF in one write; an LF inside a name or value is
-// written as CR LF, as iniWriteText writes it.
+// Builds the lines of a save one after another in one buffer and hands them
+// to the stream in large pieces; the write-fault hook is still asked about
+// every line, and when it refuses one the lines before it are written, so
+// the stream receives what one write per line would give it. An LF inside a
+// name or value is written as CR LF, as iniWriteText writes it. Every entry
+// point ends with done(), which hands over what is left.
 class LineWriter {
 public:
     explicit LineWriter(std::FILE *stream) : stream_(stream) {}
@@ -90,59 +93,90 @@ public:
     LineWriter &operator=(const LineWriter &) = delete;
     ~LineWriter() { qxini::release(buffer_); }
 
-    int blankLine() { return write(lineBreak.data(), lineBreak.size()); }
+    int blankLine() { return raw(lineBreak); }
 
-    // Bytes written as they are, without a line break (0 or -28).
-    int raw(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+    // Bytes written as they are, without a line break (0, -12 or -28).
+    int raw(std::string_view bytes) {
+        const int started = start(bytes.size());
+        if (started < 0) return started;
+        std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        return commit();
+    }
 
     // 0, -12 or -28.
     int header(std::string_view name) {
-        if (!start(name.size() + 2)) return INI_ERR_NOMEM;
+        const int started = start(name.size() + 2);
+        if (started < 0) return started;
         put('[');
-        putText(name);
+        putPlain(name);  // headerCarries has refused line breaks
         put(']');
         return finish();
     }
 
     // The line key, separator, value (enclosed in quote when it is not 0).
     int item(std::string_view key, std::string_view sep, std::string_view value, int quote) {
-        if (!start(key.size() + sep.size() + value.size() + 2)) return INI_ERR_NOMEM;
-        putText(key);
-        putText(sep);
+        const int started = start(key.size() + sep.size() + value.size() + 2);
+        if (started < 0) return started;
+        putPlain(key);  // keyCarries has refused line breaks
+        putPlain(sep);
         putQuoted(value, quote);
         return finish();
     }
 
-    // Room for the continuation lines of a key with parts of up to room
-    // bytes; false when memory runs out. Then parts are written with part.
+    // Room for one continuation line of a key with parts of up to room bytes,
+    // taken before the first part, so that no part runs out of memory; false
+    // when memory runs out. Then parts are written with part.
     bool startParts(std::string_view key, std::string_view sep, std::size_t room) {
-        constexpr std::size_t numberRoom = 20;
-        if (!start(key.size() + partMarker.size() + numberRoom + sep.size() + room + 2)) return false;
-        putText(key);
-        putText(partMarker);
-        partStart_ = used_;
-        return true;
+        return reserve(partLineLength(key, sep, room));
     }
-    // One continuation line: the key and marker put by startParts, the part
-    // number of at least four digits, separator and the part (enclosed in
-    // quote when it is not 0).
-    int part(unsigned number, std::string_view sep, std::string_view text, int quote) {
-        used_ = partStart_;
+    // One continuation line: key, marker, the part number of at least four
+    // digits, separator and the part (enclosed in quote when it is not 0).
+    // plain tells that the part holds no LF. 0 or -28.
+    int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text,
+             int quote, bool plain) {
+        const int started = start(partLineLength(key, sep, text.size()));
+        if (started < 0) return started;
+        putPlain(key);
+        putPlain(partMarker);
         putNumber(number);
-        putText(sep);
-        putQuoted(text, quote);
+        putPlain(sep);
+        if (quote != 0) put(static_cast<char>(quote));
+        if (plain) {
+            putPlain(text);
+        } else {
+            putText(text);
+        }
+        if (quote != 0) put(static_cast<char>(quote));
         return finish();
     }
 
+    // Hands the lines gathered so far to the stream: 0 or -28.
+    int done() { return handOver() ? INI_OK : INI_ERR_WRITE; }
+
 private:
-    // Room for a line of up to length characters before its line breaks
-    // are widened; false when memory runs out.
-    bool start(std::size_t length) {
+    // Lines are handed over once this many bytes have gathered.
+    static constexpr std::size_t gatherBytes = 32 * 1024;
+
+    static std::size_t partLineLength(std::string_view key, std::string_view sep, std::size_t room) {
+        constexpr std::size_t numberRoom = 20;
+        return key.size() + partMarker.size() + numberRoom + sep.size() + room + 2;
+    }
+    // Room for a line of up to length characters before its line breaks are
+    // widened, after the lines gathered so far; those are handed over first
+    // when they leave too little. 0, -12, or -28 when handing over fails.
+    int start(std::size_t length) {
         // Every character may be an LF that becomes two, and CR LF follows.
         const std::size_t needed = 2 * length + lineBreak.size();
-        used_ = 0;
+        if (needed > capacity_ - used_ && used_ > 0 && !handOver()) return INI_ERR_WRITE;
+        lineStart_ = used_;
+        return reserve(length) ? INI_OK : INI_ERR_NOMEM;
+    }
+    // Room for a line of up to length characters after used_ bytes.
+    bool reserve(std::size_t length) {
+        const std::size_t needed = used_ + 2 * length + lineBreak.size();
         if (needed <= capacity_) return true;
-        std::size_t capacity = capacity_ == 0 ? 256 : capacity_;
+        std::size_t capacity = capacity_ == 0 ? 2 * gatherBytes : capacity_;
         while (capacity < needed) capacity *= 2;
         void *grown = qxini::reallocate(buffer_, capacity);
         if (grown == nullptr) return false;
@@ -159,27 +193,35 @@ private:
             digits[n++] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number != 0);
-        for (int pad = n; pad < 4; ++pad) put('0');
-        while (n > 0) put(digits[--n]);
+        char *out = buffer_ + used_;
+        for (int pad = n; pad < 4; ++pad) *out++ = '0';
+        while (n > 0) *out++ = digits[--n];
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+    // Text known to hold no LF (names, separators, markers).
+    void putPlain(std::string_view text) {
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
     }
     void putText(std::string_view text) {
         if (text.size() <= 16) {
-            // Short pieces (keys, separators, markers) byte by byte.
+            // Short pieces byte by byte, through a local pointer the stores
+            // cannot alias.
+            char *out = buffer_ + used_;
             for (char c : text) {
-                if (c == '\n') put('\r');
-                put(c);
+                if (c == '\n') *out++ = '\r';
+                *out++ = c;
             }
+            used_ = static_cast<std::size_t>(out - buffer_);
             return;
         }
         for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
-            std::memcpy(buffer_ + used_, text.data(), lineFeed);
-            used_ += lineFeed;
+            putPlain(text.substr(0, lineFeed));
             put('\r');
             put('\n');
             text.remove_prefix(lineFeed + 1);
         }
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
+        putPlain(text);
     }
     void putQuoted(std::string_view text, int quote) {
         if (quote != 0) put(static_cast<char>(quote));
@@ -189,17 +231,31 @@ private:
     int finish() {
         put('\r');
         put('\n');
-        return write(buffer_, used_);
+        return commit();
     }
-    int write(const char *bytes, std::size_t length) {
-        return qxini::writeBytes(stream_, bytes, length) ? INI_OK : INI_ERR_WRITE;
+    // Keeps the line just built when the hook allows its write; else drops
+    // it, hands over the lines before it and returns -28.
+    int commit() {
+        if (qxini::writeRefused()) {
+            used_ = lineStart_;
+            handOver();
+            return INI_ERR_WRITE;
+        }
+        if (used_ >= gatherBytes && !handOver()) return INI_ERR_WRITE;
+        return INI_OK;
+    }
+    bool handOver() {
+        const std::size_t length = used_;
+        used_ = 0;
+        lineStart_ = 0;
+        return length == 0 || qxini::writeGathered(stream_, buffer_, length);
     }
 
     std::FILE *stream_;
     char *buffer_ = nullptr;
     std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
-    std::size_t partStart_ = 0;
+    std::size_t used_ = 0;       // bytes gathered, not yet handed over
+    std::size_t lineStart_ = 0;  // where the line being built begins
 };
 
 // Whether a part of an unquoted value, cut at length n of rest, reads back as
@@ -289,11 +345,12 @@ int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int split
     if (!layout.continued) return out.item(key, sep, value, quote);
 
     if (!out.startParts(key, sep, std::min(layout.room, value.size()))) return INI_ERR_NOMEM;
+    const bool plain = value.find('\n') == std::string_view::npos;
     std::string_view rest = value;
     unsigned part = 1;
     do {
         const std::size_t n = partLength(rest, layout.room, splitChar, quote != 0);
-        const int result = out.part(part++, sep, rest.substr(0, n), quote);
+        const int result = out.part(key, part++, sep, rest.substr(0, n), quote, plain);
         if (result < 0) return result;
         rest.remove_prefix(n);
     } while (!rest.empty());
@@ -349,7 +406,9 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     bool inParts = false;
-    return writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
+    const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
+    const int handed = out.done();
+    return result < 0 ? result : handed;
 }
 
 // 0, -12 (no header buffer), -6 (a name that no header reads back: empty, with
@@ -360,19 +419,15 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
                                int splitChar, uint32_t writeFlags) {
     if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
-    return writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
-                        !isNullSection(section));
+    const int result = writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
+                                    !isNullSection(section));
+    const int handed = out.done();
+    return result < 0 ? result : handed;
 }
 
-// 0 or the first failing write's code. The keys read before any header (colon
-// mode) come first, without a header line, as the reader expects them; the
-// other sections follow in list order. By default a blank line follows every
-// section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
-// set off by blank lines.
-extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
-    if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
-    if (file->sections == nullptr) return INI_OK;
-    LineWriter out(stream);
+namespace {
+
+int writeSections(LineWriter &out, const IniFile *file) {
     const bool compact = (file->writeFlags & INI_WRITE_COMPACT) != 0;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     const int count = iniListCount(file->sections);
@@ -404,4 +459,20 @@ extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
         }
     }
     return INI_OK;
+}
+
+}  // namespace
+
+// 0 or the first failing write's code. The keys read before any header (colon
+// mode) come first, without a header line, as the reader expects them; the
+// other sections follow in list order. By default a blank line follows every
+// section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
+// set off by blank lines.
+extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
+    if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
+    if (file->sections == nullptr) return INI_OK;
+    LineWriter out(stream);
+    const int result = writeSections(out, file);
+    const int handed = out.done();
+    return result < 0 ? result : handed;
 }

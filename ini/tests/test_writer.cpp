@@ -259,6 +259,41 @@ TEST(WriteText, NoneWritesNothingAndLineFeedsBecomeCrLf) {
     EXPECT_EQ(qxtest::readFile(path), "\r\na\r\n\r\nb\r\r\n");
 }
 
+// The writer hands its lines to the stream in large pieces, yet a write that
+// fails must leave the stream with exactly the lines before it, as one write
+// per line would.
+TEST(Writer, AFailedLineLeavesTheLinesBeforeItInTheStream) {
+    qxtest::TempDir dir;
+    Document file = qxtest::loadText(dir.file("in.ini"),
+                                     "[B]\nz=3\nlong=abcdefghijklmnopqrstuvwxyz0123456789abcdefghij\n[A]\ny=2\n",
+                                     INI_PARSE_DEFAULT);
+    ASSERT_TRUE(file);
+    file->maxLineLength = 30;
+    const auto writeAll = [&](int failAt, int *result) {
+        const std::string path = dir.file("out.txt");
+        std::FILE *stream = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(stream, nullptr);
+        {
+            qxtest::WriteFaults faults(failAt);
+            *result = iniWriteSections(file.get(), stream);
+        }
+        std::fclose(stream);
+        return qxtest::readFile(path);
+    };
+    int result = -1;
+    const std::string whole = writeAll(0, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(whole.find("long Line0002"), std::string::npos);
+    std::size_t lineEnd = 0;
+    int failAt = 1;
+    for (; lineEnd < whole.size(); ++failAt) {
+        EXPECT_EQ(writeAll(failAt, &result), whole.substr(0, lineEnd)) << failAt;
+        EXPECT_EQ(result, INI_ERR_WRITE) << failAt;
+        lineEnd = whole.find("\r\n", lineEnd) + 2;
+    }
+    EXPECT_GT(failAt, 8);
+}
+
 TEST(WriteText, FailedWriteGivesMinus28) {
     qxtest::TempDir dir;
     const std::string path = dir.file("text.txt");
