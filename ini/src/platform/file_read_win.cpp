@@ -3,11 +3,10 @@
 // device such as NUL or CON or a named pipe is never read.
 #include <cstdio>
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/handle_stream_win.h"
 
 namespace qxini::platform {
 
@@ -24,17 +23,8 @@ ReadResult openForReading(const char *path, std::FILE **stream) {
         ::CloseHandle(handle);
         return ReadResult::other;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        return ReadResult::refused;
-    }
-    *stream = ::_fdopen(fd, "rb");
-    if (*stream == nullptr) {
-        ::_close(fd);  // closes the handle as well
-        return ReadResult::refused;
-    }
-    return ReadResult::opened;
+    *stream = streamFromHandle(handle, _O_RDONLY, "rb");
+    return *stream != nullptr ? ReadResult::opened : ReadResult::refused;
 }
 
 }  // namespace qxini::platform

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/handle_stream_win.h"
 
 namespace qxini::platform {
 namespace {
@@ -54,17 +55,8 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        return CreateResult::noStream;
-    }
-    *stream = ::_fdopen(fd, "wb");
-    if (*stream == nullptr) {
-        ::_close(fd);  // closes the handle as well
-        return CreateResult::noStream;
-    }
-    return CreateResult::created;
+    *stream = streamFromHandle(handle, _O_WRONLY, "wb");
+    return *stream != nullptr ? CreateResult::created : CreateResult::noStream;
 }
 
 CreateResult probeNewFile(const char *path) {
