@@ -14,7 +14,7 @@
 struct MprFile {
     static constexpr size_t bufferSize = 64 * 1024;
 
-    explicit MprFile(qx::platform::File *handle) : handle(handle), buffer(bufferSize) {}
+    explicit MprFile(qx::platform::File *opened) : handle(opened), buffer(bufferSize) {}
     ~MprFile() { qx::platform::close(handle); }
     void manage() {}
 

@@ -15,7 +15,7 @@ struct MprHash {
         size_t index;
     };
 
-    explicit MprHash(int flags) : flags(flags) {}
+    explicit MprHash(int hashFlags) : flags(hashFlags) {}
 
     void manage()
     {

@@ -7,7 +7,7 @@
 #include "server_impl.h"
 
 struct Http {
-    explicit Http(MaServer *server) : server(server) {}
+    explicit Http(MaServer *owner) : server(owner) {}
     void manage() const { mprMarkBlock(stages); }
 
     MaServer *server;  // not a collected block: the server marks itself

@@ -7,7 +7,7 @@
 #include "memory.h"
 
 struct MprList {
-    explicit MprList(int flags) : flags(flags) {}
+    explicit MprList(int listFlags) : flags(listFlags) {}
 
     void manage()
     {

@@ -41,12 +41,12 @@ T *allocObject(Args &&...args)
     try {
         T *object = new (block) T(std::forward<Args>(args)...);
         mprSetManager(block, [](void *self, int flags) {
-            T *object = static_cast<T *>(self);
+            T *held = static_cast<T *>(self);
             if (flags & MPR_MANAGE_MARK) {
-                object->manage();
+                held->manage();
             }
             if (flags & MPR_MANAGE_FREE) {
-                object->~T();
+                held->~T();
             }
         });
         return object;
