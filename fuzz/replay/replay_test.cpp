@@ -52,6 +52,6 @@ TEST_P(Replay, EveryKeptInputKeepsItsPromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Replay, testing::ValuesIn(qxfuzz::allTargets),
-                         [](const testing::TestParamInfo<qxfuzz::Target> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<qxfuzz::Target> &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_P(Join, ReadsBackAsOneItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Join, ::testing::ValuesIn(joinCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &caseInfo) { return caseInfo.param.name; });
 
 TEST(Continuation, JoinsInEverySectionBeforeSorting) {
     qxtest::TempDir dir;

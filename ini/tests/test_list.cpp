@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
                       InsertCase{"BelowMinusOne", {1, 2, 3}, -2, 0, {1, 2, 3}},
                       InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(List, InsertOfNoneStoresZeros) {
     OwnedList list(makeList({5}));
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListGetRemove,
                                            GetCase{"One", 1, 10}, GetCase{"Two", 2, 20},
                                            GetCase{"Count", 3, 30}, GetCase{"CountPlusOne", 4, 0},
                                            GetCase{"MinusTwo", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(List, GetFromEmptyOrNoneCopiesNothing) {
     OwnedList list(iniListCreate());

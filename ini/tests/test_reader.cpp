@@ -158,7 +158,7 @@ TEST_P(ReadFile, GivesTheDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadFile, ::testing::ValuesIn(readCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto &caseInfo) { return caseInfo.param.name; });
 
 // A document that already holds one section, to see whether a load kept it.
 Document documentWithContent(qxtest::TempDir &dir) {

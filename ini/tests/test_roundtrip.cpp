@@ -188,7 +188,7 @@ TEST_P(FormatException, ComesBackAs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions),
-                         [](const testing::TestParamInfo<Exception> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Exception> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(RoundTripOrder, CommentsAreDroppedAndOrderBecomesSorted) {
     qxtest::TempDir dir;
@@ -309,6 +309,6 @@ TEST_P(Reload, GivesTheSameDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(reloadedCases()),
-                         [](const testing::TestParamInfo<Reloaded> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Reloaded> &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

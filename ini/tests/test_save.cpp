@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, SaveWalk,
                                          WalkCase{"SafeFixedName", INI_WRITE_SAFE | INI_WRITE_SPACED},
                                          WalkCase{"Plain", INI_WRITE_SPACED},
                                          WalkCase{"PlainFlush", INI_WRITE_SPACED | INI_WRITE_FLUSH}),
-                         [](const testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<WalkCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(Save, PathTooLongForTheFieldIsNotCut) {
 #ifdef _WIN32

@@ -166,7 +166,7 @@ TEST_P(Layout, WritesTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(layoutCases),
-                         [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LayoutCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 // An item written straight to a stream of a file of the test folder.
 class ItemWriter : public testing::Test {

@@ -108,7 +108,7 @@ TEST_P(IfTest, AppliesTheBodyWhenTheTokenIsTrue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IfTest, ::testing::ValuesIn(ifCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BlocksTest, EitherClosingDirectiveClosesEitherIf)
 {
@@ -234,7 +234,7 @@ TEST_P(LoopFailureTest, RefusesTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoopFailureTest, ::testing::ValuesIn(loopFailureCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(BlocksTest, OpeningBlocksWithoutAnIni)
 {

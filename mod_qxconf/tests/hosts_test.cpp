@@ -106,7 +106,7 @@ TEST_P(HostListTest, ListsTheEnabledWellFormedHosts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::ValuesIn(hostCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ModuleTest, AddressIsDecodedAndJoinedWithThePort)
 {
@@ -148,7 +148,7 @@ TEST_P(NoHostListTest, LoadFailsWithAnErrorThatSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoHostListTest, ::testing::ValuesIn(noListCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ModuleTest, AllHostsDisabledLoadsAnEmptyList)
 {

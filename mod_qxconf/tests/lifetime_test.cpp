@@ -202,7 +202,7 @@ TEST_P(CollectedFaultTest, EachRunFailsItsLineOrSucceedsAndNamesOnlyItsOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CollectedFaultTest, ::testing::ValuesIn(collectedFaultCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace qxtest

@@ -199,7 +199,7 @@ TEST_P(LoadFailureTest, ReportsAndReturns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureTest, ::testing::ValuesIn(loadFailureCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ModuleTest, DefaultsLieInTheHostHomeWithoutAStore)
 {

@@ -140,7 +140,7 @@ TEST_P(SslTest, HandsTheServerSectionsPathsToTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SslTest, ::testing::ValuesIn(sslCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 constexpr const char *sslServer = "[Server]\nSSLEnabled = True\nSSLCertificateFile = c.pem\nSSLCertificateKeyFile = k.pem\n";
 

@@ -54,7 +54,7 @@ TEST_P(UpgradeTest, CopiesOnlyWhatIsMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(upgradeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 // How each default reaches the written configuration: a value split into
 // quoted continuation parts arrives whole and quoted; every other form is

@@ -84,7 +84,7 @@ TEST_P(WarningTest, WarnsAndChangesNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WarningTest, ::testing::ValuesIn(warningCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ModuleTest, IgnoredArgumentsChangeNoResult)
 {

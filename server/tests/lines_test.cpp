@@ -123,7 +123,7 @@ TEST_P(UnknownTest, NearMissesAreNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnknownTest, ::testing::ValuesIn(unknownCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace qxtest

@@ -202,7 +202,7 @@ const MarkCase markCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkingTest, ::testing::ValuesIn(markCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CollectorTest, CopiedKeysLiveWithTheirHash)
 {

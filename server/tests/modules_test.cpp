@@ -104,7 +104,7 @@ const LoadFailure loadFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleFailureTest, ::testing::ValuesIn(loadFailures),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace qxtest

@@ -169,7 +169,7 @@ const BadCase badCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(badCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ParserTest, MissingOrUnreadableConfiguration)
 {

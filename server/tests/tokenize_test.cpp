@@ -89,7 +89,7 @@ const TokenCase tokenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, ::testing::ValuesIn(tokenCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace qxtest

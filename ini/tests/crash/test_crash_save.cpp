@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, KilledSaver,
                          testing::Values(INI_WRITE_DEFAULT, INI_WRITE_DEFAULT | INI_WRITE_FLUSH,
                                          INI_WRITE_SAFE | INI_WRITE_SPACED,
                                          INI_WRITE_SAFE | INI_WRITE_SPACED | INI_WRITE_FLUSH),
-                         [](const auto &info) {
-                             const uint32_t flags = info.param;
+                         [](const auto &caseInfo) {
+                             const uint32_t flags = caseInfo.param;
                              return std::string((flags & INI_WRITE_UNIQUE_TEMP) != 0 ? "Numbered" : "Fixed") +
                                     ((flags & INI_WRITE_FLUSH) != 0 ? "Flushed" : "");
                          });
@@ -243,6 +243,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, TwoSavers,
                                                   "app.ini"},
                                          PairCase{"FixedSharedByTwoTargets", INI_WRITE_SAFE | INI_WRITE_SPACED,
                                                   "a.ini", "a.cfg"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

@@ -331,6 +331,6 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckCaseTest, ::testing::ValuesIn(checkCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

@@ -129,7 +129,7 @@ const UsageCase usageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(QxconfTest, DumpNestsTheDirectivesInTheirHosts)
 {
