@@ -35,10 +35,14 @@ void *testAlloc(std::size_t size) {
 
 void *testResize(void *block, std::size_t size) {
     if (shouldFail()) return nullptr;
+    // The old address is forgotten before realloc may free it, and taken back
+    // when realloc fails, which leaves the block as it was.
+    live->erase(block);
     void *moved = std::realloc(block, size == 0 ? 1 : size);
     if (moved != nullptr) {
-        live->erase(block);
         live->insert(moved);
+    } else if (block != nullptr) {
+        live->insert(block);
     }
     return moved;
 }
