@@ -27,6 +27,8 @@ constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
 // then through the index.
 constexpr int kScanLimit = 16;
+// How far into the next line the look-ahead seeks its key.
+constexpr std::size_t kHintBytes = 128;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -76,7 +78,9 @@ public:
         sawParts_ = sawParts_ || part;
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
-        const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
+        const std::uint64_t keyHash = part                    ? 0
+                                      : sameView(key, hint_.key) ? hint_.hash
+                                                                 : qxini::hashName(key, caseSensitive_);
         const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
@@ -108,6 +112,24 @@ public:
         return 0;
     }
 
+    // Brings into the cache the index slot in which the key of the next line
+    // (its first bytes) will be looked up, so that fetching it overlaps the
+    // work on this line. A hint: a line it reads wrongly costs a wasted fetch.
+    // The hash is kept for the next line's key: a key that lies where this
+    // one was found is the same text, since a block is only refilled for a
+    // line that runs across blocks, and such a line is gathered elsewhere.
+    // Call it for each line before the line is handled, with the bytes that
+    // follow the line in the block.
+    void expect(const char *bytes, std::size_t n) {
+        hint_ = next_;
+        next_ = {};
+        if (n == 0 || !unique_ || open_ == nullptr || qxini::blockOf(open_)->keysIndexed == 0) return;
+        const std::string_view key = leadingKey(bytes, n, (flags_ & INI_PARSE_COLON) != 0);
+        if (key.empty()) return;
+        next_ = {key, qxini::hashName(key, caseSensitive_)};
+        items_.prefetch(next_.hash ^ (openPosition_ * kSectionSalt));
+    }
+
     // Whether an item's key was read as a continuation part.
     bool sawParts() const { return sawParts_; }
 
@@ -125,6 +147,24 @@ private:
                qxini::sameName(stored, name.data(), name.size(), caseSensitive_);
     }
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
+
+    // What a plain "key = value" line starting at bytes has as its key, or
+    // nothing; only the first kHintBytes bytes are looked at.
+    static std::string_view leadingKey(const char *bytes, std::size_t n, bool colon) {
+        const char *p = bytes;
+        const char *end = bytes + (n < kHintBytes ? n : kHintBytes);
+        if (p < end && (*p == '\n' || *p == '\r')) ++p;  // the rest of a two-character break
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        const char *start = p;
+        while (p < end && *p != '=' && !(colon && *p == ':') && *p != '\n' && *p != '\r') ++p;
+        if (p == end || *p == '\n' || *p == '\r') return {};
+        while (p > start && (p[-1] == ' ' || p[-1] == '\t')) --p;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+    }
+
+    static bool sameView(std::string_view a, std::string_view b) {
+        return a.data() == b.data() && a.size() == b.size();
+    }
 
     static std::uint32_t tagOf(std::uint64_t keyHash) { return static_cast<std::uint32_t>(keyHash >> 32) | 1; }
 
@@ -178,6 +218,10 @@ private:
     IniSection *open_ = nullptr;
     std::uint32_t openPosition_ = 0;
     bool sawParts_ = false;
+    struct Hint {
+        std::string_view key;  // where the next line's key lies in the block
+        std::uint64_t hash = 0;
+    } hint_, next_;  // this line's, and the next line's
 };
 
 // Reads every line; *sawParts tells whether a key was a continuation part.
@@ -194,6 +238,7 @@ int readLines(IniFile *file, IniLineReader *reader, int blockSize, bool *sawPart
             return result;
         }
         const int line = reader->lineCount;
+        builder.expect(reader->next, static_cast<std::size_t>(reader->available > 0 ? reader->available : 0));
         qxini::LineParts parts = qxini::classifyLine(colonMode, text);
         if (parts.kind == INI_LINE_EMPTY_VALUE) {
             parts.kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
