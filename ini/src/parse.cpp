@@ -108,6 +108,7 @@ public:
         created->line = line;
         qxini::blockOf(created.get())->keyTag = part ? 0 : tagOf(keyHash);
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
+        noteLength(position);
         if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         return 0;
     }
@@ -132,6 +133,8 @@ public:
 
     // Whether an item's key was read as a continuation part.
     bool sawParts() const { return sawParts_; }
+    // The length of the longest list built (the sections or one's items).
+    int longest() const { return static_cast<int>(longest_); }
 
 private:
     IniSection *sectionAt(std::uint32_t position) const {
@@ -205,7 +208,12 @@ private:
             iniSectionDestroy(created);
             return 0;
         }
-        return qxini::listAppendReserved(file_->sections, created);
+        const std::uint32_t position = qxini::listAppendReserved(file_->sections, created);
+        noteLength(position);
+        return position;
+    }
+    void noteLength(std::uint32_t length) {
+        if (length > longest_) longest_ = length;
     }
 
     IniFile *file_;
@@ -218,23 +226,29 @@ private:
     IniSection *open_ = nullptr;
     std::uint32_t openPosition_ = 0;
     bool sawParts_ = false;
+    std::uint32_t longest_ = 0;
     struct Hint {
         std::string_view key;  // where the next line's key lies in the block
         std::uint64_t hash = 0;
     } hint_, next_;  // this line's, and the next line's
 };
 
-// Reads every line; *sawParts tells whether a key was a continuation part.
-int readLines(IniFile *file, IniLineReader *reader, int blockSize, bool *sawParts) {
+// What the rest of a parse needs to know of the lines read.
+struct ReadSummary {
+    bool sawParts = false;  // whether a key was a continuation part
+    int longest = 0;        // the length of the longest list
+};
+
+// Reads every line.
+int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *summary) {
     qxini::LineSource lines(reader, blockSize);
     Builder builder(file);
-    *sawParts = false;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     for (;;) {
         std::string_view text;
         int result = lines.next(&text);
         if (result <= 0) {
-            *sawParts = builder.sawParts();
+            *summary = {builder.sawParts(), builder.longest()};
             return result;
         }
         const int line = reader->lineCount;
@@ -273,9 +287,9 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
     int result = 0;
-    bool sawParts = false;
+    ReadSummary summary;
     try {
-        result = readLines(file, reader, blockSize, &sawParts);
+        result = readLines(file, reader, blockSize, &summary);
     } catch (const std::bad_alloc &) {
         result = INI_ERR_NOMEM;
     }
@@ -283,9 +297,9 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     // The room for the sort is taken first, while running out of memory
     // still leaves a document of whole lines, unjoined.
     qxini::SortSpace space;
-    if (file->sorted == 1 && !space.reserve(qxini::longestList(file))) return INI_ERR_NOMEM;
+    if (file->sorted == 1 && !space.reserve(summary.longest)) return INI_ERR_NOMEM;
     // Without continuation parts there is nothing to join.
-    if (sawParts) result = iniMergeContinuations(file);
+    if (summary.sawParts) result = iniMergeContinuations(file);
     if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
     return result;
 }
