@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
@@ -19,10 +20,9 @@ namespace qxini {
 
 ContinuationKey parseContinuationKey(std::string_view key) {
     ContinuationKey result;
-    constexpr std::string_view marker = " Line";
-    const std::size_t at = key.rfind(marker);
+    const std::size_t at = key.rfind(continuationMarker);
     if (at == std::string_view::npos) return result;
-    const std::string_view digits = key.substr(at + marker.size());
+    const std::string_view digits = key.substr(at + continuationMarker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
         if (!isDigit(c)) return result;

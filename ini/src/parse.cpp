@@ -10,6 +10,7 @@
 #include "classify.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "line_source.h"
 #include "list_internal.h"
 #include "name_index.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr std::string_view kNoHeaderSection = "(null)";
 // Separates the hashes of equal keys in different sections.
 constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
@@ -67,7 +67,7 @@ public:
         if (open_ == nullptr) {
             if ((flags_ & INI_PARSE_COLON) == 0) return 0;
             // Keys before any header: no section exists yet, so this makes one.
-            const int result = section(kNoHeaderSection, -1);
+            const int result = section(qxini::noHeaderSectionName, -1);
             if (result < 0) return result;
         }
         // A continuation part is compared by the key it is joined into, once
