@@ -9,11 +9,11 @@
 #include "list_internal.h"
 #include "qxini/ini.h"
 #include "records.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace {
 
-constexpr uint64_t kScratchBytes = 256;
 constexpr int32_t kDefaultMaxLineLength = 80;
 
 template <typename T>
@@ -222,7 +222,7 @@ extern "C" IniFile *iniCreate(void) {
     if (!file) return nullptr;
     file->sections = iniListCreate();
     if (file->sections == nullptr) return nullptr;
-    file->scratch = iniBufferCreate(kScratchBytes);
+    file->scratch = iniBufferCreate(qxini::scratchFloor);
     if (file->scratch == nullptr) {
         iniListDestroy(file->sections);
         return nullptr;
