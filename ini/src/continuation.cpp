@@ -42,7 +42,7 @@ ContinuationKey parseContinuationKey(std::string_view key) {
 
 namespace {
 
-constexpr int32_t kFirstPart = 1;
+constexpr int32_t firstPart = 1;
 
 using qxini::ContinuationKey;
 using qxini::parseContinuationKey;
@@ -153,7 +153,7 @@ extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start,
     bool open = false;
     for (int position = from; position <= count; ++position) {
         ContinuationKey key = parseContinuationKey(keyAt(section, position));
-        if (!key.valid || key.part == kFirstPart) {
+        if (!key.valid || key.part == firstPart) {
             if (open) return 1;
             if (key.valid) {
                 *start = position;

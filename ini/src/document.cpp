@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kDefaultMaxLineLength = 80;
+constexpr int32_t defaultMaxLineLength = 80;
 
 template <typename T>
 qxini::Owned<T> allocateZeroed() {
@@ -232,7 +232,7 @@ extern "C" IniFile *iniCreate(void) {
     file->uniqueNames = 1;
     file->caseSensitive = 0;
     file->lastLine = -1;
-    file->maxLineLength = kDefaultMaxLineLength;
+    file->maxLineLength = defaultMaxLineLength;
     file->splitChar = 0;
     file->writeFlags = INI_WRITE_DEFAULT;
     file->parseFlags = INI_PARSE_DEFAULT;
