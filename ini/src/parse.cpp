@@ -23,10 +23,10 @@
 namespace {
 
 // Separates the hashes of equal keys in different sections.
-constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t sectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
 // then through the index.
-constexpr int kScanLimit = 16;
+constexpr int scanLimit = 16;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -77,11 +77,11 @@ public:
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
         const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
-        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * sectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
-            if (open->keysIndexed == 0 && count < kScanLimit) {
+            if (open->keysIndexed == 0 && count < scanLimit) {
                 found = scanOpenSection(key, tagOf(keyHash), count);
             } else {
                 if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
@@ -147,7 +147,7 @@ private:
             if (!items_.reserve()) return false;
             const std::uint64_t hash =
                 qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
-                (openPosition_ * kSectionSalt);
+                (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }

@@ -14,7 +14,7 @@ namespace {
 
 // A file is read in blocks this large: few reads, and few lines that run
 // across two blocks and must be gathered.
-constexpr int kLoadBlockBytes = 64 * 1024;
+constexpr int loadBlockBytes = 64 * 1024;
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
@@ -37,9 +37,9 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
     const auto mark = qxini::utf8ByteOrderMark;
     long start = begin.starts_with(mark) ? static_cast<long>(mark.size()) : 0;
     if (std::fseek(stream, start, SEEK_SET) != 0) return INI_ERR_SEEK;
-    IniLineReader *reader = qxini::createLineReader(stream, kLoadBlockBytes);
+    IniLineReader *reader = qxini::createLineReader(stream, loadBlockBytes);
     if (reader == nullptr) return INI_ERR_NOMEM;
-    int result = qxini::parseLines(file, reader, kLoadBlockBytes);
+    int result = qxini::parseLines(file, reader, loadBlockBytes);
     iniLineReaderDestroy(reader);
     return result;
 }
