@@ -10,6 +10,7 @@
 #include "classify.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "line_source.h"
 #include "list_internal.h"
 #include "name_index.h"
@@ -21,14 +22,13 @@
 
 namespace {
 
-constexpr std::string_view kNoHeaderSection = "(null)";
 // Separates the hashes of equal keys in different sections.
-constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t sectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
 // then through the index.
-constexpr int kScanLimit = 16;
+constexpr int scanLimit = 16;
 // How far into the next line the look-ahead seeks its key.
-constexpr std::size_t kHintBytes = 128;
+constexpr std::size_t hintBytes = 128;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -69,7 +69,7 @@ public:
         if (open_ == nullptr) {
             if ((flags_ & INI_PARSE_COLON) == 0) return 0;
             // Keys before any header: no section exists yet, so this makes one.
-            const int result = section(kNoHeaderSection, -1);
+            const int result = section(qxini::noHeaderSectionName, -1);
             if (result < 0) return result;
         }
         // A continuation part is compared by the key it is joined into, once
@@ -81,11 +81,11 @@ public:
         const std::uint64_t keyHash = part                    ? 0
                                       : sameView(key, hint_.key) ? hint_.hash
                                                                  : qxini::hashName(key, caseSensitive_);
-        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * sectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
-            if (open->keysIndexed == 0 && count < kScanLimit) {
+            if (open->keysIndexed == 0 && count < scanLimit) {
                 found = scanOpenSection(key, tagOf(keyHash), count);
             } else {
                 if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
@@ -128,7 +128,7 @@ public:
         const std::string_view key = leadingKey(bytes, n, (flags_ & INI_PARSE_COLON) != 0);
         if (key.empty()) return;
         next_ = {key, qxini::hashName(key, caseSensitive_)};
-        items_.prefetch(next_.hash ^ (openPosition_ * kSectionSalt));
+        items_.prefetch(next_.hash ^ (openPosition_ * sectionSalt));
     }
 
     // Whether an item's key was read as a continuation part.
@@ -152,10 +152,10 @@ private:
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
 
     // What a plain "key = value" line starting at bytes has as its key, or
-    // nothing; only the first kHintBytes bytes are looked at.
+    // nothing; only the first hintBytes bytes are looked at.
     static std::string_view leadingKey(const char *bytes, std::size_t n, bool colon) {
         const char *p = bytes;
-        const char *end = bytes + (n < kHintBytes ? n : kHintBytes);
+        const char *end = bytes + (n < hintBytes ? n : hintBytes);
         if (p < end && (*p == '\n' || *p == '\r')) ++p;  // the rest of a two-character break
         while (p < end && (*p == ' ' || *p == '\t')) ++p;
         const char *start = p;
@@ -190,7 +190,7 @@ private:
             if (!items_.reserve()) return false;
             const std::uint64_t hash =
                 qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
-                (openPosition_ * kSectionSalt);
+                (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }
