@@ -48,10 +48,10 @@ DWORD ntPath(const char *path, wchar_t (&out)[widePathRoom]) {
 
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
+    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     // Shared with nobody and created in one step, the file is held from its
     // first moment: no other save can open or delete it until the handle closes.
     // DELETE access lets this save rename or remove it through the handle.
-    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
