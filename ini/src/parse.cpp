@@ -10,6 +10,7 @@
 #include "classify.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "line_source.h"
 #include "list_internal.h"
 #include "name_index.h"
@@ -21,12 +22,11 @@
 
 namespace {
 
-constexpr std::string_view kNoHeaderSection = "(null)";
 // Separates the hashes of equal keys in different sections.
-constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t sectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
 // then through the index.
-constexpr int kScanLimit = 16;
+constexpr int scanLimit = 16;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -67,7 +67,7 @@ public:
         if (open_ == nullptr) {
             if ((flags_ & INI_PARSE_COLON) == 0) return 0;
             // Keys before any header: no section exists yet, so this makes one.
-            const int result = section(kNoHeaderSection, -1);
+            const int result = section(qxini::noHeaderSectionName, -1);
             if (result < 0) return result;
         }
         // A continuation part is compared by the key it is joined into, once
@@ -77,11 +77,11 @@ public:
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
         const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
-        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * sectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
-            if (open->keysIndexed == 0 && count < kScanLimit) {
+            if (open->keysIndexed == 0 && count < scanLimit) {
                 found = scanOpenSection(key, tagOf(keyHash), count);
             } else {
                 if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
@@ -147,7 +147,7 @@ private:
             if (!items_.reserve()) return false;
             const std::uint64_t hash =
                 qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
-                (openPosition_ * kSectionSalt);
+                (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }

@@ -103,11 +103,11 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
         ASSERT_EQ(states.count(complete), 0u);  // the complete document is sorted
     }
 
-    constexpr int64_t kCreateCalls = 5;  // iniCreate's own allocations
+    constexpr int64_t createCalls = 5;  // iniCreate's own allocations
     int64_t failures = 0;
     std::set<std::string> seen;
     for (int64_t n = 1;; ++n) {
-        qxtest::FailingAllocator failing(kCreateCalls + n);
+        qxtest::FailingAllocator failing(createCalls + n);
         Document file(iniCreate());
         ASSERT_NE(file, nullptr);
         file->uniqueNames = uniqueNames;
