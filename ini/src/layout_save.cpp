@@ -7,6 +7,7 @@
 
 #include "format.h"
 #include "layout_save.h"
+#include "platform/file.h"
 
 namespace qxini {
 namespace {
@@ -19,10 +20,12 @@ struct DocumentCloser {
 };
 using Document = std::unique_ptr<IniFile, DocumentCloser>;
 
-// 0 with the whole file in text, 1 when it cannot be opened, or -5002.
+// 0 with the whole file in text, 1 when there is no file to read (nothing at
+// the path, no regular file, or one that cannot be opened), or -5002.
 int readWhole(const char *path, layout::Text &text) {
-    std::unique_ptr<std::FILE, StreamCloser> stream(std::fopen(path, "rb"));
-    if (!stream) return 1;
+    std::FILE *opened = nullptr;
+    if (platform::openForReading(path, &opened) != platform::ReadResult::opened) return 1;
+    std::unique_ptr<std::FILE, StreamCloser> stream(opened);
     char block[INI_READ_BLOCK_SIZE];
     std::size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, stream.get())) > 0) text.append(block, n);

@@ -10,7 +10,6 @@ namespace {
 
 IniWriteFaultFn faultHook = nullptr;
 void *faultContext = nullptr;
-StepFaults steps;
 
 bool refused(int kind) { return faultHook != nullptr && faultHook(kind, faultContext) != 0; }
 
@@ -36,8 +35,6 @@ bool syncStream(std::FILE *stream) {
     if (refused(INI_IO_FLUSH)) return false;
     return platform::syncToDisk(stream);
 }
-
-StepFaults &stepFaults() { return steps; }
 
 }  // namespace qxini
 

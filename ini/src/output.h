@@ -24,15 +24,6 @@ bool flushStream(std::FILE *stream);
 // Forces the stream's data, already flushed, to the disk; false on failure.
 bool syncStream(std::FILE *stream);
 
-// Two steps of a save that nothing outside the process can make fail when it
-// runs with full rights: turning a created handle into a stream, and the final
-// rename. Tests set these to walk those failure paths; the library only reads them.
-struct StepFaults {
-    bool streamOpen = false;
-    bool rename = false;
-};
-StepFaults &stepFaults();
-
 }  // namespace qxini
 
 #endif

@@ -97,7 +97,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
         if (opened < 0) return opened;
         qxini::platform::copyPermissions(target, stream);
     } else {
-        stream = std::fopen(path, "wb");
+        stream = qxini::platform::openForWriting(path);
         if (stream == nullptr) return INI_ERR_OPEN_WRITE;
     }
 
@@ -112,7 +112,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (!safe) {
         if (std::fclose(stream) != 0 && result == INI_OK) result = INI_ERR_WRITE;
         if (result != INI_OK) {
-            std::remove(path);
+            qxini::platform::removeFile(path);
             return result;
         }
         rememberSave(file, path);
@@ -120,8 +120,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     }
     // The temporary file is renamed while still open and held, so no other
     // save can take it for a dead save's between the close and the rename.
-    if (result == INI_OK &&
-        (qxini::stepFaults().rename || !qxini::platform::replaceHeldFile(stream, temp, target, flush)))
+    if (result == INI_OK && !qxini::platform::replaceHeldFile(stream, temp, target, flush))
         result = INI_ERR_ACCESS;
     if (result != INI_OK) {
         qxini::platform::discardHeldFile(stream, temp);

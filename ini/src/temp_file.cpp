@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "output.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
 #include "temp_file.h"
@@ -91,10 +90,7 @@ enum class Attempt { created, again, held, other, noStream, failed };
 Attempt tryName(const char *temp, std::FILE **stream) {
     switch (platform::createExclusive(temp, stream)) {
     case CreateResult::created:
-        if (!stepFaults().streamOpen) return Attempt::created;
-        std::fclose(*stream);
-        *stream = nullptr;
-        return Attempt::noStream;
+        return Attempt::created;
     case CreateResult::lost:
         return Attempt::again;
     case CreateResult::noStream:

@@ -12,6 +12,7 @@
 
 #include "qxini/ini.h"
 #include "support/documents.h"
+#include "support/file_faults.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -200,6 +201,30 @@ TEST(KeepLayout, WithoutATargetOrWithoutTheFlagTheDocumentIsWrittenAnew) {
     file->writeFlags &= ~static_cast<uint32_t>(INI_WRITE_KEEP_LAYOUT);
     ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(qxtest::readFile(path), canonical);
+}
+
+// A target whose lines cannot be read (the system refuses to open it, or it is
+// a folder) is saved as without the flag: written anew, or refused as a target.
+TEST(KeepLayout, ATargetThatCannotBeReadIsSavedAsWithoutTheFlag) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("site.ini");
+    Document file = qxtest::loadText(path, "; gone\n[a]\nx = 1\n");
+    ASSERT_TRUE(file);
+    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+    {
+        qxtest::FileFaults faults(qxtest::FileFaults::Operation::openRead, path);
+        ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+        EXPECT_EQ(faults.fired(), 1);
+    }
+    EXPECT_EQ(qxtest::readFile(path), "[a]\r\nx = 1\r\n\r\n");
+
+    const std::string folder = dir.file("folder.ini");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(iniSaveFile(file.get(), folder.c_str()), INI_ERR_ACCESS);
+    file->writeFlags = INI_WRITE_SPACED | INI_WRITE_KEEP_LAYOUT;
+    EXPECT_EQ(iniSaveFile(file.get(), folder.c_str()), INI_ERR_OPEN_WRITE);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(qxtest::folderEntries(dir.path()), (std::vector<std::string>{"folder.ini", "site.ini"}));
 }
 
 TEST(KeepLayout, APlainSaveReadsTheTargetBeforeTruncatingIt) {

@@ -14,6 +14,7 @@
 #include "qxini/ini.h"
 #include "support/chunk_source.h"
 #include "support/documents.h"
+#include "support/file_faults.h"
 #include "support/fixtures.h"
 #include "support/special_files.h"
 
@@ -214,6 +215,23 @@ TEST(LoadFile, MissingPathsAndUnopenableFiles) {
     EXPECT_EQ(dumpDocument(file.get()), before);
     EXPECT_NE(std::string(file->path).find("old.ini"), std::string::npos);
     EXPECT_EQ(iniLoadFile(nullptr, dir.file("old.ini").c_str()), INI_ERR_INVALID);
+}
+
+// A regular file that the system refuses to open for reading.
+TEST(LoadFile, FileRefusedForReadingLeavesTheDocumentUntouched) {
+    qxtest::TempDir dir;
+    Document file = documentWithContent(dir);
+    const std::string before = dumpDocument(file.get());
+    const std::string oldPath = file->path;
+    const uint64_t oldTime = file->lastWriteTime;
+    const std::string path = dir.file("locked.ini");
+    qxtest::writeFile(path, "[New]\nk=v\n");
+    qxtest::FileFaults faults(qxtest::FileFaults::Operation::openRead, path);
+    EXPECT_EQ(iniLoadFile(file.get(), path.c_str()), INI_ERR_OPEN_READ);
+    EXPECT_EQ(faults.fired(), 1);
+    EXPECT_EQ(dumpDocument(file.get()), before);
+    EXPECT_EQ(file->path, oldPath);
+    EXPECT_EQ(file->lastWriteTime, oldTime);
 }
 
 // Devices and FIFOs are no INI files: refused at once, without reading (a

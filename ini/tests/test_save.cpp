@@ -1,25 +1,28 @@
 // iniSaveFile and iniCheckWritable: every failure row, checked by what is on
 // disk afterwards, walks of every write, flush and allocation of a save, and
 // what a successful save leaves (path, time, permissions, linked targets).
-// The tests run with full rights, so unwritable places are made without
-// permissions: a missing directory, a directory that is a regular file, or a
-// target that is a directory.
+// The tests run with full rights: what permissions would refuse (opening,
+// creating, renaming, removing) is refused through the platform layer's fault
+// hook, and unwritable places are also made without permissions: a missing
+// directory, a directory that is a regular file, or a target that is a directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "output.h"
 #include "qxini/ini.h"
 #include "support/documents.h"
+#include "support/file_faults.h"
 #include "support/fixtures.h"
 
 namespace {
 
 using qxtest::Document;
 using qxtest::dumpDocument;
+using qxtest::FileFaults;
 using qxtest::LineNumbers;
+using Operation = qxtest::FileFaults::Operation;
 namespace fs = std::filesystem;
 
 const std::string original = "[Old]\r\nkept = yes\r\n\r\n";
@@ -76,6 +79,24 @@ TEST_F(Save, UnwritableTargetGivesMinus13CreatingNothing) {
     EXPECT_EQ(qxtest::readFile(target), original);
 }
 
+// An existing target the system refuses to open for update, or a new one it
+// refuses to create: not writable, and nothing is created or changed.
+TEST_F(Save, RefusedTargetIsNotWritableAndNothingChanges) {
+    const struct {
+        Operation refused;
+        std::string path;
+    } cases[] = {{Operation::openUpdate, target}, {Operation::create, dir.file("new.ini")}};
+    for (const auto &c : cases) {
+        FileFaults faults(c.refused, c.path);
+        EXPECT_EQ(iniCheckWritable(c.path.c_str()), 0) << c.path;
+        EXPECT_EQ(iniSaveFile(source.get(), c.path.c_str()), INI_ERR_ACCESS) << c.path;
+        EXPECT_EQ(faults.fired(), 2) << c.path;
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
+    EXPECT_EQ(qxtest::readFile(target), original);
+    EXPECT_STREQ(source->path, "");
+}
+
 TEST_F(Save, CheckWritableChangesAndLeavesNothing) {
     EXPECT_EQ(iniCheckWritable(target.c_str()), 1);
     EXPECT_EQ(qxtest::readFile(target), original);
@@ -112,11 +133,28 @@ TEST_F(Save, TemporaryFilesOfDeadSavesAreReclaimed) {
     EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));
 }
 
+// The creation of a temporary file refused: -5 for a numbered name; the fixed
+// name, which is the only one to try, cannot be opened for writing.
+TEST_F(Save, RefusedTemporaryFileLeavesTheTargetAlone) {
+    const struct {
+        uint32_t flags;
+        int result;
+    } cases[] = {{INI_WRITE_DEFAULT, INI_ERR_TEMP_CREATE}, {INI_WRITE_SAFE | INI_WRITE_SPACED, INI_ERR_OPEN_WRITE}};
+    for (const auto &c : cases) {
+        source->writeFlags = c.flags;
+        FileFaults faults(Operation::create);
+        EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), c.result) << c.flags;
+        EXPECT_EQ(faults.fired(), 1) << c.flags;
+        EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"}) << c.flags;
+        EXPECT_EQ(qxtest::readFile(target), original) << c.flags;
+        EXPECT_STREQ(source->path, "") << c.flags;
+    }
+}
+
 TEST_F(Save, TemporaryFileWithoutStreamGivesMinus5004AndStays) {
-    qxini::stepFaults().streamOpen = true;
-    const int result = iniSaveFile(source.get(), target.c_str());
-    qxini::stepFaults().streamOpen = false;
-    EXPECT_EQ(result, INI_ERR_OPEN_WRITE);
+    FileFaults faults(Operation::makeStream);
+    EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_OPEN_WRITE);
+    EXPECT_EQ(faults.fired(), 1);
     EXPECT_EQ(entries(), (std::vector<std::string>{"app.ini", "ini$$0.TMP"}));
     EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "");
     EXPECT_EQ(qxtest::readFile(target), original);
@@ -126,13 +164,32 @@ TEST_F(Save, PlainSaveThatCannotOpenGivesMinus5004) {
     source->writeFlags = INI_WRITE_SPACED;
     EXPECT_EQ(iniSaveFile(source.get(), dir.file("missing/app.ini").c_str()), INI_ERR_OPEN_WRITE);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
+    // A target the system refuses to open is not truncated.
+    FileFaults faults(Operation::openWrite, target);
+    EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_OPEN_WRITE);
+    EXPECT_EQ(faults.fired(), 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
+    EXPECT_EQ(qxtest::readFile(target), original);
+    EXPECT_STREQ(source->path, "");
+}
+
+// A plain save that fails removes the target it truncated; when the system
+// refuses that removal too, the save still reports its own failure.
+TEST_F(Save, PlainSaveWhoseRemovalIsRefusedKeepsItsFailure) {
+    source->writeFlags = INI_WRITE_SPACED;
+    FileFaults faults(Operation::remove, target);
+    qxtest::WriteFaults writes(1);
+    EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_WRITE);
+    EXPECT_EQ(faults.fired(), 1);
+    EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
+    EXPECT_EQ(qxtest::readFile(target), "") << "truncated, and not one line written";
+    EXPECT_STREQ(source->path, "");
 }
 
 TEST_F(Save, FailedRenameGivesMinus13AndRemovesTheTemporaryFile) {
-    qxini::stepFaults().rename = true;
-    const int result = iniSaveFile(source.get(), target.c_str());
-    qxini::stepFaults().rename = false;
-    EXPECT_EQ(result, INI_ERR_ACCESS);
+    FileFaults faults(Operation::rename);
+    EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_ACCESS);
+    EXPECT_EQ(faults.fired(), 1);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
     EXPECT_EQ(qxtest::readFile(target), original);
     EXPECT_STREQ(source->path, "");

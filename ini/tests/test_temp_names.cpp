@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "output.h"
 #include "qxini/ini.h"
 #include "support/documents.h"
+#include "support/file_faults.h"
 #include "support/fixtures.h"
 #include "temp_file.h"
 
@@ -140,13 +140,17 @@ TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
     EXPECT_EQ(qxtest::folderEntries(dir.path()).size(), 1000u);
 }
 
-// A directory that does not exist is one way, also with full rights, to make
-// the creation fail for a reason other than a taken name.
+// The creation fails for a reason other than a taken name: the directory does
+// not exist, or the system refuses it.
 TEST(OpenTempFile, OtherCreationFailureGivesMinus5) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
     EXPECT_EQ(iniOpenTempFile(dir.file("missing/app.ini").c_str(), 1, temp, &stream), INI_ERR_TEMP_CREATE);
+    EXPECT_EQ(stream, nullptr);
+    qxtest::FileFaults faults(qxtest::FileFaults::Operation::create, dir.file("ini$$0.TMP"));
+    EXPECT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 1, temp, &stream), INI_ERR_TEMP_CREATE);
+    EXPECT_EQ(faults.fired(), 1);
     EXPECT_EQ(stream, nullptr);
     EXPECT_TRUE(qxtest::folderEntries(dir.path()).empty());
 }
@@ -155,10 +159,9 @@ TEST(OpenTempFile, HandleThatCannotBecomeAStreamLeavesTheEmptyFile) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
-    qxini::stepFaults().streamOpen = true;
-    const int result = iniOpenTempFile(dir.file("app.ini").c_str(), 1, temp, &stream);
-    qxini::stepFaults().streamOpen = false;
-    EXPECT_EQ(result, INI_ERR_OPEN_WRITE);
+    qxtest::FileFaults faults(qxtest::FileFaults::Operation::makeStream);
+    EXPECT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 1, temp, &stream), INI_ERR_OPEN_WRITE);
+    EXPECT_EQ(faults.fired(), 1);
     EXPECT_EQ(stream, nullptr);
     EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"ini$$0.TMP"});
     EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "");

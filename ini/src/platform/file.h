@@ -1,6 +1,6 @@
 // The library's only view of the operating system's files. One implementation
-// per platform (file_*_posix.cpp, file_*_win.cpp); no other file of the library
-// includes a platform header.
+// per platform (file_*_posix.cpp, file_*_win.cpp), and the fault hook they share
+// in ../file_faults.cpp; no other file of the library includes a platform header.
 #ifndef QXINI_PLATFORM_FILE_H
 #define QXINI_PLATFORM_FILE_H
 
@@ -8,6 +8,25 @@
 #include <cstdio>
 
 namespace qxini::platform {
+
+// The file operations a test can make fail. The hook is asked before each with
+// the path it acts on; when it says so the call is not made and the operation
+// reports what the system's refusal (access denied) would. Process-wide, like
+// the write-fault hook; none, the default, fails nothing.
+enum class FileOperation {
+    openRead,    // openForReading of a regular file: refused
+    openWrite,   // openForWriting: none, nothing created or truncated
+    openUpdate,  // openForUpdate: refused
+    create,      // createExclusive, probeNewFile: failed, nothing created
+    makeStream,  // createExclusive, the created file's handle: noStream
+    rename,      // replaceHeldFile (path: the held file): false
+    remove,      // removeFile: false, the file stays
+};
+using FileFaultFn = bool (*)(FileOperation operation, const char *path, void *context);
+// Installs the hook (none removes it, and the context with it).
+void setFileFault(FileFaultFn hook, void *context);
+// Whether the hook fails this operation; asked by the platform files only.
+bool fileFaultFires(FileOperation operation, const char *path);
 
 // Whether a file exists at path, and its last-write time: on Windows the
 // FILETIME's 64 bits, elsewhere microseconds since the epoch.
@@ -65,6 +84,13 @@ CreateResult probeNewFile(const char *path);
 // Result of opening an existing file for update without changing it.
 enum class UpdateResult { opened, absent, refused };
 UpdateResult openForUpdate(const char *path);
+
+// Opens path for binary writing, created or truncated (a save without the
+// temporary file); none when it cannot be opened.
+std::FILE *openForWriting(const char *path);
+
+// Removes the file at path; false when it could not be removed.
+bool removeFile(const char *path);
 
 // Forces the stream's data (already flushed) to the disk; true on success.
 bool syncToDisk(std::FILE *stream);

@@ -25,6 +25,7 @@ ReadResult openForReading(const char *path, std::FILE **stream) {
     struct stat named {};
     if (::stat(path, &named) != 0) return ReadResult::absent;
     if (const ReadResult kind = kindOf(named); kind != ReadResult::opened) return kind;
+    if (fileFaultFires(FileOperation::openRead, path)) return ReadResult::refused;
     // The path may have changed between the two looks; the open never waits
     // (for a FIFO's writer) and the opened file is what counts.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

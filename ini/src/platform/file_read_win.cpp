@@ -15,6 +15,8 @@ ReadResult openForReading(const char *path, std::FILE **stream) {
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return ReadResult::folder;
+    if (fileFaultFires(FileOperation::openRead, path))
+        return lookUpFile(path).exists ? ReadResult::refused : ReadResult::absent;
     // Sharing everything, so a load never stops a save from replacing the file.
     HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,7 +1,7 @@
 // POSIX side of writing files: exclusive creation through open(O_EXCL) whose
 // descriptor, held by flock, becomes the stream; reclaiming the files of dead
-// saves; rename over the target; fsync of the file and of its directory;
-// permission bits and symbolic-link targets.
+// saves; rename over the target; the plain save's open and removal; fsync of
+// the file and of its directory; permission bits and symbolic-link targets.
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -58,6 +58,7 @@ bool namesFile(const char *path, int fd) {
 
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
+    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
     if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
     // Between the creation and the lock another save may take this file for a
@@ -76,7 +77,7 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
         ::close(fd);
         return CreateResult::lost;
     }
-    *stream = ::fdopen(fd, "wb");
+    *stream = fileFaultFires(FileOperation::makeStream, path) ? nullptr : ::fdopen(fd, "wb");
     if (*stream == nullptr) {
         ::close(fd);
         return CreateResult::noStream;
@@ -107,6 +108,7 @@ ReclaimResult reclaimStale(const char *path) {
 }
 
 CreateResult probeNewFile(const char *path) {
+    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
     if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
     // Remove the name only while it still is the file made here, so a file
@@ -117,6 +119,7 @@ CreateResult probeNewFile(const char *path) {
 }
 
 UpdateResult openForUpdate(const char *path) {
+    if (fileFaultFires(FileOperation::openUpdate, path)) return UpdateResult::refused;
     // Non-blocking, so a FIFO or device at the path cannot hold the save up.
     const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? UpdateResult::absent : UpdateResult::refused;
@@ -126,7 +129,7 @@ UpdateResult openForUpdate(const char *path) {
 
 bool replaceHeldFile(std::FILE *, const char *from, const char *to, bool writeThrough) {
     // POSIX renames an open file; the hold stays on it until the stream closes.
-    if (::rename(from, to) != 0) return false;
+    if (fileFaultFires(FileOperation::rename, from) || ::rename(from, to) != 0) return false;
     // The new content already is on the disk; this makes the new name stick
     // too. The target is replaced whatever this reports.
     if (writeThrough) syncDirectoryOf(to);
@@ -136,6 +139,19 @@ bool replaceHeldFile(std::FILE *, const char *from, const char *to, bool writeTh
 void discardHeldFile(std::FILE *stream, const char *path) {
     ::unlink(path);
     std::fclose(stream);
+}
+
+std::FILE *openForWriting(const char *path) {
+    if (fileFaultFires(FileOperation::openWrite, path)) return nullptr;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode);
+    if (fd < 0) return nullptr;
+    std::FILE *stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) ::close(fd);
+    return stream;
+}
+
+bool removeFile(const char *path) {
+    return !fileFaultFires(FileOperation::remove, path) && ::unlink(path) == 0;
 }
 
 bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }

@@ -1,7 +1,7 @@
 // Windows side of writing files: exclusive creation with CreateFileA whose
 // handle, shared with nobody, becomes the stream; reclaiming the files of dead
-// saves; renaming over the target through that handle; FlushFileBuffers on
-// the handle behind a stream.
+// saves; renaming over the target through that handle; the plain save's open
+// and removal; FlushFileBuffers on the handle behind a stream.
 #include <cstring>
 #include <cwchar>
 
@@ -49,6 +49,7 @@ DWORD ntPath(const char *path, wchar_t (&out)[widePathRoom]) {
 
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
+    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     // Shared with nobody and created in one step, the file is held from its
     // first moment: no other save can open or delete it until the handle closes.
     // DELETE access lets this save rename or remove it through the handle.
@@ -56,11 +57,16 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
+    if (fileFaultFires(FileOperation::makeStream, path)) {
+        ::CloseHandle(handle);
+        return CreateResult::noStream;
+    }
     *stream = streamFromHandle(handle, _O_WRONLY, "wb");
     return *stream != nullptr ? CreateResult::created : CreateResult::noStream;
 }
 
 CreateResult probeNewFile(const char *path) {
+    if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     // Deleted when the handle closes, so no name-based removal can hit a file
     // that another save put in its place.
     HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -72,6 +78,7 @@ CreateResult probeNewFile(const char *path) {
 }
 
 UpdateResult openForUpdate(const char *path) {
+    if (fileFaultFires(FileOperation::openUpdate, path)) return UpdateResult::refused;
     for (int attempt = 1;; ++attempt) {
         // Sharing everything, so this check never blocks another save's move.
         HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
@@ -102,7 +109,8 @@ ReclaimResult reclaimStale(const char *path) {
     return busy(error) || error == ERROR_ACCESS_DENIED ? ReclaimResult::live : ReclaimResult::other;
 }
 
-bool replaceHeldFile(std::FILE *stream, const char *, const char *to, bool) {
+bool replaceHeldFile(std::FILE *stream, const char *from, const char *to, bool) {
+    if (fileFaultFires(FileOperation::rename, from)) return false;
     // A rename through the handle itself, so the file stays held to the end.
     // The data were forced to the disk before, which is all MOVEFILE_WRITE_THROUGH adds.
     // FILE_RENAME_INFO ends in the name, so it sits at the start of a block
@@ -131,6 +139,19 @@ void discardHeldFile(std::FILE *stream, const char *) {
     disposition.DeleteFile = TRUE;
     ::SetFileInformationByHandle(handleOf(stream), FileDispositionInfo, &disposition, sizeof disposition);
     std::fclose(stream);
+}
+
+std::FILE *openForWriting(const char *path) {
+    if (fileFaultFires(FileOperation::openWrite, path)) return nullptr;
+    // As fopen with "wb": created or truncated, shared for reading and writing.
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return streamFromHandle(handle, _O_WRONLY, "wb");
+}
+
+bool removeFile(const char *path) {
+    return !fileFaultFires(FileOperation::remove, path) && ::DeleteFileA(path) != 0;
 }
 
 bool syncToDisk(std::FILE *stream) {

@@ -1,0 +1,10 @@
+// Windows gives large pages only to programs holding a privilege, and only
+// through allocations of its own, not to blocks from the allocation hook: the
+// hint does nothing here.
+#include "memory.h"
+
+namespace qxini::platform {
+
+void adviseRandomAccess(void *, std::size_t) {}
+
+}  // namespace qxini::platform
