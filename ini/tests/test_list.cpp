@@ -364,12 +364,13 @@ TEST(OutOfMemory, BufferAndListCreation) {
 }
 
 TEST(OutOfMemory, InsertWalk) {
-    // Fail each growth of a run of inserts in turn: the failed insert leaves
-    // the list as it was and later inserts carry on.
+    // Fail each growth of a run of inserts in turn (every insert into a full
+    // list grows it by one reallocation): the failed insert leaves the list as
+    // it was and later inserts carry on.
     for (int64_t n = 1; n <= 6; ++n) {
-        qxtest::FailingAllocator failing(n + 2);  // after the record and block
         OwnedList list(iniListCreate());
         ASSERT_NE(list, nullptr);
+        qxtest::FailingAllocator failing(n);
         Values expected;
         for (std::uintptr_t v = 1; v <= 6; ++v) {
             int inserted = iniListInsert(list.get(), &v, 0);
@@ -378,7 +379,7 @@ TEST(OutOfMemory, InsertWalk) {
             EXPECT_EQ(listElements(list.get()), expected);
             EXPECT_EQ(header(list.get()).capacity, static_cast<int>(expected.size()));
         }
-        EXPECT_EQ(failing.outstanding(), 2);  // record and block
+        EXPECT_TRUE(failing.failed()) << n;
         list.reset();
         EXPECT_EQ(failing.outstanding(), 0);
     }

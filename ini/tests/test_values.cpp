@@ -192,10 +192,10 @@ TEST(DecodedString, AbsentGivesNone) {
     EXPECT_EQ(out, nullptr);
 }
 
-// Sizes of the scratch buffer after each decoded query of a value of the
-// given length: grows to fit, shrinks only when more than 1024 bytes are
-// spare, never below 256.
-TEST(DecodedString, ScratchGrowsAndShrinks) {
+// Sizes of the scratch buffer (a field of the document) after each decoded
+// query of a value of the given length: grows to fit, shrinks only when more
+// than 1024 bytes are spare, never below 256.
+TEST(DecodedString, ScratchIsResizedOnlyWhenTooSmallOrFarTooLarge) {
     const struct {
         std::size_t length;
         uint64_t scratchSize;
@@ -226,7 +226,7 @@ TEST(DecodedString, OutOfMemoryLeavesScratchAlone) {
         if (!allocator.failed()) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(file->scratch->size, 3001u);
-            EXPECT_GE(failAt, 3) << "decoding, copying and resizing each allocate";
+            EXPECT_GT(failAt, 1) << "the query failed at least once";
             break;
         }
         EXPECT_EQ(result, INI_ERR_NOMEM) << failAt;

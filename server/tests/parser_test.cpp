@@ -2,6 +2,7 @@
 // the server's own directives and what they record, failing lines, and bad
 // input that must give a clear error and never a crash.
 #include <algorithm>
+#include <set>
 
 #include "support/server_fixture.h"
 #include "support/test_directives.h"
@@ -216,6 +217,7 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
     // Directives that read their argument with maTokenize, which cannot tell out of
     // memory from a missing argument: their -8 stands for the failed allocation.
     const std::vector<std::string> tokenizing = {"Listen", "ServerName"};
+    std::set<int> failedLines;
     int n = 1;
     for (; n < 1000; n++) {
         mprSetAllocFault(n);
@@ -231,6 +233,9 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
             break;
         }
         const MaFailure *failed = maGetFailure(server_);
+        if (failed != nullptr) {
+            failedLines.insert(failed->source.line);
+        }
         if (result == 0) {
             // An allocation the parse can do without: what it applied must not differ at all.
             EXPECT_EQ(listens(), cleanListens) << "allocation " << n;
@@ -248,8 +253,10 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
             EXPECT_EQ(result, MA_ERR_MEMORY) << "allocation " << n << ": " << failure();
         }
     }
-    EXPECT_GT(n, 20) << "the parse makes more allocations than that";
     EXPECT_LT(n, 1000);
+    // The faults reached from the first line to the last directive inside the host.
+    EXPECT_EQ(failedLines.count(1), 1u);
+    EXPECT_EQ(failedLines.count(13), 1u);
     ASSERT_EQ(maParseConfig(server_, conf.c_str()), 0) << failure();
     EXPECT_EQ(maHostAt(server_, 0)->home, joined("site"));
 }
