@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertCase{"AtCount", {1, 2, 3}, 3, 1, {1, 2, 99, 3}},
                       InsertCase{"CountPlusOne", {1, 2, 3}, 4, 1, {1, 2, 3, 99}},
                       InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
-                      InsertCase{"BelowMinusOne", {1, 2, 3}, -2, 0, {1, 2, 3}},
+                      InsertCase{"BelowTheFirstMarker", {1, 2, 3}, -2, 0, {1, 2, 3}},
                       InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListGetRemove,
                          ::testing::Values(GetCase{"First", -1, 10}, GetCase{"Last", 0, 30},
                                            GetCase{"One", 1, 10}, GetCase{"Two", 2, 20},
                                            GetCase{"Count", 3, 30}, GetCase{"CountPlusOne", 4, 0},
-                                           GetCase{"MinusTwo", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
+                                           GetCase{"BelowTheFirstMarker", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(List, GetFromEmptyOrNoneCopiesNothing) {

@@ -148,7 +148,10 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
     })) << "a failure while joining";
 }
 
-INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0));
+INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param != 0 ? "RepeatsMerged" : "RepeatsKept");
+                         });
 
 TEST(OutOfMemory, ReaderCreationFailsWholeAtEveryAllocation) {
     for (int64_t n = 1;; ++n) {

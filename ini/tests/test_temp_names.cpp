@@ -80,9 +80,9 @@ TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     EXPECT_FALSE(qxini::fixedTempName("dir/app.ini", out, 11));
 }
 
-// A target whose temporary name would not fit INI_TEMP_PATH_SIZE gives -5
+// A target whose temporary name would not fit INI_TEMP_PATH_SIZE gives INI_ERR_TEMP_CREATE
 // before anything is created.
-TEST(OpenTempFile, NameThatDoesNotFitGivesMinus5) {
+TEST(OpenTempFile, ANameThatDoesNotFitIsRefused) {
     qxtest::TempDir dir;
     const std::string target = dir.file(std::string(INI_TEMP_PATH_SIZE, 'a') + "/app.ini");
     for (int unique : {1, 0}) {
@@ -130,7 +130,7 @@ TEST(OpenTempFile, ReclaimsTheFilesOfSavesThatEnded) {
 }
 
 // Folders at all 1000 names: nothing a save may reclaim, nothing a save may use.
-TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
+TEST(OpenTempFile, AllNumberedNamesTakenFailsCreatingNothing) {
     qxtest::TempDir dir;
     for (int i = 0; i < 1000; ++i) std::filesystem::create_directory(dir.file("ini$$" + std::to_string(i) + ".TMP"));
     char temp[INI_TEMP_PATH_SIZE];
@@ -142,7 +142,7 @@ TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
 
 // A directory that does not exist is one way, also with full rights, to make
 // the creation fail for a reason other than a taken name.
-TEST(OpenTempFile, OtherCreationFailureGivesMinus5) {
+TEST(OpenTempFile, OtherCreationFailureIsReportedApartFromATakenName) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
@@ -177,8 +177,8 @@ TEST(OpenTempFile, FixedNameLeftOverIsReclaimed) {
 }
 
 // a.ini and a.cfg share the fixed name a.TMP: while one save holds it the
-// other fails with -5006 and leaves the held file alone.
-TEST(OpenTempFile, FixedNameHeldByASaveInProgressGivesMinus5006) {
+// other fails with INI_ERR_TEMP_BUSY and leaves the held file alone.
+TEST(OpenTempFile, FixedNameHeldByASaveInProgressIsReportedBusy) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *held = nullptr;
