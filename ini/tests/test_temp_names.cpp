@@ -16,6 +16,7 @@
 namespace {
 
 struct NumberedCase {
+    const char *name;
     const char *target;
     int index;
     const char *temp;
@@ -31,19 +32,21 @@ TEST_P(NumberedName, SitsInTheTargetsDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberedName,
-    testing::Values(NumberedCase{"C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
-                    NumberedCase{"C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
-                    NumberedCase{"C:app.ini", 0, "C:ini$$0.TMP"},
-                    NumberedCase{"app.ini", 0, "ini$$0.TMP"},
-                    NumberedCase{"/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
-                    NumberedCase{"dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
-                    NumberedCase{"dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
-                    NumberedCase{"\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
-                    NumberedCase{"C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"1:app.ini", 0, "ini$$0.TMP"}));
+    testing::Values(NumberedCase{"FirstNumber", "C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
+                    NumberedCase{"SecondNumber", "C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
+                    NumberedCase{"LastNumber", "C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
+                    NumberedCase{"DriveWithoutFolder", "C:app.ini", 0, "C:ini$$0.TMP"},
+                    NumberedCase{"BareName", "app.ini", 0, "ini$$0.TMP"},
+                    NumberedCase{"SlashedFolders", "/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
+                    NumberedCase{"BackslashLast", "dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
+                    NumberedCase{"SlashLast", "dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
+                    NumberedCase{"NetworkShare", "\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
+                    NumberedCase{"FolderOnly", "C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
+                    NumberedCase{"DigitIsNoDrive", "1:app.ini", 0, "ini$$0.TMP"}),
+    [](const testing::TestParamInfo<NumberedCase> &info) { return std::string(info.param.name); });
 
 struct FixedCase {
+    const char *name;
     const char *target;
     const char *temp;
 };
@@ -56,17 +59,19 @@ TEST_P(FixedName, ReplacesOrAppendsTheExtension) {
     EXPECT_STREQ(out, GetParam().temp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FixedName,
-                         testing::Values(FixedCase{"C:\\data\\app.ini", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data\\app.TMP", "C:\\data\\app.TMP.TMP"},
-                                         FixedCase{"C:\\data\\app.tmp", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data\\app", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data.d\\app", "C:\\data.d\\app.TMP"},
-                                         FixedCase{"app.ini", "app.ini.TMP"},
-                                         FixedCase{"C:app.ini", "C:app.ini.TMP"},
-                                         FixedCase{"dir/app.ini", "dir/app.TMP"},
-                                         FixedCase{"/a/b.c/d", "/a/b.c/d.TMP"},
-                                         FixedCase{"dir/app.", "dir/app.TMP"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FixedName,
+    testing::Values(FixedCase{"ExtensionReplaced", "C:\\data\\app.ini", "C:\\data\\app.TMP"},
+                    FixedCase{"TmpExtensionGetsAnother", "C:\\data\\app.TMP", "C:\\data\\app.TMP.TMP"},
+                    FixedCase{"LowerCaseTmpReplaced", "C:\\data\\app.tmp", "C:\\data\\app.TMP"},
+                    FixedCase{"NoExtensionAppended", "C:\\data\\app", "C:\\data\\app.TMP"},
+                    FixedCase{"DotInTheFolderOnly", "C:\\data.d\\app", "C:\\data.d\\app.TMP"},
+                    FixedCase{"BareNameAppended", "app.ini", "app.ini.TMP"},
+                    FixedCase{"DriveWithoutFolderAppended", "C:app.ini", "C:app.ini.TMP"},
+                    FixedCase{"SlashSeparator", "dir/app.ini", "dir/app.TMP"},
+                    FixedCase{"DotInASlashedFolder", "/a/b.c/d", "/a/b.c/d.TMP"},
+                    FixedCase{"EmptyExtensionReplaced", "dir/app.", "dir/app.TMP"}),
+    [](const testing::TestParamInfo<FixedCase> &info) { return std::string(info.param.name); });
 
 TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     char out[32];
