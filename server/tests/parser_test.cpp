@@ -263,17 +263,28 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
 
 TEST_F(ParserTest, CollectionBetweenLinesKeepsWhatTheServerHolds)
 {
+    const auto hosts = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; i++) {
+            text += "<VirtualHost 10.0.0.1:" + std::to_string(i) + ">\nMarker " + std::string(500, 'm') +
+                    "\n</VirtualHost>\n";
+        }
+        return text;
+    };
+    // What the server holds for no host, and for one: a longer parse holds no more per host.
+    ASSERT_EQ(parse(""), 0) << failure();
+    mprCollect();
+    const auto none = mprGetBlockCount();
+    ASSERT_EQ(parse(hosts(1)), 0) << failure();
+    mprCollect();
+    const auto perHost = mprGetBlockCount() - none;
     // Enough lines to pass the collector's threshold several times over.
-    std::string text;
-    for (int i = 0; i < 3000; i++) {
-        text += "<VirtualHost 10.0.0.1:" + std::to_string(i) + ">\nMarker " + std::string(500, 'm') +
-                "\n</VirtualHost>\n";
-    }
-    ASSERT_EQ(parse(text), 0) << failure();
+    ASSERT_EQ(parse(hosts(3000)), 0) << failure();
     ASSERT_EQ(maHostCount(server_), 3000);
     EXPECT_STREQ(maHostAt(server_, 2999)->endpoint, "10.0.0.1:2999");
+    EXPECT_EQ(applied(2999), (std::vector<std::string>{"?Marker=" + std::string(500, 'm'), "</VirtualHost="}));
     mprCollect();
-    EXPECT_LT(mprGetBlockCount(), 3000 * 12) << "per-line strings were freed";
+    EXPECT_LE(mprGetBlockCount(), none + 3000 * perHost) << "per-line strings were freed";
 }
 
 }  // namespace
