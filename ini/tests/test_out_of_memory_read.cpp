@@ -138,9 +138,12 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
     }
     // Failures were met at the start, partway through the lines and while
     // joining, not only at one place.
-    EXPECT_EQ(seen.count(unjoinedAfter("", uniqueNames)), 1u) << "a failure before the first line";
+    const std::string before = unjoinedAfter("", uniqueNames);
+    const std::string allLines = unjoinedAfter(text, uniqueNames);
+    EXPECT_EQ(seen.count(before), 1u) << "a failure before the first line";
+    EXPECT_EQ(seen.count(allLines), 1u) << "a failure after the last line";
     const auto midway = [&](const std::string &state) {
-        return states.lines.count(state) != 0 && state != unjoinedAfter("", uniqueNames);
+        return states.lines.count(state) != 0 && state != before && state != allLines;
     };
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), midway)) << "a failure among the lines";
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string &state) {
