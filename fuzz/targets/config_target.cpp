@@ -23,7 +23,7 @@ namespace qxfuzz {
 
 namespace {
 
-constexpr std::string_view kSeparator = "\n====\n";
+constexpr std::string_view partSeparator = "\n====\n";
 
 bool isPathCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -90,10 +90,10 @@ void walkResults(MaServer *server) {
 
 int configTarget(const std::uint8_t *data, std::size_t size) {
     Input input(data, size);
-    const std::string config = input.upTo(kSeparator);
+    const std::string config = input.upTo(partSeparator);
     const bool withIni = size > config.size();
-    const std::string ini = input.upTo(kSeparator);
-    const bool withDefaults = size > config.size() + kSeparator.size() + ini.size();
+    const std::string ini = input.upTo(partSeparator);
+    const bool withDefaults = size > config.size() + partSeparator.size() + ini.size();
     const std::string defaults = input.rest();
     if (!staysInside(config)) return 0;
 

@@ -11,7 +11,7 @@ namespace {
 FailureHandler failureHandler = nullptr;
 
 // Line lengths from 0 to this are taken as they are; above it, no limit.
-constexpr int kLongestLimit = 191;
+constexpr int longestLimit = 191;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ WriteSettings writeSettings(Input &input) {
     WriteSettings settings;
     settings.writeFlags = input.byte() & 0x7F;
     const int length = input.byte();
-    settings.maxLineLength = length <= kLongestLimit ? length : -1;
+    settings.maxLineLength = length <= longestLimit ? length : -1;
     settings.splitChar = static_cast<signed char>(input.byte());
     return settings;
 }

@@ -16,7 +16,7 @@ namespace qxfuzz {
 
 namespace {
 
-constexpr const char *kOldTarget = "[old]\r\nkept = 1\r\n";
+constexpr const char *oldTarget = "[old]\r\nkept = 1\r\n";
 
 void expectOnlyFiles(const qxtest::TempDir &dir, std::vector<std::string> names, const std::string &step) {
     std::sort(names.begin(), names.end());
@@ -58,12 +58,12 @@ void runSequence(qxtest::FailingAllocator &failing, const qxtest::TempDir &dir, 
     if (failing.failed()) {
         if (saved != INI_ERR_NOMEM) fail("a save that ran out of memory returned " + std::to_string(saved));
         if ((settings.writeFlags & INI_WRITE_SAFE) != 0) {
-            if (qxtest::readFile(target) != kOldTarget) fail("a failed safe save changed its target");
+            if (qxtest::readFile(target) != oldTarget) fail("a failed safe save changed its target");
             expectOnlyFiles(dir, {"in.ini", "target.ini"}, "a failed safe save");
         } else if (std::filesystem::exists(target)) {
             // Failed before it opened the target (while reading the layout to
             // keep): nothing was truncated, so the target stays as it was.
-            if (qxtest::readFile(target) != kOldTarget) fail("a failed plain save left a changed target");
+            if (qxtest::readFile(target) != oldTarget) fail("a failed plain save left a changed target");
             expectOnlyFiles(dir, {"in.ini", "target.ini"}, "a failed plain save");
         } else {
             expectOnlyFiles(dir, {"in.ini"}, "a failed plain save");
@@ -90,7 +90,7 @@ int outOfMemoryTarget(const std::uint8_t *data, std::size_t size) {
 
     qxtest::TempDir dir;
     qxtest::writeFile(dir.file("in.ini"), text);
-    qxtest::writeFile(dir.file("target.ini"), kOldTarget);
+    qxtest::writeFile(dir.file("target.ini"), oldTarget);
     qxtest::FailingAllocator failing(failAt);
     runSequence(failing, dir, options, settings, section, key, value);
     if (failing.outstanding() != 0)

@@ -7,10 +7,10 @@
 namespace qxini {
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
-constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t chunkBytes = 64 * 1024;
+constexpr std::size_t headerBytes = 8;
 // Records larger than this get a block of their own.
-constexpr std::size_t kLargestShared = kChunkBytes / 4;
+constexpr std::size_t largestShared = chunkBytes / 4;
 
 std::uint64_t &liveCount(char *chunk) { return *reinterpret_cast<std::uint64_t *>(chunk); }
 
@@ -24,22 +24,22 @@ RecordChunks::~RecordChunks() { dropReference(chunk_); }
 
 void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
     bytes = (bytes + 7) & ~static_cast<std::size_t>(7);
-    if (bytes > kLargestShared) {
-        if (bytes > UINT32_MAX - kHeaderBytes) return nullptr;
-        auto *own = static_cast<char *>(allocate(kHeaderBytes + bytes));
+    if (bytes > largestShared) {
+        if (bytes > UINT32_MAX - headerBytes) return nullptr;
+        auto *own = static_cast<char *>(allocate(headerBytes + bytes));
         if (own == nullptr) return nullptr;
         liveCount(own) = 1;
-        *offset = kHeaderBytes;
-        return own + kHeaderBytes;
+        *offset = headerBytes;
+        return own + headerBytes;
     }
     if (chunk_ == nullptr || used_ + bytes > size_) {
-        auto *fresh = static_cast<char *>(allocate(kChunkBytes));
+        auto *fresh = static_cast<char *>(allocate(chunkBytes));
         if (fresh == nullptr) return nullptr;
         liveCount(fresh) = 1;  // the reference of this carver
         dropReference(chunk_);
         chunk_ = fresh;
-        used_ = kHeaderBytes;
-        size_ = kChunkBytes;
+        used_ = headerBytes;
+        size_ = chunkBytes;
     }
     void *record = chunk_ + used_;
     *offset = static_cast<std::uint32_t>(used_);

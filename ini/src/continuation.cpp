@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "list_internal.h"
 #include "name_index.h"
 #include "qxini/ini.h"
@@ -19,10 +20,9 @@ namespace qxini {
 
 ContinuationKey parseContinuationKey(std::string_view key) {
     ContinuationKey result;
-    constexpr std::string_view marker = " Line";
-    const std::size_t at = key.rfind(marker);
+    const std::size_t at = key.rfind(continuationMarker);
     if (at == std::string_view::npos) return result;
-    const std::string_view digits = key.substr(at + marker.size());
+    const std::string_view digits = key.substr(at + continuationMarker.size());
     if (digits.empty()) return result;
     for (char c : digits) {
         if (!isDigit(c)) return result;
@@ -42,7 +42,7 @@ ContinuationKey parseContinuationKey(std::string_view key) {
 
 namespace {
 
-constexpr int32_t kFirstPart = 1;
+constexpr int32_t firstPart = 1;
 
 using qxini::ContinuationKey;
 using qxini::parseContinuationKey;
@@ -153,7 +153,7 @@ extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start,
     bool open = false;
     for (int position = from; position <= count; ++position) {
         ContinuationKey key = parseContinuationKey(keyAt(section, position));
-        if (!key.valid || key.part == kFirstPart) {
+        if (!key.valid || key.part == firstPart) {
             if (open) return 1;
             if (key.valid) {
                 *start = position;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format.h"
+
 namespace qxini {
 
 struct ContinuationKey {
@@ -30,7 +32,7 @@ ContinuationKey parseContinuationKey(std::string_view key);
 inline bool mayBeContinuationKey(std::string_view key) {
     std::size_t digits = key.size();
     while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9') --digits;
-    return digits < key.size() && digits >= 5 && key.substr(digits - 5, 5) == " Line";
+    return digits < key.size() && key.substr(0, digits).ends_with(continuationMarker);
 }
 
 }  // namespace qxini

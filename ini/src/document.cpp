@@ -9,12 +9,12 @@
 #include "list_internal.h"
 #include "qxini/ini.h"
 #include "records.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace {
 
-constexpr uint64_t kScratchBytes = 256;
-constexpr int32_t kDefaultMaxLineLength = 80;
+constexpr int32_t defaultMaxLineLength = 80;
 
 template <typename T>
 qxini::Owned<T> allocateZeroed() {
@@ -222,7 +222,7 @@ extern "C" IniFile *iniCreate(void) {
     if (!file) return nullptr;
     file->sections = iniListCreate();
     if (file->sections == nullptr) return nullptr;
-    file->scratch = iniBufferCreate(kScratchBytes);
+    file->scratch = iniBufferCreate(qxini::scratchFloor);
     if (file->scratch == nullptr) {
         iniListDestroy(file->sections);
         return nullptr;
@@ -232,7 +232,7 @@ extern "C" IniFile *iniCreate(void) {
     file->uniqueNames = 1;
     file->caseSensitive = 0;
     file->lastLine = -1;
-    file->maxLineLength = kDefaultMaxLineLength;
+    file->maxLineLength = defaultMaxLineLength;
     file->splitChar = 0;
     file->writeFlags = INI_WRITE_DEFAULT;
     file->parseFlags = INI_PARSE_DEFAULT;

@@ -10,15 +10,15 @@
 
 namespace qxini {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t onePerByte = 0x0101010101010101ull;
+constexpr std::uint64_t highBitPerByte = 0x8080808080808080ull;
 
 // Every byte 'a'..'z' of the word made upper case, all others unchanged.
 inline std::uint64_t upperWord(std::uint64_t word) {
-    const std::uint64_t low7 = word & ~kHighBits;
-    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
-    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;
-    const std::uint64_t lower = atLeastA & ~aboveZ & ~word & kHighBits;
+    const std::uint64_t low7 = word & ~highBitPerByte;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * onePerByte;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * onePerByte;
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~word & highBitPerByte;
     return word ^ (lower >> 2);
 }
 

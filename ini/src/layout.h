@@ -64,9 +64,6 @@ struct Lines {
     Vector<Line> lines;
 };
 
-// Whether the text begins with a UTF-16 or UTF-32 mark, which the reader refuses.
-bool hasWideMark(std::string_view text);
-
 // Cuts text into lines and classifies them with the parse flags. 0, -12, or
 // 1 when the cut does not cover the text exactly (the caller then gives up
 // keeping the layout).

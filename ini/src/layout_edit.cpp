@@ -8,15 +8,11 @@
 #include <new>
 
 #include "continuation_key.h"
+#include "format.h"
 #include "layout.h"
 
 namespace qxini::layout {
 namespace {
-
-constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view noHeaderSection = "(null)";
-constexpr std::string_view partMarker = " Line";
-constexpr std::size_t partDigits = 4;
 
 // How new lines are spelled: the indentation before the key and the text
 // from the key's end to the value's start.
@@ -54,9 +50,9 @@ Text quoted(std::string_view value, int quote) {
 
 Text partKey(std::string_view base, std::size_t part) {
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%0*zu", static_cast<int>(partDigits), part);
+    std::snprintf(digits, sizeof digits, "%0*zu", static_cast<int>(partNumberDigits), part);
     Text key(base);
-    key += partMarker;
+    key += continuationMarker;
     key += digits;
     return key;
 }
@@ -102,7 +98,7 @@ private:
             if (lineBreak.find('\0') == std::string_view::npos) newline_ = lineBreak;
             break;
         }
-        fileStyle_.separator = (file_->writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
+        fileStyle_.separator = (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
         for (int index = 0; index < static_cast<int>(lines_.size()); ++index) {
             if (lines_[index].kind == INI_LINE_KEY && lines_[index].valueEnd > lines_[index].valueStart) {
                 fileStyle_ = styleOf(index);
@@ -228,7 +224,7 @@ private:
             return 0;
         }
         const long long room = limit < 0 ? static_cast<long long>(value.size()) + 1
-                                         : limit - fixed - static_cast<long long>(partMarker.size() + partDigits);
+                                         : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
         if (room <= 0) return INI_ERR_LINE_LENGTH;
         std::string_view rest = value;
         do {
@@ -396,8 +392,7 @@ private:
     // A section the text lacks goes at the end; the section of keys before
     // any header goes at the start, without a header.
     int addSection(const IniSection *section) {
-        const bool noHeader =
-            section->name != nullptr && std::string_view(section->name) == noHeaderSection && section->line < 0;
+        const bool noHeader = isNoHeaderSection(section);
         Vector<Text> block;
         if (!noHeader) {
             Text header("[");
@@ -455,7 +450,7 @@ private:
             for (const Text &line : block) addNew(view(line));
         }
         out.clear();
-        if (text_.empty() && !body.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8Mark;
+        if (text_.empty() && !body.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
         out += text_.substr(0, bodyStart_);
         out += body;
     }

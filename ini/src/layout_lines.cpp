@@ -5,13 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "format.h"
 #include "layout.h"
 #include "text.h"
 
 namespace qxini::layout {
 namespace {
 
-constexpr unsigned char utf8Mark[] = {0xEF, 0xBB, 0xBF};
 constexpr std::size_t pieceBytes = 4096;
 
 struct MemorySource {
@@ -46,7 +46,7 @@ Reader memoryReader(MemorySource &source) {
 bool isBreakByte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 std::size_t markLength(std::string_view text) {
-    return text.size() >= 3 && std::memcmp(text.data(), utf8Mark, 3) == 0 ? 3 : 0;
+    return text.starts_with(utf8ByteOrderMark) ? utf8ByteOrderMark.size() : 0;
 }
 
 // Finds the key and the value in a key line as iniClassifyLine cuts them;
@@ -127,12 +127,6 @@ int cut(std::string_view text, uint32_t parseFlags, Lines &out) {
 }
 
 }  // namespace
-
-bool hasWideMark(std::string_view text) {
-    const auto begins = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
-    using namespace std::string_view_literals;
-    return begins("\xFF\xFE\0\0"sv) || begins("\0\0\xFE\xFF"sv) || begins("\xFF\xFE"sv) || begins("\xFE\xFF"sv);
-}
 
 int splitLines(std::string_view text, uint32_t parseFlags, Lines &out) {
     try {

@@ -8,14 +8,12 @@
 
 #include "alloc.h"
 #include "continuation_key.h"
+#include "format.h"
 #include "layout.h"
 #include "text.h"
 
 namespace qxini::layout {
 namespace {
-
-
-constexpr std::string_view noHeaderSection = "(null)";
 
 struct SectionCloser {
     void operator()(IniSection *section) const { iniSectionDestroy(section); }
@@ -147,7 +145,7 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
         if (line.kind != INI_LINE_KEY) continue;
         if (open < 0) {
             if ((file->parseFlags & INI_PARSE_COLON) == 0) continue;
-            openSection(noHeaderSection);
+            openSection(noHeaderSectionName);
         }
         ModelSection &section = out.sections[open];
         NameMap &keys = keysBySection[open];

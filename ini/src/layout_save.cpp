@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "format.h"
 #include "layout_save.h"
 
 namespace qxini {
@@ -44,7 +45,7 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     layout::Text text;
     const int read = readWhole(path, text);
     if (read != 0) return read < 0 ? read : 0;
-    if (layout::hasWideMark(layout::view(text))) return INI_ERR_BOM;
+    if (beginsWithWideMark(layout::view(text))) return INI_ERR_BOM;
 
     Document current;
     int result = readAs(file, layout::view(text), current);
@@ -69,7 +70,7 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     // An edit that does not read as the document (an order the lines cannot
     // give, a value the format cannot carry, new first lines that look like a
     // UTF-16 mark to the reader) is not written.
-    if (!layout::hasWideMark(layout::view(edited)) && layout::sameDocument(file, check.get())) {
+    if (!beginsWithWideMark(layout::view(edited)) && layout::sameDocument(file, check.get())) {
         out.text = std::move(edited);
         out.use = true;
     }

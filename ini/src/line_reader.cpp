@@ -22,8 +22,8 @@ bool isTerminator(unsigned char byte) { return byte == '\r' || byte == '\n' || b
 // The first CR, LF or NUL in [from, end), or end; sixteen or eight bytes at
 // a time.
 const char *findTerminator(const char *from, const char *end) {
-    using qxini::kHighBits;
-    using qxini::kOnes;
+    using qxini::highBitPerByte;
+    using qxini::onePerByte;
 #if defined(__SSE2__)
     const __m128i cr16 = _mm_set1_epi8('\r');
     const __m128i lf16 = _mm_set1_epi8('\n');
@@ -39,12 +39,12 @@ const char *findTerminator(const char *from, const char *end) {
 #endif
     while (end - from >= 8) {
         const std::uint64_t word = qxini::loadWord(from);
-        const std::uint64_t cr = word ^ ('\r' * kOnes);
-        const std::uint64_t lf = word ^ ('\n' * kOnes);
+        const std::uint64_t cr = word ^ ('\r' * onePerByte);
+        const std::uint64_t lf = word ^ ('\n' * onePerByte);
         // A byte that is zero in one of the three sets its high bit; the
         // lowest such bit marks the first terminator exactly.
-        const std::uint64_t found = ((word - kOnes) & ~word) | ((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf);
-        if ((found & kHighBits) != 0) return from + __builtin_ctzll(found & kHighBits) / 8;
+        const std::uint64_t found = ((word - onePerByte) & ~word) | ((cr - onePerByte) & ~cr) | ((lf - onePerByte) & ~lf);
+        if ((found & highBitPerByte) != 0) return from + __builtin_ctzll(found & highBitPerByte) / 8;
         from += 8;
     }
     while (from < end && !isTerminator(static_cast<unsigned char>(*from))) ++from;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int32_t kElementSize = 8;
-constexpr uint32_t kHeaderWord1 = 10;
-constexpr uint32_t kHeaderWord2 = 4;
+constexpr int32_t pointerElementSize = 8;
+constexpr uint32_t reservedWord1 = 10;
+constexpr uint32_t reservedWord2 = 4;
 
 int listCountOf(const IniList *list) {
     return list == nullptr || list->bytes == nullptr ? 0 : qxini::listHeader(list)->count;
@@ -132,10 +132,10 @@ bool listInit(IniList *list) {
     std::memset(list->bytes, 0, INI_LIST_HEADER_BYTES);
     IniListHeader *header = listHeader(list);
     header->magic = INI_LIST_MAGIC;
-    header->reserved1 = kHeaderWord1;
-    header->reserved2 = kHeaderWord2;
+    header->reserved1 = reservedWord1;
+    header->reserved2 = reservedWord2;
     header->capacity = 0;
-    header->elementSize = kElementSize;
+    header->elementSize = pointerElementSize;
     header->count = 0;
     return true;
 }

@@ -9,7 +9,7 @@
 namespace qxini {
 namespace {
 
-constexpr std::size_t kInitialSlots = 1024;
+constexpr std::size_t initialSlots = 1024;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ NameIndex::~NameIndex() { release(slots_); }
 bool NameIndex::reserve() {
     const std::size_t capacity = slots_ == nullptr ? 0 : mask_ + 1;
     if ((used_ + 1) * 2 <= capacity) return true;
-    const std::size_t grown = capacity == 0 ? kInitialSlots : capacity * 2;
+    const std::size_t grown = capacity == 0 ? initialSlots : capacity * 2;
     if (grown > SIZE_MAX / sizeof(std::uint64_t)) return false;
     auto *slots = static_cast<std::uint64_t *>(allocate(grown * sizeof(std::uint64_t)));
     if (slots == nullptr) return false;

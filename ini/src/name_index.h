@@ -42,6 +42,11 @@ public:
             }
         }
     }
+    // Asks for the slot that a probe of this hash starts at to be brought
+    // into the cache; a hint, which changes nothing.
+    void prefetch(std::uint64_t hash) const {
+        if (slots_ != nullptr) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & mask_]);
+    }
     // Registers position (not 0) at a probe's slot; reserve must have succeeded.
     void fill(const Probe &probe, std::uint64_t hash, std::uint32_t position) {
         slots_[probe.slot] = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) << 32) | position;

@@ -10,6 +10,7 @@
 #include "classify.h"
 #include "continuation_key.h"
 #include "fold.h"
+#include "format.h"
 #include "line_source.h"
 #include "list_internal.h"
 #include "name_index.h"
@@ -21,12 +22,13 @@
 
 namespace {
 
-constexpr std::string_view kNoHeaderSection = "(null)";
 // Separates the hashes of equal keys in different sections.
-constexpr std::uint64_t kSectionSalt = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t sectionSalt = 0x9E3779B97F4A7C15ull;
 // A section's keys are found by scanning its items until it has this many;
 // then through the index.
-constexpr int kScanLimit = 16;
+constexpr int scanLimit = 16;
+// How far into the next line the look-ahead seeks its key.
+constexpr std::size_t hintBytes = 128;
 
 struct ItemDeleter {
     void operator()(IniItem *item) const { iniItemDestroy(item); }
@@ -67,7 +69,7 @@ public:
         if (open_ == nullptr) {
             if ((flags_ & INI_PARSE_COLON) == 0) return 0;
             // Keys before any header: no section exists yet, so this makes one.
-            const int result = section(kNoHeaderSection, -1);
+            const int result = section(qxini::noHeaderSectionName, -1);
             if (result < 0) return result;
         }
         // A continuation part is compared by the key it is joined into, once
@@ -76,12 +78,14 @@ public:
         sawParts_ = sawParts_ || part;
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
-        const std::uint64_t keyHash = part ? 0 : qxini::hashName(key, caseSensitive_);
-        const std::uint64_t hash = keyHash ^ (openPosition_ * kSectionSalt);
+        const std::uint64_t keyHash = part                    ? 0
+                                      : sameView(key, hint_.key) ? hint_.hash
+                                                                 : qxini::hashName(key, caseSensitive_);
+        const std::uint64_t hash = keyHash ^ (openPosition_ * sectionSalt);
         qxini::SectionBlock *open = qxini::blockOf(open_);
         const int count = qxini::listHeader(open_->items)->count;
         if (unique_ && !part) {
-            if (open->keysIndexed == 0 && count < kScanLimit) {
+            if (open->keysIndexed == 0 && count < scanLimit) {
                 found = scanOpenSection(key, tagOf(keyHash), count);
             } else {
                 if (open->keysIndexed == 0 && !indexOpenSection(count)) return INI_ERR_NOMEM;
@@ -104,12 +108,33 @@ public:
         created->line = line;
         qxini::blockOf(created.get())->keyTag = part ? 0 : tagOf(keyHash);
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
+        noteLength(position);
         if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         return 0;
     }
 
+    // Brings into the cache the index slot in which the key of the next line
+    // (its first bytes) will be looked up, so that fetching it overlaps the
+    // work on this line. A hint: a line it reads wrongly costs a wasted fetch.
+    // The hash is kept for the next line's key: a key that lies where this
+    // one was found is the same text, since a block is only refilled for a
+    // line that runs across blocks, and such a line is gathered elsewhere.
+    // Call it for each line before the line is handled, with the bytes that
+    // follow the line in the block.
+    void expect(const char *bytes, std::size_t n) {
+        hint_ = next_;
+        next_ = {};
+        if (n == 0 || !unique_ || open_ == nullptr || qxini::blockOf(open_)->keysIndexed == 0) return;
+        const std::string_view key = leadingKey(bytes, n, (flags_ & INI_PARSE_COLON) != 0);
+        if (key.empty()) return;
+        next_ = {key, qxini::hashName(key, caseSensitive_)};
+        items_.prefetch(next_.hash ^ (openPosition_ * sectionSalt));
+    }
+
     // Whether an item's key was read as a continuation part.
     bool sawParts() const { return sawParts_; }
+    // The length of the longest list built (the sections or one's items).
+    int longest() const { return static_cast<int>(longest_); }
 
 private:
     IniSection *sectionAt(std::uint32_t position) const {
@@ -125,6 +150,24 @@ private:
                qxini::sameName(stored, name.data(), name.size(), caseSensitive_);
     }
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
+
+    // What a plain "key = value" line starting at bytes has as its key, or
+    // nothing; only the first hintBytes bytes are looked at.
+    static std::string_view leadingKey(const char *bytes, std::size_t n, bool colon) {
+        const char *p = bytes;
+        const char *end = bytes + (n < hintBytes ? n : hintBytes);
+        if (p < end && (*p == '\n' || *p == '\r')) ++p;  // the rest of a two-character break
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        const char *start = p;
+        while (p < end && *p != '=' && !(colon && *p == ':') && *p != '\n' && *p != '\r') ++p;
+        if (p == end || *p == '\n' || *p == '\r') return {};
+        while (p > start && (p[-1] == ' ' || p[-1] == '\t')) --p;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+    }
+
+    static bool sameView(std::string_view a, std::string_view b) {
+        return a.data() == b.data() && a.size() == b.size();
+    }
 
     static std::uint32_t tagOf(std::uint64_t keyHash) { return static_cast<std::uint32_t>(keyHash >> 32) | 1; }
 
@@ -147,7 +190,7 @@ private:
             if (!items_.reserve()) return false;
             const std::uint64_t hash =
                 qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
-                (openPosition_ * kSectionSalt);
+                (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }
@@ -165,7 +208,12 @@ private:
             iniSectionDestroy(created);
             return 0;
         }
-        return qxini::listAppendReserved(file_->sections, created);
+        const std::uint32_t position = qxini::listAppendReserved(file_->sections, created);
+        noteLength(position);
+        return position;
+    }
+    void noteLength(std::uint32_t length) {
+        if (length > longest_) longest_ = length;
     }
 
     IniFile *file_;
@@ -178,22 +226,33 @@ private:
     IniSection *open_ = nullptr;
     std::uint32_t openPosition_ = 0;
     bool sawParts_ = false;
+    std::uint32_t longest_ = 0;
+    struct Hint {
+        std::string_view key;  // where the next line's key lies in the block
+        std::uint64_t hash = 0;
+    } hint_, next_;  // this line's, and the next line's
 };
 
-// Reads every line; *sawParts tells whether a key was a continuation part.
-int readLines(IniFile *file, IniLineReader *reader, int blockSize, bool *sawParts) {
+// What the rest of a parse needs to know of the lines read.
+struct ReadSummary {
+    bool sawParts = false;  // whether a key was a continuation part
+    int longest = 0;        // the length of the longest list
+};
+
+// Reads every line.
+int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *summary) {
     qxini::LineSource lines(reader, blockSize);
     Builder builder(file);
-    *sawParts = false;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     for (;;) {
         std::string_view text;
         int result = lines.next(&text);
         if (result <= 0) {
-            *sawParts = builder.sawParts();
+            *summary = {builder.sawParts(), builder.longest()};
             return result;
         }
         const int line = reader->lineCount;
+        builder.expect(reader->next, static_cast<std::size_t>(reader->available > 0 ? reader->available : 0));
         qxini::LineParts parts = qxini::classifyLine(colonMode, text);
         if (parts.kind == INI_LINE_EMPTY_VALUE) {
             parts.kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
@@ -228,9 +287,9 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
     int result = 0;
-    bool sawParts = false;
+    ReadSummary summary;
     try {
-        result = readLines(file, reader, blockSize, &sawParts);
+        result = readLines(file, reader, blockSize, &summary);
     } catch (const std::bad_alloc &) {
         result = INI_ERR_NOMEM;
     }
@@ -238,9 +297,9 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     // The room for the sort is taken first, while running out of memory
     // still leaves a document of whole lines, unjoined.
     qxini::SortSpace space;
-    if (file->sorted == 1 && !space.reserve(qxini::longestList(file))) return INI_ERR_NOMEM;
+    if (file->sorted == 1 && !space.reserve(summary.longest)) return INI_ERR_NOMEM;
     // Without continuation parts there is nothing to join.
-    if (sawParts) result = iniMergeContinuations(file);
+    if (summary.sawParts) result = iniMergeContinuations(file);
     if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
     return result;
 }

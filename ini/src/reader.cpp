@@ -2,9 +2,9 @@
 // that may refuse a file before anything changes, then iniParse.
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 
+#include "format.h"
 #include "line_source.h"
 #include "parse_internal.h"
 #include "platform/file.h"
@@ -12,14 +12,9 @@
 
 namespace {
 
-constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 // A file is read in blocks this large: few reads, and few lines that run
 // across two blocks and must be gathered.
-constexpr int kLoadBlockBytes = 64 * 1024;
-
-bool startsWith(const unsigned char *bytes, std::size_t n, std::initializer_list<unsigned char> mark) {
-    return n >= mark.size() && std::memcmp(bytes, mark.begin(), mark.size()) == 0;
-}
+constexpr int loadBlockBytes = 64 * 1024;
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
@@ -34,18 +29,17 @@ struct StreamCloser {
 // document untouched.
 extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
     if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
-    unsigned char head[4] = {0, 0, 0, 0};
+    char head[4] = {0, 0, 0, 0};
     std::size_t n = std::fread(head, 1, sizeof head, stream);
     if (std::ferror(stream)) return INI_ERR_READ;
-    if (startsWith(head, n, {0xFF, 0xFE, 0x00, 0x00}) || startsWith(head, n, {0x00, 0x00, 0xFE, 0xFF})) {
-        return INI_ERR_BOM;
-    }
-    long start = n >= sizeof kUtf8Bom && std::memcmp(head, kUtf8Bom, sizeof kUtf8Bom) == 0 ? 3 : 0;
-    if (startsWith(head, n, {0xFF, 0xFE}) || startsWith(head, n, {0xFE, 0xFF})) return INI_ERR_BOM;
+    const std::string_view begin(head, n);
+    if (qxini::beginsWithWideMark(begin)) return INI_ERR_BOM;
+    const auto mark = qxini::utf8ByteOrderMark;
+    long start = begin.starts_with(mark) ? static_cast<long>(mark.size()) : 0;
     if (std::fseek(stream, start, SEEK_SET) != 0) return INI_ERR_SEEK;
-    IniLineReader *reader = qxini::createLineReader(stream, kLoadBlockBytes);
+    IniLineReader *reader = qxini::createLineReader(stream, loadBlockBytes);
     if (reader == nullptr) return INI_ERR_NOMEM;
-    int result = qxini::parseLines(file, reader, kLoadBlockBytes);
+    int result = qxini::parseLines(file, reader, loadBlockBytes);
     iniLineReaderDestroy(reader);
     return result;
 }

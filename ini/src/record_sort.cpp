@@ -20,7 +20,7 @@ using qxini::SortSpace;
 using Entry = SortSpace::Entry;
 
 // Lists up to this long are sorted by insertion, without a shared start.
-constexpr int kShortList = 16;
+constexpr int shortList = 16;
 
 const char *nameOf(const void *record) { return *static_cast<const char *const *>(record); }
 
@@ -175,11 +175,11 @@ void SortSpace::sort(IniList *list, bool caseSensitive) const {
     Entry *entries = entries_;
     for (int i = 0; i < count; ++i) entries[i].record = slotPointer<const void>(listSlot(list, i + 1));
     if (!plainNames(entries, count, caseSensitive)) return iniListSort(list, plain);
-    const std::size_t skip = count > kShortList ? sharedStart(entries, count, caseSensitive) : 0;
+    const std::size_t skip = count > shortList ? sharedStart(entries, count, caseSensitive) : 0;
     for (int i = 0; i < count; ++i) entries[i].prefix = sortPrefix(nameOf(entries[i].record) + skip, caseSensitive);
     const Order order(caseSensitive, skip);
     if (inOrder(entries, count, order)) return;
-    if (count <= kShortList) {
+    if (count <= shortList) {
         insertionSort(entries, count, order);
     } else {
         radixSort(entries, entries + count, count);
@@ -188,7 +188,7 @@ void SortSpace::sort(IniList *list, bool caseSensitive) const {
             int j = i + 1;
             while (j < count && entries[j].prefix == entries[i].prefix) ++j;
             if (j - i > 1 && (entries[i].prefix & 0xFF) != 0) {
-                if (j - i <= kShortList)
+                if (j - i <= shortList)
                     insertionSort(entries + i, j - i, order);
                 else
                     mergeSort(entries + i, entries + count + i, j - i, order);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "format.h"
 #include "layout_save.h"
 #include "output.h"
 #include "platform/file.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t streamBufferBytes = 64 * 1024;
 
 // Writes the whole text (the layout-keeping text when there is one, else the
@@ -24,7 +24,7 @@ int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk, const qxin
         if (!layout.text.empty() && !qxini::writeBytes(stream, layout.text.data(), layout.text.size()))
             result = INI_ERR_WRITE;
     } else {
-        if ((file->writeFlags & INI_WRITE_BOM) != 0) result = iniWriteText(stream, byteOrderMark);
+        if ((file->writeFlags & INI_WRITE_BOM) != 0) result = iniWriteText(stream, qxini::utf8ByteOrderMark.data());
         if (result == INI_OK) result = iniWriteSections(file, stream);
     }
     if (result == INI_OK && !qxini::flushStream(stream)) result = INI_ERR_WRITE;

@@ -11,7 +11,7 @@ namespace qxini {
 
 namespace {
 
-constexpr std::size_t kBlock = 20;
+constexpr std::size_t shortBlock = 20;
 
 class Elements {
 public:
@@ -78,8 +78,8 @@ private:
 void stableSort(void *base, std::size_t count, std::size_t elementSize, IniCompareFn compare) {
     if (count < 2 || elementSize == 0) return;
     const Elements elements(base, elementSize, compare);
-    for (std::size_t a = 0; a < count; a += kBlock) elements.insertionSort(a, std::min(a + kBlock, count));
-    for (std::size_t run = kBlock; run < count; run *= 2) {
+    for (std::size_t a = 0; a < count; a += shortBlock) elements.insertionSort(a, std::min(a + shortBlock, count));
+    for (std::size_t run = shortBlock; run < count; run *= 2) {
         for (std::size_t a = 0; a + run < count; a += 2 * run)
             elements.merge(a, a + run, std::min(a + 2 * run, count));
     }

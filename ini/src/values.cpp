@@ -5,14 +5,10 @@
 
 #include "alloc.h"
 #include "qxini/ini.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace {
-
-constexpr std::uint64_t scratchFloor = 256;
-// A scratch buffer more than this much larger than the text is shrunk, so one
-// long value does not keep a large buffer alive.
-constexpr std::uint64_t scratchSlack = 1024;
 
 bool isBlank(const char *text) { return qxini::trim(text).empty(); }
 
@@ -47,8 +43,8 @@ extern "C" int iniGetDecodedString(IniFile *file, const char *section, const cha
     const std::uint64_t needed = std::strlen(decoded) + 1;
     IniBuffer *scratch = file->scratch;
     if (scratch == nullptr) return INI_ERR_NOMEM;
-    if (scratch->size < needed || scratch->size > needed + scratchSlack) {
-        if (iniBufferResize(scratch, needed > scratchFloor ? needed : scratchFloor) == 0)
+    if (scratch->size < needed || scratch->size > needed + qxini::scratchSlack) {
+        if (iniBufferResize(scratch, needed > qxini::scratchFloor ? needed : qxini::scratchFloor) == 0)
             return INI_ERR_NOMEM;
     }
     std::memcpy(scratch->bytes, decoded, needed);

@@ -10,6 +10,7 @@
 
 #include "alloc.h"
 #include "continuation_key.h"
+#include "format.h"
 #include "list_internal.h"
 #include "output.h"
 #include "qxini/ini.h"
@@ -17,18 +18,7 @@
 
 namespace {
 
-constexpr std::string_view nullSectionName = "(null)";
 constexpr std::string_view lineBreak = "\r\n";
-constexpr std::string_view partMarker = " Line";
-// " Line", four digits and " = ": what a continuation line adds to the key.
-constexpr long long continuationOverhead = 12;
-constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
-
-// The section that the reader makes for keys before any header: named
-// "(null)" and not read from a header line.
-bool isNullSection(const IniSection *section) {
-    return section->name != nullptr && section->name == nullSectionName && section->line < 0;
-}
 
 // Whether text holds one of the bytes below 64 whose bits are set in mask,
 // or (when alsoBracket) a "]"; one pass, one bit test per byte.
@@ -138,7 +128,7 @@ public:
         const int started = start(partLineLength(key, sep, text.size()));
         if (started < 0) return started;
         putPlain(key);
-        putPlain(partMarker);
+        putPlain(qxini::continuationMarker);
         putNumber(number);
         putPlain(sep);
         if (quote != 0) put(static_cast<char>(quote));
@@ -160,7 +150,7 @@ private:
 
     static std::size_t partLineLength(std::string_view key, std::string_view sep, std::size_t room) {
         constexpr std::size_t numberRoom = 20;
-        return key.size() + partMarker.size() + numberRoom + sep.size() + room + 2;
+        return key.size() + qxini::continuationMarker.size() + numberRoom + sep.size() + room + 2;
     }
     // Room for a line of up to length characters before its line breaks are
     // widened, after the lines gathered so far; those are handed over first
@@ -194,7 +184,7 @@ private:
             number /= 10;
         } while (number != 0);
         char *out = buffer_ + used_;
-        for (int pad = n; pad < 4; ++pad) *out++ = '0';
+        for (int pad = n; pad < static_cast<int>(qxini::partNumberDigits); ++pad) *out++ = '0';
         while (n > 0) *out++ = digits[--n];
         used_ = static_cast<std::size_t>(out - buffer_);
     }
@@ -310,7 +300,7 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
     long long room = static_cast<long long>(value.size()) + 1;
     if (!unlimited) {
         room = static_cast<long long>(maxLineLength) - static_cast<long long>(key.size()) -
-               continuationOverhead - (quote != 0 ? 2 : 0);
+               static_cast<long long>(qxini::continuationOverhead) - (quote != 0 ? 2 : 0);
     }
     if (room <= 0) return INI_ERR_LINE_LENGTH;
     layout->continued = true;
@@ -332,7 +322,7 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
 int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
               uint32_t writeFlags, bool colonMode, bool afterParts, bool *inParts) {
     *inParts = false;
-    const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? " = " : "=";
+    const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? qxini::spacedSeparator : qxini::plainSeparator;
     const std::string_view key = item->key != nullptr ? item->key : "";
     if (!keyCarries(key, colonMode)) return INI_ERR_EMPTY_NAME;
     const std::string_view value = item->value != nullptr ? item->value : "";
@@ -389,8 +379,7 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
     if (iniListCount(first->items) > 0 && item != nullptr) key = item->key;
     if (key == nullptr) return false;
     const std::string_view text(key);
-    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-           text.starts_with("\xEF\xBB\xBF");
+    return qxini::beginsWithWideMark(text) || text.starts_with(qxini::utf8ByteOrderMark);
 }
 
 }  // namespace
@@ -420,7 +409,7 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
     if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     const int result = writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
-                                    !isNullSection(section));
+                                    !qxini::isNoHeaderSection(section));
     const int handed = out.done();
     return result < 0 ? result : handed;
 }
@@ -432,7 +421,7 @@ int writeSections(LineWriter &out, const IniFile *file) {
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     const int count = iniListCount(file->sections);
     const auto headerless = [colonMode](const IniSection *section) {
-        return colonMode && isNullSection(section);
+        return colonMode && qxini::isNoHeaderSection(section);
     };
     const IniSection *previous = nullptr;
     // Pass 0 writes the sections without a header, pass 1 all others.
@@ -445,7 +434,7 @@ int writeSections(LineWriter &out, const IniFile *file) {
             // iniSaveFile writes the mark itself when INI_WRITE_BOM asks for it.
             if (previous == nullptr && pass == 0 && (file->writeFlags & INI_WRITE_BOM) == 0 &&
                 beginsLikeByteOrderMark(section))
-                result = out.raw(byteOrderMark);
+                result = out.raw(qxini::utf8ByteOrderMark);
             if (result == INI_OK && compact && section->line < 0 && previous != nullptr &&
                 previous->line >= 0)
                 result = out.blankLine();

@@ -3,6 +3,7 @@
 // colon mode and long lines; line numbers and firstBadLine checked throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -324,6 +325,39 @@ TEST(Parse, ReadErrorKeepsWhatWasReadUnjoinedAndUnsorted) {
     EXPECT_EQ(iniParse(file.get(), reader), INI_ERR_READ);
     iniLineReaderDestroy(reader);
     EXPECT_EQ(dumpDocument(file.get()), "[b]@1\nD Line1=x@2\nD Line2=y@3\n[a]@4\nz=1@5\ny=2@6\n");
+}
+
+// Sections long enough to be looked up through the reader's index, with
+// repeated keys that differ in case and blanks, CR LF and LF breaks: read
+// through fills of every size from 1 byte, lines run across the reader's
+// block at every place, and the document must be the one a single fill gives.
+TEST(Parse, RepeatedKeysMergeTheSameWhereverTheBlockEnds) {
+    std::string text;
+    for (int section = 0; section < 3; ++section) {
+        text += "[s" + std::to_string(section % 2) + "]\r\n";
+        for (int k = 0; k < 40; ++k) {
+            const int key = (k * 7 + section) % 25;
+            text += (k % 3 == 0 ? "  KEY" : "key") + std::to_string(key) + (k % 2 ? " = v" : "=v") +
+                    std::to_string(section * 100 + k) + (k % 5 == 0 ? "\n" : "\r\n");
+        }
+    }
+    auto parse = [&](std::size_t chunk) {
+        Document file(iniCreate());
+        IniLineReader *reader = iniLineReaderCreate(nullptr);
+        EXPECT_NE(reader, nullptr);
+        qxtest::ChunkSource source;
+        source.data = text;
+        source.chunk = chunk;
+        source.attach(reader);
+        EXPECT_EQ(iniParse(file.get(), reader), 0);
+        iniLineReaderDestroy(reader);
+        return dumpDocument(file.get());
+    };
+    const std::string whole = parse(INI_READ_BLOCK_SIZE);
+    EXPECT_NE(whole.find("[s0]@"), std::string::npos);
+    EXPECT_NE(whole.find("KEY0=v239@"), std::string::npos);  // first key text, last value
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 + 2 * 25);
+    for (std::size_t chunk = 1; chunk < 120; ++chunk) EXPECT_EQ(parse(chunk), whole) << "fills of " << chunk;
 }
 
 TEST(LineReader, CreationDefaults) {

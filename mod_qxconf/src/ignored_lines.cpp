@@ -8,11 +8,14 @@
 #include "ignored_lines.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// What a load skips at the start of a file; the library writes it with INI_WRITE_BOM.
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
@@ -58,9 +61,9 @@ int firstIgnoredLine(const IniFile *ini, const char *path)
         return 0;
     }
     // The reader starts after a UTF-8 byte-order mark, as a load does.
-    unsigned char head[3] = {0, 0, 0};
+    char head[utf8ByteOrderMark.size()] = {};
     size_t n = std::fread(head, 1, sizeof head, stream.get());
-    long start = n == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    long start = std::string_view(head, n) == utf8ByteOrderMark ? static_cast<long>(n) : 0;
     if (std::fseek(stream.get(), start, SEEK_SET) != 0) {
         return 0;
     }

@@ -105,8 +105,8 @@ int Parser::run()
             return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
         std::string_view text(line);
-        if (parse_->line == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-            text.remove_prefix(3);  // a UTF-8 byte-order mark written by some editors
+        if (parse_->line == 1 && text.starts_with(utf8ByteOrderMark)) {
+            text.remove_prefix(utf8ByteOrderMark.size());
         }
         if (int at = badByteAt(text); at >= 0) {
             mprError("Line %d holds a control byte 0x%02x at column %d; is this a text file?", fileLine(parse_->line),

@@ -63,7 +63,14 @@ std::string closestDirective(MprHash *directives, std::string_view key)
         if (kindOf(defined) != kind) {
             continue;
         }
-        size_t d = distance(name, lower(defined.substr(static_cast<size_t>(kind))));
+        // Every line that no module defines comes here, so names whose length alone puts them
+        // out of reach are passed over before their distance is worked out.
+        std::string_view candidate = defined.substr(static_cast<size_t>(kind));
+        size_t apart = candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
+        if (apart >= bestDistance) {
+            continue;
+        }
+        size_t d = distance(name, lower(candidate));
         if (d < bestDistance) {
             bestDistance = d;
             best = defined;

@@ -8,6 +8,9 @@
 
 namespace qx {
 
+// Some editors begin a configuration file with it; the parser skips it.
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // A blank of a configuration line: a space or a tab, nothing else.
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t blockBytes = 64 * 1024;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -44,7 +44,7 @@ public:
     bool load(const char *path) override {
         std::FILE *in = std::fopen(path, "rb");
         if (in == nullptr) return false;
-        std::vector<char> block(kBlock);
+        std::vector<char> block(blockBytes);
         std::string carry;  // a line that runs across two blocks
         for (;;) {
             const std::size_t n = std::fread(block.data(), 1, block.size(), in);
@@ -75,7 +75,7 @@ public:
         const std::string temp = std::string(path) + ".floor-tmp";
         std::FILE *out = std::fopen(temp.c_str(), "wb");
         if (out == nullptr) return false;
-        std::vector<char> buffer(kBlock);
+        std::vector<char> buffer(blockBytes);
         std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
         for (const Entry &entry : entries_) {
             if (entry.value == nullptr) {

@@ -13,8 +13,8 @@
 namespace compare {
 namespace {
 
-constexpr int kLookups = 1000;
-constexpr int kAbsentEvery = 20;
+constexpr int lookupCount = 1000;
+constexpr int absentEvery = 20;
 
 std::uint32_t scramble(std::uint32_t n) {
     n ^= n >> 16;
@@ -102,10 +102,10 @@ std::string generate(const Shape &shape, const std::string &dir) {
     Output keys(dir + "/" + shape.name + ".keys");
     if (!keys.ok()) return "";
     Digest expected;
-    for (int i = 0; i < kLookups; ++i) {
+    for (int i = 0; i < lookupCount; ++i) {
         const int s = static_cast<int>((static_cast<std::int64_t>(i) * 7919) % shape.sections);
         const int k = static_cast<int>((static_cast<std::int64_t>(i) * 104729 + i / 7) % shape.keysPerSection);
-        if (i % kAbsentEvery == kAbsentEvery - 1) {
+        if (i % absentEvery == absentEvery - 1) {
             keys.put(sectionName(s) + "\tabsent_" + std::to_string(i) + "\n");
             expected.add(std::nullopt);
         } else {

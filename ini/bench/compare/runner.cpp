@@ -27,17 +27,17 @@ struct Driver {
     bool peer;            // an established library (not ours, not the floor)
 };
 
-const std::vector<Driver> kDrivers = {
+const std::vector<Driver> allDrivers = {
     {"compare_qxini", "qxini (this library)", false},
     {"compare_inih", "inih + a hash map", true},
     {"compare_simpleini", "SimpleIni (case-insensitive)", true},
     {"compare_gkeyfile", "GLib GKeyFile", true},
     {"compare_floor", "copy floor", false},
 };
-constexpr const char *kOurs = "compare_qxini";
-constexpr const char *kFloor = "compare_floor";
+constexpr const char *oursName = "compare_qxini";
+constexpr const char *floorName = "compare_floor";
 
-const std::vector<Shape> kFiles = {
+const std::vector<Shape> allShapes = {
     {"sections", "20,000 sections of 10 keys", 20000, 10, false, false},
     {"keys", "5 sections of 40,000 keys", 5, 40000, false, false},
     {"repeated", "the first, every header twice, 10% of keys repeated", 20000, 10, true, false},
@@ -173,21 +173,21 @@ void loadTables(Runner &runner, std::vector<std::string> &goals) {
                 runner.options().runs);
     std::printf("| file (200,000 items) | library | time ms | x floor | x fastest peer | peak RSS MiB | RSS x floor | answers |\n");
     std::printf("|---|---|--:|--:|--:|--:|--:|---|\n");
-    for (const Shape &shape : kFiles) {
-        std::map<std::string, Figures> figures = runner.measure(shape, kDrivers, false);
-        const Figures &floor = figures[kFloor];
+    for (const Shape &shape : allShapes) {
+        std::map<std::string, Figures> figures = runner.measure(shape, allDrivers, false);
+        const Figures &floor = figures[floorName];
         std::optional<double> fastest;
         std::string fastestTitle;
-        for (const Driver &driver : kDrivers) {
+        for (const Driver &driver : allDrivers) {
             const Figures &f = figures[driver.program];
             if (driver.peer && f.ok && f.sameAnswers && (!fastest || f.wallMs < *fastest)) {
                 fastest = f.wallMs;
                 fastestTitle = driver.title;
             }
         }
-        for (const Driver &driver : kDrivers) {
+        for (const Driver &driver : allDrivers) {
             const Figures &f = figures[driver.program];
-            std::string answers = driver.program == kFloor ? "(no lookups)" : "same";
+            std::string answers = driver.program == floorName ? "(no lookups)" : "same";
             if (!f.ok) answers = "FAILED: " + f.error;
             else if (!f.sameAnswers) answers = "OTHER ANSWERS, not ranked";
             const bool ranked = f.ok && f.sameAnswers;
@@ -198,7 +198,7 @@ void loadTables(Runner &runner, std::vector<std::string> &goals) {
                         number(f.peakRssMiB).c_str(), ratio(f.peakRssMiB, floor.peakRssMiB).c_str(),
                         answers.c_str());
         }
-        const Figures &ours = figures[kOurs];
+        const Figures &ours = figures[oursName];
         if (ours.ok && ours.sameAnswers && fastest) {
             goals.push_back(shape.title + ": load " + ratio(ours.wallMs, *fastest) +
                             " x the fastest peer (" + fastestTitle + ", goal <= 0.9), " +
@@ -216,7 +216,7 @@ void growthTable(Runner &runner, std::vector<std::string> &goals) {
                 runner.options().runs);
     std::printf("| items | library | 10,000 ms | 100,000 ms | 1,000,000 ms | 100k / 10k | 1M / 100k |\n");
     std::printf("|---|---|--:|--:|--:|--:|--:|\n");
-    const std::vector<Driver> drivers = {kDrivers.front(), kDrivers.back()};
+    const std::vector<Driver> drivers = {allDrivers.front(), allDrivers.back()};
     for (const Growth &growth : growthShapes()) {
         std::map<std::string, std::vector<double>> times;
         for (const Shape &shape : growth.sizes) {
@@ -229,7 +229,7 @@ void growthTable(Runner &runner, std::vector<std::string> &goals) {
                         driver.title.c_str(), number(t[0], "%.2f").c_str(), number(t[1]).c_str(),
                         number(t[2]).c_str(), ratio(t[1], t[0]).c_str(), ratio(t[2], t[1]).c_str());
         }
-        const std::vector<double> &t = times[kOurs];
+        const std::vector<double> &t = times[oursName];
         goals.push_back("growth, " + growth.title + ": " + ratio(t[1], t[0]) + " and " +
                         ratio(t[2], t[1]) + " x for 10 x the items (goal <= 11)");
     }
@@ -240,11 +240,11 @@ void saveTable(Runner &runner, std::vector<std::string> &goals) {
     std::printf("### Save: the save call alone (safe save, default flags, fsync included) against the floor's write, median of %d runs\n\n",
                 runner.options().runs);
     std::printf("| file | qxini save ms | floor write ms | x floor |\n|---|--:|--:|--:|\n");
-    const std::vector<Driver> drivers = {kDrivers.front(), kDrivers.back()};
-    for (const Shape &shape : kFiles) {
+    const std::vector<Driver> drivers = {allDrivers.front(), allDrivers.back()};
+    for (const Shape &shape : allShapes) {
         std::map<std::string, Figures> figures = runner.measure(shape, drivers, true);
-        const Figures &ours = figures[kOurs];
-        const Figures &floor = figures[kFloor];
+        const Figures &ours = figures[oursName];
+        const Figures &floor = figures[floorName];
         std::printf("| %s | %s | %s | %s |\n", shape.title.c_str(), number(ours.saveMs).c_str(),
                     number(floor.saveMs).c_str(), ratio(ours.saveMs, floor.saveMs).c_str());
         goals.push_back(shape.title + ": save " + ratio(ours.saveMs, floor.saveMs) +

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "qxini/ini.h"
 
 namespace qxini::platform {
 namespace {
@@ -20,7 +21,8 @@ namespace {
 constexpr int maxLinkHops = 40;
 constexpr mode_t newFileMode = 0666;  // the umask applies, as for fopen
 
-constexpr std::size_t pathRoom = 4096;
+// Room for any path a save handles: the room of a temporary file's path.
+constexpr std::size_t pathRoom = INI_TEMP_PATH_SIZE;
 
 // Writes the directory part of path ("." for a bare name, "/" for the root)
 // into out, which has pathRoom bytes; false when it does not fit.

@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/handle_stream_win.h"
+#include "qxini/ini.h"
 
 namespace qxini::platform {
 namespace {
@@ -29,7 +30,7 @@ HANDLE handleOf(std::FILE *stream) {
 }
 
 // Room for a path in UTF-16, as long as the library's longest temporary path.
-constexpr DWORD widePathRoom = 4096 + 8;
+constexpr DWORD widePathRoom = INI_TEMP_PATH_SIZE + 8;
 
 // Writes the NT form of path ("\\??\\" and the full path, in UTF-16), which a
 // rename through a handle takes, into out; its length in characters without

@@ -10,12 +10,19 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace qxini_tool {
 namespace {
 
 constexpr const char *allHosts = "AllHosts_";
 constexpr const char *hostsSection = "Hosts";
+// The format's texts that the library's public header describes but does not
+// export: the marker of a continuation key, the section that holds keys
+// before any header, and the mark a load skips.
+constexpr std::string_view continuationMarker = " Line";
+constexpr const char *noHeaderSectionName = "(null)";
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
@@ -37,9 +44,9 @@ std::string nameForm(const std::string &name, bool caseSensitive) {
 // A continuation key: " Line" then only digits (a number that fits 32 bits)
 // after its first occurrence. The part number, or 0 when it is none.
 long partNumber(const std::string &key, std::string *base) {
-    const std::size_t at = key.find(" Line");
-    if (at == std::string::npos || at + 5 >= key.size()) return 0;
-    const std::string digits = key.substr(at + 5);
+    const std::size_t at = key.find(continuationMarker);
+    if (at == std::string::npos || at + continuationMarker.size() >= key.size()) return 0;
+    const std::string digits = key.substr(at + continuationMarker.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return 0;
     if (digits.size() > 10) return 0;
@@ -120,7 +127,7 @@ private:
                 add(number, "ignored-line", "key " + quoted(key) + " comes before any section header and is ignored");
                 return;
             }
-            header(-1, "(null)");
+            header(-1, noHeaderSectionName);
         }
         SectionLines &section = sections_[open_];
         const std::string form = nameForm(key, caseSensitive_);
@@ -194,9 +201,10 @@ private:
 int readLines(const std::string &path, Linter &linter) {
     std::unique_ptr<std::FILE, StreamCloser> stream(std::fopen(path.c_str(), "rb"));
     if (!stream) return INI_ERR_OPEN_READ;
-    unsigned char mark[3] = {0, 0, 0};
-    const bool hasMark = std::fread(mark, 1, 3, stream.get()) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
-    if (std::fseek(stream.get(), hasMark ? 3 : 0, SEEK_SET) != 0) return INI_ERR_SEEK;
+    char mark[utf8ByteOrderMark.size()] = {};
+    const bool hasMark = std::fread(mark, 1, sizeof mark, stream.get()) == sizeof mark &&
+                         std::string_view(mark, sizeof mark) == utf8ByteOrderMark;
+    if (std::fseek(stream.get(), hasMark ? static_cast<long>(sizeof mark) : 0, SEEK_SET) != 0) return INI_ERR_SEEK;
     std::unique_ptr<IniLineReader, ReaderCloser> reader(iniLineReaderCreate(stream.get()));
     if (!reader) return INI_ERR_NOMEM;
     char piece[4096];
