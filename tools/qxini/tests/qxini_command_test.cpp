@@ -242,7 +242,7 @@ TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
     EXPECT_EQ(ok.out, "");
 }
 
-TEST_F(Qxini, UnreadableFilesAndBadUsageExitWithTwo) {
+TEST_F(Qxini, UnreadableFilesAndBadUsageExitAsErrors) {
     const Outcome missing = run("get " + shellQuoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path was given, or no file exists at the path (QX-INI error -22)\n");
