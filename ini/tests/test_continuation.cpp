@@ -2,6 +2,9 @@
 // joined, read from real files; plus the operations' own edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "qxini/ini.h"
@@ -140,16 +143,21 @@ TEST(OutOfMemory, JoinLeavesTheRunAsItWas) {
         IniItem *item = iniItemCreate(key, key + 2, 0);
         ASSERT_EQ(iniListInsert(section->items, &item, 0), 1);
     }
-    // Each join takes two blocks (value, then key): failing the nth call
-    // leaves earlier runs joined, the run in progress and later ones as read.
+    // Failing any allocation of the merge leaves the runs before it joined,
+    // the run in progress and the later ones as read; with uniqueNames the
+    // joined keys are then compared with the section's other keys, which
+    // needs memory too and may fail with every run joined.
+    const std::string joined = "[s]@-1\nA=Line1Line2@-1\nB=Line1Line2@-1\nC=Line1Line2@-1\n";
     const std::string states[] = {
         "[s]@-1\nA Line1=Line1@-1\nA Line2=Line2@-1\nB Line1=Line1@-1\nB Line2=Line2@-1\n"
         "C Line1=Line1@-1\nC Line2=Line2@-1\n",
         "[s]@-1\nA=Line1Line2@-1\nB Line1=Line1@-1\nB Line2=Line2@-1\nC Line1=Line1@-1\n"
         "C Line2=Line2@-1\n",
         "[s]@-1\nA=Line1Line2@-1\nB=Line1Line2@-1\nC Line1=Line1@-1\nC Line2=Line2@-1\n",
+        joined,
     };
-    for (int64_t n = 1; n <= 6; ++n) {
+    std::set<std::string> seen;
+    for (int64_t n = 1;; ++n) {
         Document copy(iniCreate());
         IniSection *s = iniSectionCreate("s", 0);
         iniListInsert(copy->sections, &s, 0);
@@ -160,13 +168,22 @@ TEST(OutOfMemory, JoinLeavesTheRunAsItWas) {
             iniListInsert(s->items, &item, 0);
         }
         qxtest::FailingAllocator failing(n);
-        EXPECT_EQ(iniMergeContinuations(copy.get()), INI_ERR_NOMEM) << n;
-        EXPECT_EQ(dumpDocument(copy.get()), states[(n - 1) / 2]) << n;
-        // What is still held is exactly the joined runs' new key and value.
-        EXPECT_EQ(failing.outstanding(), 2 * ((n - 1) / 2)) << n;
+        const int result = iniMergeContinuations(copy.get());
+        const std::string state = dumpDocument(copy.get());
         copy.reset();
         EXPECT_EQ(failing.outstanding(), 0) << n;
+        if (!failing.failed()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(state, joined);
+            break;
+        }
+        EXPECT_EQ(result, INI_ERR_NOMEM) << n;
+        EXPECT_NE(std::find(std::begin(states), std::end(states), state), std::end(states)) << n << ":\n" << state;
+        seen.insert(state);
     }
+    std::set<std::string> inEveryRun(std::begin(states), std::end(states) - 1);
+    seen.erase(joined);
+    EXPECT_EQ(seen, inEveryRun) << "a failure in every run";
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ TEST_F(Lookup, PositionalAccessors) {
 }
 
 // Runs create until an attempt passes without an injected failure; every
-// failed attempt must give none and leave nothing allocated.
+// failed attempt must give none and leave nothing allocated. Returns the
+// number of failed attempts.
 template <typename Create, typename Destroy>
 int walkCreation(Create create, Destroy destroy) {
     for (int64_t n = 1;; ++n) {
@@ -272,13 +273,13 @@ int walkCreation(Create create, Destroy destroy) {
     }
 }
 
-TEST(OutOfMemory, CreationOfEveryRecord) {
-    EXPECT_EQ(walkCreation(iniCreate, iniDestroy), 5);
-    // A section's record holds its list's record; the list's slots and the
-    // name are blocks of their own.
-    EXPECT_EQ(walkCreation([] { return iniSectionCreate(" s ", 1); }, iniSectionDestroy), 3);
-    EXPECT_EQ(walkCreation([] { return iniItemCreate("k", "\"v\"", 2); }, iniItemDestroy), 3);
-    EXPECT_EQ(walkCreation([] { return iniTrimCopy("  text "); }, iniFree), 1);
+// However many blocks a record takes, failing any one of them gives none and
+// leaves nothing; each walk fails at least once before a creation succeeds.
+TEST(OutOfMemory, CreatingAnyRecordFailsWholeAtEveryAllocation) {
+    EXPECT_GT(walkCreation(iniCreate, iniDestroy), 0);
+    EXPECT_GT(walkCreation([] { return iniSectionCreate(" s ", 1); }, iniSectionDestroy), 0);
+    EXPECT_GT(walkCreation([] { return iniItemCreate("k", "\"v\"", 2); }, iniItemDestroy), 0);
+    EXPECT_GT(walkCreation([] { return iniTrimCopy("  text "); }, iniFree), 0);
 }
 
 }  // namespace

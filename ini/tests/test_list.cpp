@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InsertCase{"AtCount", {1, 2, 3}, 3, 1, {1, 2, 99, 3}},
                       InsertCase{"CountPlusOne", {1, 2, 3}, 4, 1, {1, 2, 3, 99}},
                       InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
-                      InsertCase{"BelowMinusOne", {1, 2, 3}, -2, 0, {1, 2, 3}},
+                      InsertCase{"BelowTheFirstMarker", {1, 2, 3}, -2, 0, {1, 2, 3}},
                       InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
     [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListGetRemove,
                          ::testing::Values(GetCase{"First", -1, 10}, GetCase{"Last", 0, 30},
                                            GetCase{"One", 1, 10}, GetCase{"Two", 2, 20},
                                            GetCase{"Count", 3, 30}, GetCase{"CountPlusOne", 4, 0},
-                                           GetCase{"MinusTwo", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
+                                           GetCase{"BelowTheFirstMarker", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(List, GetFromEmptyOrNoneCopiesNothing) {
@@ -364,12 +364,13 @@ TEST(OutOfMemory, BufferAndListCreation) {
 }
 
 TEST(OutOfMemory, InsertWalk) {
-    // Fail each growth of a run of inserts in turn: the failed insert leaves
-    // the list as it was and later inserts carry on.
+    // Fail each growth of a run of inserts in turn (every insert into a full
+    // list grows it by one reallocation): the failed insert leaves the list as
+    // it was and later inserts carry on.
     for (int64_t n = 1; n <= 6; ++n) {
-        qxtest::FailingAllocator failing(n + 2);  // after the record and block
         OwnedList list(iniListCreate());
         ASSERT_NE(list, nullptr);
+        qxtest::FailingAllocator failing(n);
         Values expected;
         for (std::uintptr_t v = 1; v <= 6; ++v) {
             int inserted = iniListInsert(list.get(), &v, 0);
@@ -378,7 +379,7 @@ TEST(OutOfMemory, InsertWalk) {
             EXPECT_EQ(listElements(list.get()), expected);
             EXPECT_EQ(header(list.get()).capacity, static_cast<int>(expected.size()));
         }
-        EXPECT_EQ(failing.outstanding(), 2);  // record and block
+        EXPECT_TRUE(failing.failed()) << n;
         list.reset();
         EXPECT_EQ(failing.outstanding(), 0);
     }

@@ -4,6 +4,7 @@
 // unsorted (or, when joining failed, with only the earlier runs joined).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -49,10 +50,17 @@ std::string unjoinedAfter(const std::string &text, int uniqueNames) {
     return dumpDocument(file.get());
 }
 
-// Every state a failed load may leave: after each whole line read, and
-// after each run joined (short of the last, but for uniqueNames).
-std::set<std::string> acceptableStates(const std::string &text, int uniqueNames) {
-    std::set<std::string> states;
+// Every state a failed load may leave: after each whole line read (lines),
+// and after each run joined, short of the last but for uniqueNames (joins).
+struct FailedLoadStates {
+    std::set<std::string> lines;
+    std::set<std::string> joins;
+    bool holds(const std::string &state) const { return lines.count(state) + joins.count(state) != 0; }
+};
+
+FailedLoadStates acceptableStates(const std::string &text, int uniqueNames) {
+    FailedLoadStates acceptable;
+    std::set<std::string> &states = acceptable.lines;
     for (std::size_t end = 0;; ++end) {
         end = text.find('\n', end);
         states.insert(unjoinedAfter(end == std::string::npos ? "" : text.substr(0, end + 1), uniqueNames));
@@ -74,14 +82,17 @@ std::set<std::string> acceptableStates(const std::string &text, int uniqueNames)
         int start = 0;
         int end = 0;
         for (int from = 1; iniFindContinuationRun(section, from, &start, &end) == 1; from = start + 1) {
-            states.insert(dumpDocument(file.get()));
+            acceptable.joins.insert(dumpDocument(file.get()));
             EXPECT_EQ(iniJoinContinuationRun(section, start, end), 0);
         }
     }
     // With uniqueNames the keys of a section's joined runs are then compared
     // with its other keys, which needs memory too.
-    if (uniqueNames != 0) states.insert(dumpDocument(file.get()));
-    return states;
+    if (uniqueNames != 0) acceptable.joins.insert(dumpDocument(file.get()));
+    // The state before the first run is joined is also the state after the
+    // last line, which a failure among the lines may leave.
+    for (const std::string &state : acceptable.lines) acceptable.joins.erase(state);
+    return acceptable;
 }
 
 class LoadWalk : public ::testing::TestWithParam<int> {};
@@ -92,7 +103,7 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
     std::string path = dir.file("realistic.ini");
     std::string text = realisticFile();
     qxtest::writeFile(path, text);
-    const std::set<std::string> states = acceptableStates(text, uniqueNames);
+    const FailedLoadStates states = acceptableStates(text, uniqueNames);
 
     std::string complete;
     {
@@ -100,27 +111,26 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
         file->uniqueNames = uniqueNames;
         ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
         complete = dumpDocument(file.get());
-        ASSERT_EQ(states.count(complete), 0u);  // the complete document is sorted
+        ASSERT_FALSE(states.holds(complete));  // the complete document is sorted
     }
 
-    constexpr int64_t createCalls = 5;  // iniCreate's own allocations
-    int64_t failures = 0;
+    // The document is made before the failures begin, so the walk counts the
+    // load's allocations alone, however many there are.
     std::set<std::string> seen;
     for (int64_t n = 1;; ++n) {
-        qxtest::FailingAllocator failing(createCalls + n);
         Document file(iniCreate());
         ASSERT_NE(file, nullptr);
         file->uniqueNames = uniqueNames;
+        qxtest::FailingAllocator failing(n);
         int result = iniLoadFile(file.get(), path.c_str());
         if (!failing.failed()) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(dumpDocument(file.get()), complete);
             break;
         }
-        ++failures;
         EXPECT_EQ(result, INI_ERR_NOMEM) << "allocation " << n;
         std::string state = dumpDocument(file.get());
-        EXPECT_EQ(states.count(state), 1u) << "allocation " << n << ":\n" << state;
+        EXPECT_TRUE(states.holds(state)) << "allocation " << n << ":\n" << state;
         seen.insert(state);
         EXPECT_STREQ(file->path, "") << n;
         file.reset();
@@ -128,25 +138,37 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
     }
     // Failures were met at the start, partway through the lines and while
     // joining, not only at one place.
-    EXPECT_GT(failures, 15);
-    EXPECT_GE(seen.size(), 8u);
+    const std::string before = unjoinedAfter("", uniqueNames);
+    const std::string allLines = unjoinedAfter(text, uniqueNames);
+    EXPECT_EQ(seen.count(before), 1u) << "a failure before the first line";
+    EXPECT_EQ(seen.count(allLines), 1u) << "a failure after the last line";
+    const auto midway = [&](const std::string &state) {
+        return states.lines.count(state) != 0 && state != before && state != allLines;
+    };
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), midway)) << "a failure among the lines";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string &state) {
+        return states.joins.count(state) != 0;
+    })) << "a failure while joining";
 }
 
-INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0));
+INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param != 0 ? "RepeatsMerged" : "RepeatsKept");
+                         });
 
-TEST(OutOfMemory, ReaderCreation) {
+TEST(OutOfMemory, ReaderCreationFailsWholeAtEveryAllocation) {
     for (int64_t n = 1;; ++n) {
         qxtest::FailingAllocator failing(n);
         IniLineReader *reader = iniLineReaderCreate(nullptr);
         if (!failing.failed()) {
             ASSERT_NE(reader, nullptr);
             iniLineReaderDestroy(reader);
-            EXPECT_EQ(n, 3);
+            EXPECT_GT(n, 1) << "creation failed at least once";
             EXPECT_EQ(failing.outstanding(), 0);
             break;
         }
-        EXPECT_EQ(reader, nullptr);
-        EXPECT_EQ(failing.outstanding(), 0);
+        EXPECT_EQ(reader, nullptr) << "allocation " << n;
+        EXPECT_EQ(failing.outstanding(), 0) << "allocation " << n;
     }
 }
 

@@ -144,7 +144,10 @@ TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
         EXPECT_EQ(continued, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1));
+INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(info.param > 0 ? "WithALineLimit" : "WithoutALineLimit");
+                         });
 
 // Values set in memory and what a reload gives: the ones the text format
 // cannot carry unchanged (listed in the README), and keys and split values

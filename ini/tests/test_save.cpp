@@ -58,7 +58,7 @@ TEST_F(Save, WritesTheDocumentAndRemembersPathAndTime) {
               dumpDocument(source.get(), LineNumbers::hidden));
 }
 
-TEST_F(Save, NoPathGivesMinus22TouchingNothing) {
+TEST_F(Save, NoPathIsRefusedTouchingNothing) {
     EXPECT_EQ(iniSaveFile(source.get(), nullptr), INI_ERR_INVALID);
     EXPECT_EQ(iniSaveFile(source.get(), ""), INI_ERR_INVALID);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
@@ -66,7 +66,7 @@ TEST_F(Save, NoPathGivesMinus22TouchingNothing) {
     EXPECT_STREQ(source->path, "");
 }
 
-TEST_F(Save, UnwritableTargetGivesMinus13CreatingNothing) {
+TEST_F(Save, UnwritableTargetIsRefusedCreatingNothing) {
     fs::create_directory(dir.file("folder"));
     const std::string cases[] = {dir.file("missing/app.ini"), dir.file("app.ini/inner.ini"),
                                  dir.file("folder")};
@@ -106,7 +106,7 @@ TEST_F(Save, CheckWritableChangesAndLeavesNothing) {
     EXPECT_EQ(iniCheckWritable(""), 0);
 }
 
-TEST_F(Save, AllTemporaryNamesTakenGivesMinus5003) {
+TEST_F(Save, AllTemporaryNamesTakenFailsTheSaveLeavingTheTarget) {
     for (int i = 0; i < 1000; ++i) fs::create_directory(dir.file("ini$$" + std::to_string(i) + ".TMP"));
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_TEMP_NAMES);
     EXPECT_EQ(entries().size(), 1001u);
@@ -151,7 +151,7 @@ TEST_F(Save, RefusedTemporaryFileLeavesTheTargetAlone) {
     }
 }
 
-TEST_F(Save, TemporaryFileWithoutStreamGivesMinus5004AndStays) {
+TEST_F(Save, TemporaryFileThatCannotBeOpenedFailsTheSaveAndStays) {
     FileFaults faults(Operation::makeStream);
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_OPEN_WRITE);
     EXPECT_EQ(faults.fired(), 1);
@@ -160,7 +160,7 @@ TEST_F(Save, TemporaryFileWithoutStreamGivesMinus5004AndStays) {
     EXPECT_EQ(qxtest::readFile(target), original);
 }
 
-TEST_F(Save, PlainSaveThatCannotOpenGivesMinus5004) {
+TEST_F(Save, PlainSaveThatCannotOpenTheTargetFails) {
     source->writeFlags = INI_WRITE_SPACED;
     EXPECT_EQ(iniSaveFile(source.get(), dir.file("missing/app.ini").c_str()), INI_ERR_OPEN_WRITE);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
@@ -186,7 +186,7 @@ TEST_F(Save, PlainSaveWhoseRemovalIsRefusedKeepsItsFailure) {
     EXPECT_STREQ(source->path, "");
 }
 
-TEST_F(Save, FailedRenameGivesMinus13AndRemovesTheTemporaryFile) {
+TEST_F(Save, FailedRenameFailsTheSaveAndRemovesTheTemporaryFile) {
     FileFaults faults(Operation::rename);
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_ACCESS);
     EXPECT_EQ(faults.fired(), 1);
@@ -195,7 +195,7 @@ TEST_F(Save, FailedRenameGivesMinus13AndRemovesTheTemporaryFile) {
     EXPECT_STREQ(source->path, "");
 }
 
-TEST_F(Save, NoRoomForAPartGivesMinus2) {
+TEST_F(Save, NoRoomForAPartFailsTheSaveLeavingNoPartialFile) {
     ASSERT_EQ(iniSetValue(source.get(), "Server", "LongKey8", "more than ten characters", 0), 1);
     source->maxLineLength = 10;
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_LINE_LENGTH);

@@ -16,6 +16,7 @@
 namespace {
 
 struct NumberedCase {
+    const char *name;
     const char *target;
     int index;
     const char *temp;
@@ -31,19 +32,21 @@ TEST_P(NumberedName, SitsInTheTargetsDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberedName,
-    testing::Values(NumberedCase{"C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
-                    NumberedCase{"C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
-                    NumberedCase{"C:app.ini", 0, "C:ini$$0.TMP"},
-                    NumberedCase{"app.ini", 0, "ini$$0.TMP"},
-                    NumberedCase{"/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
-                    NumberedCase{"dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
-                    NumberedCase{"dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
-                    NumberedCase{"\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
-                    NumberedCase{"C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"1:app.ini", 0, "ini$$0.TMP"}));
+    testing::Values(NumberedCase{"FirstNumber", "C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
+                    NumberedCase{"SecondNumber", "C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
+                    NumberedCase{"LastNumber", "C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
+                    NumberedCase{"DriveWithoutFolder", "C:app.ini", 0, "C:ini$$0.TMP"},
+                    NumberedCase{"BareName", "app.ini", 0, "ini$$0.TMP"},
+                    NumberedCase{"SlashedFolders", "/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
+                    NumberedCase{"BackslashLast", "dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
+                    NumberedCase{"SlashLast", "dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
+                    NumberedCase{"NetworkShare", "\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
+                    NumberedCase{"FolderOnly", "C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
+                    NumberedCase{"DigitIsNoDrive", "1:app.ini", 0, "ini$$0.TMP"}),
+    [](const testing::TestParamInfo<NumberedCase> &info) { return std::string(info.param.name); });
 
 struct FixedCase {
+    const char *name;
     const char *target;
     const char *temp;
 };
@@ -56,17 +59,19 @@ TEST_P(FixedName, ReplacesOrAppendsTheExtension) {
     EXPECT_STREQ(out, GetParam().temp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FixedName,
-                         testing::Values(FixedCase{"C:\\data\\app.ini", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data\\app.TMP", "C:\\data\\app.TMP.TMP"},
-                                         FixedCase{"C:\\data\\app.tmp", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data\\app", "C:\\data\\app.TMP"},
-                                         FixedCase{"C:\\data.d\\app", "C:\\data.d\\app.TMP"},
-                                         FixedCase{"app.ini", "app.ini.TMP"},
-                                         FixedCase{"C:app.ini", "C:app.ini.TMP"},
-                                         FixedCase{"dir/app.ini", "dir/app.TMP"},
-                                         FixedCase{"/a/b.c/d", "/a/b.c/d.TMP"},
-                                         FixedCase{"dir/app.", "dir/app.TMP"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FixedName,
+    testing::Values(FixedCase{"ExtensionReplaced", "C:\\data\\app.ini", "C:\\data\\app.TMP"},
+                    FixedCase{"TmpExtensionGetsAnother", "C:\\data\\app.TMP", "C:\\data\\app.TMP.TMP"},
+                    FixedCase{"LowerCaseTmpReplaced", "C:\\data\\app.tmp", "C:\\data\\app.TMP"},
+                    FixedCase{"NoExtensionAppended", "C:\\data\\app", "C:\\data\\app.TMP"},
+                    FixedCase{"DotInTheFolderOnly", "C:\\data.d\\app", "C:\\data.d\\app.TMP"},
+                    FixedCase{"BareNameAppended", "app.ini", "app.ini.TMP"},
+                    FixedCase{"DriveWithoutFolderAppended", "C:app.ini", "C:app.ini.TMP"},
+                    FixedCase{"SlashSeparator", "dir/app.ini", "dir/app.TMP"},
+                    FixedCase{"DotInASlashedFolder", "/a/b.c/d", "/a/b.c/d.TMP"},
+                    FixedCase{"EmptyExtensionReplaced", "dir/app.", "dir/app.TMP"}),
+    [](const testing::TestParamInfo<FixedCase> &info) { return std::string(info.param.name); });
 
 TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     char out[32];
@@ -80,9 +85,9 @@ TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     EXPECT_FALSE(qxini::fixedTempName("dir/app.ini", out, 11));
 }
 
-// A target whose temporary name would not fit INI_TEMP_PATH_SIZE gives -5
+// A target whose temporary name would not fit INI_TEMP_PATH_SIZE gives INI_ERR_TEMP_CREATE
 // before anything is created.
-TEST(OpenTempFile, NameThatDoesNotFitGivesMinus5) {
+TEST(OpenTempFile, ANameThatDoesNotFitIsRefused) {
     qxtest::TempDir dir;
     const std::string target = dir.file(std::string(INI_TEMP_PATH_SIZE, 'a') + "/app.ini");
     for (int unique : {1, 0}) {
@@ -130,7 +135,7 @@ TEST(OpenTempFile, ReclaimsTheFilesOfSavesThatEnded) {
 }
 
 // Folders at all 1000 names: nothing a save may reclaim, nothing a save may use.
-TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
+TEST(OpenTempFile, AllNumberedNamesTakenFailsCreatingNothing) {
     qxtest::TempDir dir;
     for (int i = 0; i < 1000; ++i) std::filesystem::create_directory(dir.file("ini$$" + std::to_string(i) + ".TMP"));
     char temp[INI_TEMP_PATH_SIZE];
@@ -142,7 +147,7 @@ TEST(OpenTempFile, AllThousandNamesTakenGivesMinus5003) {
 
 // The creation fails for a reason other than a taken name: the directory does
 // not exist, or the system refuses it.
-TEST(OpenTempFile, OtherCreationFailureGivesMinus5) {
+TEST(OpenTempFile, OtherCreationFailureIsReportedApartFromATakenName) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
@@ -180,8 +185,8 @@ TEST(OpenTempFile, FixedNameLeftOverIsReclaimed) {
 }
 
 // a.ini and a.cfg share the fixed name a.TMP: while one save holds it the
-// other fails with -5006 and leaves the held file alone.
-TEST(OpenTempFile, FixedNameHeldByASaveInProgressGivesMinus5006) {
+// other fails with INI_ERR_TEMP_BUSY and leaves the held file alone.
+TEST(OpenTempFile, FixedNameHeldByASaveInProgressIsReportedBusy) {
     qxtest::TempDir dir;
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *held = nullptr;

@@ -143,7 +143,7 @@ const LayoutCase layoutCases[] = {
     {"NoLimit", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -1, 0,
      "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
-    {"BelowMinusOneMeansNoLimit", nullptr, INI_PARSE_DEFAULT,
+    {"AnyNegativeLimitMeansNoLimit", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -7, 0,
      "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
 };
@@ -205,7 +205,7 @@ TEST_F(ItemWriter, NoRoomForAPartWritesNothing) {
 }
 
 // Past part 9999 the number takes a fifth digit; every line still fits its buffer.
-TEST_F(ItemWriter, MoreThan9999PartsGetLongerNumbers) {
+TEST_F(ItemWriter, PartNumbersGrowPastFourDigits) {
     const std::string value(10001, 'x');
     int result = 0;
     const std::string out = write("K", value.c_str(), 0, 14, &result);
@@ -294,7 +294,7 @@ TEST(Writer, AFailedLineLeavesTheLinesBeforeItInTheStream) {
     EXPECT_GT(failAt, 8);
 }
 
-TEST(WriteText, FailedWriteGivesMinus28) {
+TEST(WriteText, FailedWriteReportsTheWriteError) {
     qxtest::TempDir dir;
     const std::string path = dir.file("text.txt");
     std::FILE *stream = std::fopen(path.c_str(), "wb");

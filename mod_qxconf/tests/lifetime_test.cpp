@@ -67,6 +67,7 @@ TEST_F(ProbeTest, EveryAllocationFailureInTurn)
     write("site.ini.defaults", "[Server]\nA = 1\nB = 2\n[AllHosts_]\nC = 3\n");
     const std::string original = read("site.ini");
     const std::set<int> allowed = {0, -7, -16, -20};
+    std::set<int> seen;
     bool partial = false;
     int n = 1;
     for (; n < 5000; n++) {
@@ -75,6 +76,7 @@ TEST_F(ProbeTest, EveryAllocationFailureInTurn)
         const int result = parseWithProbe("QX.Probe.FailAlloc " + std::to_string(n) +
                                           "\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n");
         ASSERT_TRUE(allowed.count(result)) << n << ": " << result;
+        seen.insert(result);
         partial = partial || logged(error("Configuration was only partially upgraded from defaults file \"" +
                                           pathText("site.ini.defaults") + "\"; aborting"));
         if (controls()->failAt > 0) {
@@ -82,7 +84,9 @@ TEST_F(ProbeTest, EveryAllocationFailureInTurn)
             break;
         }
     }
-    EXPECT_GT(n, 10);
+    // Failures were met in making the document, in loading it and in upgrading it.
+    EXPECT_LT(n, 5000);
+    EXPECT_EQ(seen, allowed);
     EXPECT_TRUE(partial);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,8 @@ TEST_F(CollectorTest, CopiedKeysLiveWithTheirHash)
 
 TEST_F(CollectorTest, EachAllocationCanFailInTurnWithoutLeaking)
 {
+    // The step that gave none for each fault: hash, value, key copy, text.
+    std::set<int> failedSteps;
     int n = 1;
     for (; n < 100; n++) {
         mprSetAllocFault(n);
@@ -233,8 +236,10 @@ TEST_F(CollectorTest, EachAllocationCanFailInTurnWithoutLeaking)
         if (text) {
             break;
         }
+        failedSteps.insert(!hash ? 0 : !value ? 1 : !key ? 2 : 3);
     }
-    EXPECT_EQ(n, 5) << "hash, value, key copy and text fail in turn; the fifth fault fires after them";
+    EXPECT_LT(n, 100);
+    EXPECT_EQ(failedSteps, (std::set<int>{0, 1, 2, 3})) << "each of the four steps failed in turn";
 }
 
 TEST_F(CollectorTest, FaultHookFailsOnlyTheNthAllocation)

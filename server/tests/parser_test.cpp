@@ -2,6 +2,7 @@
 // the server's own directives and what they record, failing lines, and bad
 // input that must give a clear error and never a crash.
 #include <algorithm>
+#include <set>
 
 #include "support/server_fixture.h"
 #include "support/test_directives.h"
@@ -216,6 +217,7 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
     // Directives that read their argument with maTokenize, which cannot tell out of
     // memory from a missing argument: their -8 stands for the failed allocation.
     const std::vector<std::string> tokenizing = {"Listen", "ServerName"};
+    std::set<int> failedLines;
     int n = 1;
     for (; n < 1000; n++) {
         mprSetAllocFault(n);
@@ -231,6 +233,9 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
             break;
         }
         const MaFailure *failed = maGetFailure(server_);
+        if (failed != nullptr) {
+            failedLines.insert(failed->source.line);
+        }
         if (result == 0) {
             // An allocation the parse can do without: what it applied must not differ at all.
             EXPECT_EQ(listens(), cleanListens) << "allocation " << n;
@@ -248,25 +253,38 @@ TEST_F(ParserTest, EachAllocationOfAParseCanFail)
             EXPECT_EQ(result, MA_ERR_MEMORY) << "allocation " << n << ": " << failure();
         }
     }
-    EXPECT_GT(n, 20) << "the parse makes more allocations than that";
     EXPECT_LT(n, 1000);
+    // The faults reached from the first line to the last directive inside the host.
+    EXPECT_EQ(failedLines.count(1), 1u);
+    EXPECT_EQ(failedLines.count(13), 1u);
     ASSERT_EQ(maParseConfig(server_, conf.c_str()), 0) << failure();
     EXPECT_EQ(maHostAt(server_, 0)->home, joined("site"));
 }
 
 TEST_F(ParserTest, CollectionBetweenLinesKeepsWhatTheServerHolds)
 {
+    const auto hosts = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; i++) {
+            text += "<VirtualHost 10.0.0.1:" + std::to_string(i) + ">\nMarker " + std::string(500, 'm') +
+                    "\n</VirtualHost>\n";
+        }
+        return text;
+    };
+    // What the server holds for no host, and for one: a longer parse holds no more per host.
+    ASSERT_EQ(parse(""), 0) << failure();
+    mprCollect();
+    const auto none = mprGetBlockCount();
+    ASSERT_EQ(parse(hosts(1)), 0) << failure();
+    mprCollect();
+    const auto perHost = mprGetBlockCount() - none;
     // Enough lines to pass the collector's threshold several times over.
-    std::string text;
-    for (int i = 0; i < 3000; i++) {
-        text += "<VirtualHost 10.0.0.1:" + std::to_string(i) + ">\nMarker " + std::string(500, 'm') +
-                "\n</VirtualHost>\n";
-    }
-    ASSERT_EQ(parse(text), 0) << failure();
+    ASSERT_EQ(parse(hosts(3000)), 0) << failure();
     ASSERT_EQ(maHostCount(server_), 3000);
     EXPECT_STREQ(maHostAt(server_, 2999)->endpoint, "10.0.0.1:2999");
+    EXPECT_EQ(applied(2999), (std::vector<std::string>{"?Marker=" + std::string(500, 'm'), "</VirtualHost="}));
     mprCollect();
-    EXPECT_LT(mprGetBlockCount(), 3000 * 12) << "per-line strings were freed";
+    EXPECT_LE(mprGetBlockCount(), none + 3000 * perHost) << "per-line strings were freed";
 }
 
 }  // namespace

@@ -71,7 +71,6 @@ FailingAllocator::~FailingAllocator() {
     live = nullptr;
 }
 
-std::int64_t FailingAllocator::calls() const { return qxtest::calls; }
 std::int64_t FailingAllocator::outstanding() const { return static_cast<std::int64_t>(live->size()); }
 bool FailingAllocator::failed() const { return failedOnce; }
 

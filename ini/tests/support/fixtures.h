@@ -21,9 +21,8 @@ public:
     FailingAllocator(const FailingAllocator &) = delete;
     FailingAllocator &operator=(const FailingAllocator &) = delete;
 
-    // Allocations and resizes attempted so far (the failed one included).
-    std::int64_t calls() const;
-    // Blocks handed out and not yet released.
+    // Blocks handed out (or moved by a resize) while it is alive and not yet
+    // released; blocks made before it do not count, even when released now.
     std::int64_t outstanding() const;
     // Whether the planned failure has happened.
     bool failed() const;

@@ -56,7 +56,7 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     }
 }
 
-TEST_F(QxconfTest, AFailedLineExitsWithOne)
+TEST_F(QxconfTest, AFailedLineFailsTheCheck)
 {
     std::string path = conf("LoadModule probeModule mod_probe\nProbe.Fail badly\nListen 80\n");
     Outcome result = run("check " + shellQuoted(path));

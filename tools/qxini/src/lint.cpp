@@ -42,9 +42,10 @@ std::string nameForm(const std::string &name, bool caseSensitive) {
 }
 
 // A continuation key: " Line" then only digits (a number that fits 32 bits)
-// after its first occurrence. The part number, or 0 when it is none.
+// after its last occurrence, as the reader takes it, so that "Command Line
+// Line0001" is part 1 of "Command Line". The part number, or 0 when it is none.
 long partNumber(const std::string &key, std::string *base) {
-    const std::size_t at = key.find(continuationMarker);
+    const std::size_t at = key.rfind(continuationMarker);
     if (at == std::string::npos || at + continuationMarker.size() >= key.size()) return 0;
     const std::string digits = key.substr(at + continuationMarker.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))

@@ -242,7 +242,16 @@ TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
     EXPECT_EQ(ok.out, "");
 }
 
-TEST_F(Qxini, UnreadableFilesAndBadUsageExitWithTwo) {
+// The marker is the last " Line" of a key, as the reader takes it.
+TEST_F(Qxini, LintTakesTheLastLineMarkerOfAKey) {
+    const std::string ini = file("parts.ini", "[a]\nCommand Line Line0001 = a\nCommand Line Line0003 = b\n");
+    const Outcome result = run("lint " + shellQuoted(ini));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, ini + ":3: warning: part 3 of \"Command Line\" follows part 1; parts are joined in the order "
+                                "of their lines\n");
+}
+
+TEST_F(Qxini, UnreadableFilesAndBadUsageExitAsErrors) {
     const Outcome missing = run("get " + shellQuoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path was given, or no file exists at the path (QX-INI error -22)\n");
