@@ -152,8 +152,8 @@ TEST_P(LoadWalk, EveryAllocationFailsInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UniqueNames, LoadWalk, ::testing::Values(1, 0),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param != 0 ? "RepeatsMerged" : "RepeatsKept");
+                         [](const ::testing::TestParamInfo<int> &caseInfo) {
+                             return std::string(caseInfo.param != 0 ? "RepeatsMerged" : "RepeatsKept");
                          });
 
 TEST(OutOfMemory, ReaderCreationFailsWholeAtEveryAllocation) {

@@ -145,8 +145,8 @@ TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(info.param > 0 ? "WithALineLimit" : "WithoutALineLimit");
+                         [](const testing::TestParamInfo<int> &caseInfo) {
+                             return std::string(caseInfo.param > 0 ? "WithALineLimit" : "WithoutALineLimit");
                          });
 
 // Values set in memory and what a reload gives: the ones the text format

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BooleanCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
                     BooleanCase{"BlankIsAbsent", "k = \"   \"", 0, 7},
                     BooleanCase{"MissingKeyIsAbsent", "other = True", 0, 7}),
-    [](const testing::TestParamInfo<BooleanCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BooleanCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 struct IntegerCase {
     const char *name;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
                     IntegerCase{"BlankIsAbsent", "k = \"  \"", 0, 7},
                     IntegerCase{"MissingKeyIsAbsent", "Port = 80", 0, 7}),
-    [](const testing::TestParamInfo<IntegerCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<IntegerCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 struct UnsignedCase {
     const char *name;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnsignedCase{"LargestWithLeadingZeros", "0004294967295", 1, 4294967295u, 0},
                     UnsignedCase{"Fraction", "1.5", 0, 99, 0},
                     UnsignedCase{"HighByte", "\xB2", 0, 99, 0}),
-    [](const testing::TestParamInfo<UnsignedCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnsignedCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 struct EscapeCase {
     const char *name;
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"HexEscapeAlone", "\\x", ""},
                     EscapeCase{"Empty", "", ""},
                     EscapeCase{"EscapedBackslashBeforeX", "\\\\x41", "\\x41"}),
-    [](const testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EscapeCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(HexDigitValue, MapsDigitsAndLettersOnly) {
     const struct {
