@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "qxtest/case_name.h"
 #include "targets.h"
 
 #ifndef QX_FUZZ_DIR
@@ -52,6 +53,6 @@ TEST_P(Replay, EveryKeptInputKeepsItsPromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Replay, testing::ValuesIn(qxfuzz::allTargets),
-                         [](const testing::TestParamInfo<qxfuzz::Target> &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "alloc.h"
 #include "qxini/ini.h"
+#include "qxtest/case_name.h"
 #include "support/documents.h"
 #include "support/fixtures.h"
 
@@ -191,7 +192,7 @@ TEST_P(FormatException, ComesBackAs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions),
-                         [](const testing::TestParamInfo<Exception> &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 TEST(RoundTripOrder, CommentsAreDroppedAndOrderBecomesSorted) {
     qxtest::TempDir dir;
@@ -312,6 +313,6 @@ TEST_P(Reload, GivesTheSameDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(reloadedCases()),
-                         [](const testing::TestParamInfo<Reloaded> &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qxini/ini.h"
+#include "qxtest/case_name.h"
 #include "support/documents.h"
 #include "support/file_faults.h"
 #include "support/fixtures.h"
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, SaveWalk,
                                          WalkCase{"SafeFixedName", INI_WRITE_SAFE | INI_WRITE_SPACED},
                                          WalkCase{"Plain", INI_WRITE_SPACED},
                                          WalkCase{"PlainFlush", INI_WRITE_SPACED | INI_WRITE_FLUSH}),
-                         [](const testing::TestParamInfo<WalkCase> &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 TEST_F(Save, PathTooLongForTheFieldIsNotCut) {
 #ifdef _WIN32

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qxini/ini.h"
+#include "qxtest/case_name.h"
 #include "support/documents.h"
 #include "support/file_faults.h"
 #include "support/fixtures.h"
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberedCase{"NetworkShare", "\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
                     NumberedCase{"FolderOnly", "C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
                     NumberedCase{"DigitIsNoDrive", "1:app.ini", 0, "ini$$0.TMP"}),
-    [](const testing::TestParamInfo<NumberedCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 struct FixedCase {
     const char *name;
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedCase{"SlashSeparator", "dir/app.ini", "dir/app.TMP"},
                     FixedCase{"DotInASlashedFolder", "/a/b.c/d", "/a/b.c/d.TMP"},
                     FixedCase{"EmptyExtensionReplaced", "dir/app.", "dir/app.TMP"}),
-    [](const testing::TestParamInfo<FixedCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     char out[32];

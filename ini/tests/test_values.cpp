@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qxini/ini.h"
+#include "qxtest/case_name.h"
 #include "support/documents.h"
 #include "support/fixtures.h"
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BooleanCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
                     BooleanCase{"BlankIsAbsent", "k = \"   \"", 0, 7},
                     BooleanCase{"MissingKeyIsAbsent", "other = True", 0, 7}),
-    [](const testing::TestParamInfo<BooleanCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 struct IntegerCase {
     const char *name;
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
                     IntegerCase{"BlankIsAbsent", "k = \"  \"", 0, 7},
                     IntegerCase{"MissingKeyIsAbsent", "Port = 80", 0, 7}),
-    [](const testing::TestParamInfo<IntegerCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 struct UnsignedCase {
     const char *name;
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnsignedCase{"LargestWithLeadingZeros", "0004294967295", 1, 4294967295u, 0},
                     UnsignedCase{"Fraction", "1.5", 0, 99, 0},
                     UnsignedCase{"HighByte", "\xB2", 0, 99, 0}),
-    [](const testing::TestParamInfo<UnsignedCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 struct EscapeCase {
     const char *name;
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"HexEscapeAlone", "\\x", ""},
                     EscapeCase{"Empty", "", ""},
                     EscapeCase{"EscapedBackslashBeforeX", "\\\\x41", "\\x41"}),
-    [](const testing::TestParamInfo<EscapeCase> &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 TEST(HexDigitValue, MapsDigitsAndLettersOnly) {
     const struct {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qxini/ini.h"
+#include "qxtest/case_name.h"
 #include "support/documents.h"
 #include "support/fixtures.h"
 
@@ -166,7 +167,7 @@ TEST_P(Layout, WritesTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(layoutCases),
-                         [](const testing::TestParamInfo<LayoutCase> &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 // An item written straight to a stream of a file of the test folder.
 class ItemWriter : public testing::Test {
