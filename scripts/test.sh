@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: natively, under AddressSanitizer and
+# Checks the layout of the sources against .clang-format, then builds and runs
+# the whole test suite: natively, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the tests of documents on several threads under
 # ThreadSanitizer, and as the Windows build under wine when the MinGW-w64
 # compiler and wine are installed. Says which parts ran and which were
@@ -38,6 +39,14 @@ run_part() { # name preset [env...]
 }
 
 mkdir -p build
+echo "=== formatting: scripts/check-format.sh"
+if bash scripts/check-format.sh; then
+  report+=("formatting: checked, as .clang-format says")
+  passed=$((passed + 1))
+else
+  report+=("formatting: FAILED (bash scripts/check-format.sh --fix formats the files listed)")
+  failed=$((failed + 1))
+fi
 run_part "native" default
 run_part "sanitizers (ASan, UBSan, LeakSanitizer)" asan
 run_part "threads (ThreadSanitizer)" tsan
