@@ -12,7 +12,10 @@
 
 namespace qxtest {
 
-std::string shellQuoted(const std::string &text) { return "\"" + text + "\""; }
+std::string shellQuoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
 
 std::string withoutReturns(std::string text)
 {
@@ -20,8 +23,7 @@ std::string withoutReturns(std::string text)
     return text;
 }
 
-Outcome runCommand(const std::filesystem::path &exe, const std::string &arguments,
-                   const std::filesystem::path &folder)
+Outcome runCommand(const std::filesystem::path &exe, const std::string &arguments, const std::filesystem::path &folder)
 {
     // Appended piece by piece: GCC 12 warns wrongly about chains of + on a quote literal.
     std::string command;
@@ -38,7 +40,8 @@ Outcome runCommand(const std::filesystem::path &exe, const std::string &argument
 #ifdef _WIN32
     // Under a loaded wine, cmd.exe now and then fails to start a program that
     // is there ("Can't recognize", 9009): that is the shell, not the command.
-    for (int retry = 0; status == 9009 && retry < 3; ++retry) status = std::system(command.c_str());
+    for (int retry = 0; status == 9009 && retry < 3; ++retry)
+        status = std::system(command.c_str());
 #else
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif

@@ -52,7 +52,6 @@ TEST_P(Replay, EveryKeptInputKeepsItsPromises) {
     qxfuzz::setFailureHandler(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Replay, testing::ValuesIn(qxfuzz::allTargets),
-                         qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Targets, Replay, testing::ValuesIn(qxfuzz::allTargets), qxtest::CaseName());
 
 }  // namespace

@@ -68,8 +68,8 @@ void expectNothingLost(IniFile *before, IniFile *after) {
             const std::string where = std::string(" [") + section->name + "] " + item->key;
             if (now == nullptr) fail("the module lost key" + where);
             if (std::string_view(now->value) != item->value || now->quote != item->quote)
-                fail("the module changed key" + where + " from [" + item->value + "] q" +
-                     std::to_string(item->quote) + " to [" + now->value + "] q" + std::to_string(now->quote));
+                fail("the module changed key" + where + " from [" + item->value + "] q" + std::to_string(item->quote) +
+                     " to [" + now->value + "] q" + std::to_string(now->quote));
         }
     }
 }

@@ -105,7 +105,8 @@ void checkUnsigned(const std::string &text) {
     std::int32_t negative = 7;
     const int result = iniParseUnsigned(text.c_str(), &value, &negative);
     const std::optional<Number> expected = referenceUnsigned(text);
-    if ((result == 1) != expected.has_value()) fail("iniParseUnsigned of [" + text + "] gave " + std::to_string(result));
+    if ((result == 1) != expected.has_value())
+        fail("iniParseUnsigned of [" + text + "] gave " + std::to_string(result));
     if (result == 1 && (value != expected->value || (negative != 0) != expected->negative))
         fail("iniParseUnsigned of [" + text + "] gave " + std::to_string(value));
     if (result != 1 && value != 12345) fail("iniParseUnsigned changed the value of [" + text + "]");
@@ -119,12 +120,13 @@ void checkQueries(const std::string &text) {
 
     std::int32_t flag = -1;
     const int boolean = iniGetBoolean(file.get(), "s", "k", &flag);
-    const int expectedBoolean = stored.empty()                      ? 0
-                                : equalsIgnoringCase(stored, "TRUE") ? 1
+    const int expectedBoolean = stored.empty()                        ? 0
+                                : equalsIgnoringCase(stored, "TRUE")  ? 1
                                 : equalsIgnoringCase(stored, "FALSE") ? 1
                                                                       : INI_ERR_NOT_BOOLEAN;
     if (boolean != expectedBoolean) fail("iniGetBoolean of [" + text + "] gave " + std::to_string(boolean));
-    if (boolean == 1 && flag != (equalsIgnoringCase(stored, "TRUE") ? 1 : 0)) fail("iniGetBoolean value of [" + text + "]");
+    if (boolean == 1 && flag != (equalsIgnoringCase(stored, "TRUE") ? 1 : 0))
+        fail("iniGetBoolean value of [" + text + "]");
 
     std::uint32_t number = 99;
     const int integer = iniGetInteger(file.get(), "s", "k", &number);

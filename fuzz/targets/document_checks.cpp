@@ -53,8 +53,7 @@ void checkNames(const IniFile *file, const IniList *list, bool sorted, const std
         for (int q = p + 1; q <= count; ++q) {
             const char *a = *reinterpret_cast<char *const *>(at<T>(list, p));
             const char *b = *reinterpret_cast<char *const *>(at<T>(list, q));
-            if (compareNames(file, a, b) == 0)
-                fail(where + ": equal names with uniqueNames: [" + a + "], [" + b + "]");
+            if (compareNames(file, a, b) == 0) fail(where + ": equal names with uniqueNames: [" + a + "], [" + b + "]");
         }
 }
 

@@ -16,8 +16,7 @@ namespace qxfuzz {
 // Reads the input front to back; past its end every byte reads as 0.
 class Input {
 public:
-    Input(const std::uint8_t *data, std::size_t size)
-        : text_(reinterpret_cast<const char *>(data), size) {}
+    Input(const std::uint8_t *data, std::size_t size) : text_(reinterpret_cast<const char *>(data), size) {}
 
     std::uint8_t byte();
     // The bytes up to the next occurrence of separator (which is consumed),

@@ -26,7 +26,8 @@ int readerTarget(const std::uint8_t *data, std::size_t size) {
     applyReadOptions(file.get(), options);
     const int result = iniLoadFile(file.get(), path.c_str());
     if (result == INI_ERR_BOM) {
-        const bool utf16 = text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0);
+        const bool utf16 =
+            text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0);
         const bool utf32 = text.size() >= 4 && text.compare(0, 4, std::string("\0\0\xFE\xFF", 4)) == 0;
         if (!utf16 && !utf32) fail("refused as UTF-16/32 without such a mark");
         if (iniSectionCount(file.get()) != 0) fail("a refused file changed the document");

@@ -44,7 +44,8 @@ std::string describeNames(const IniFile *file) {
         for (std::size_t start = 0; start < entries.size();) {
             std::size_t end = start + 1;
             while (end < entries.size() && entries[end].first == entries[start].first) ++end;
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.begin() + static_cast<std::ptrdiff_t>(end));
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                      entries.begin() + static_cast<std::ptrdiff_t>(end));
             start = end;
         }
     };
@@ -56,7 +57,8 @@ std::string describeNames(const IniFile *file) {
         for (int i = 1; i <= iniListCount(section->items); ++i) {
             IniItem *item = nullptr;
             iniListGet(section->items, i, &item);
-            items.emplace_back(form(item->key), form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n");
+            items.emplace_back(form(item->key),
+                               form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n");
         }
         sortRuns(items);
         std::string text = "[" + form(section->name) + "]\n";
@@ -78,7 +80,8 @@ std::string reversedLines(const std::string &text) {
         start = end + 1;
     }
     std::string reversed;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) reversed += *line + (line + 1 != lines.rend() ? "\n" : "");
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        reversed += *line + (line + 1 != lines.rend() ? "\n" : "");
     return reversed;
 }
 
@@ -115,8 +118,8 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
     const std::string before = keptLayout ? describeNames(first.get()) : describe(first.get());
     const std::string after = keptLayout ? describeNames(second.get()) : describe(second.get());
     if (before != after)
-        fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after +
-             "--- file\n" + qxtest::readFile(saved));
+        fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after + "--- file\n" +
+             qxtest::readFile(saved));
     checkLoadedDocument(second.get(), "reload");
     return 0;
 }

@@ -27,8 +27,9 @@ struct Target {
     TargetBody body;
 };
 inline constexpr Target allTargets[] = {
-    {"reader", readerTarget},           {"roundtrip", roundTripTarget}, {"decoders", decodersTarget},
-    {"out_of_memory", outOfMemoryTarget}, {"config", configTarget},
+    {"reader", readerTarget},     {"roundtrip", roundTripTarget},
+    {"decoders", decodersTarget}, {"out_of_memory", outOfMemoryTarget},
+    {"config", configTarget},
 };
 
 }  // namespace qxfuzz

@@ -8,9 +8,9 @@
 
 namespace qxini {
 
-void *allocate(std::size_t size);                  // none when out of memory
-void *reallocate(void *block, std::size_t size);   // none on failure; block untouched
-void release(void *block) noexcept;                // none accepted
+void *allocate(std::size_t size);                 // none when out of memory
+void *reallocate(void *block, std::size_t size);  // none on failure; block untouched
+void release(void *block) noexcept;               // none accepted
 
 // Owns a block from allocate() until release() or get-away with release_().
 struct Releaser {

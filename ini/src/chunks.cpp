@@ -48,8 +48,6 @@ void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
     return record;
 }
 
-void releaseCarved(void *record, std::uint32_t offset) {
-    dropReference(static_cast<char *>(record) - offset);
-}
+void releaseCarved(void *record, std::uint32_t offset) { dropReference(static_cast<char *>(record) - offset); }
 
 }  // namespace qxini

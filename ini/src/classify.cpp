@@ -73,8 +73,7 @@ extern "C" int iniParseSectionHeader(const char *text, char *name) {
 
 // The line's kind (INI_LINE_*). Key lines fill key and value; in colon mode
 // ":" (or ":=") separates too, whichever separator comes first.
-extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char *key,
-                               char *value) {
+extern "C" int iniClassifyLine(int colonMode, const char *line, char *name, char *key, char *value) {
     if (line == nullptr) return INI_ERR_INVALID;
     const qxini::LineParts parts = qxini::classifyLine(colonMode != 0, line);
     switch (parts.kind) {

@@ -8,10 +8,10 @@
 namespace qxini {
 
 struct LineParts {
-    int kind;               // INI_LINE_*
-    std::string_view name;  // of a section header
-    std::string_view key;   // of a key line
-    std::string_view value; // of a key line; empty for INI_LINE_EMPTY_VALUE
+    int kind;                // INI_LINE_*
+    std::string_view name;   // of a section header
+    std::string_view key;    // of a key line
+    std::string_view value;  // of a key line; empty for INI_LINE_EMPTY_VALUE
 };
 
 LineParts classifyLine(bool colonMode, std::string_view line);

@@ -153,8 +153,7 @@ char *place(char *at, std::string_view text) {
 
 }  // namespace
 
-IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value,
-                       int quoteFlags) {
+IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value, int quoteFlags) {
     int32_t quote = 0;
     value = unquoted(value, quoteFlags, &quote);
     const std::size_t textBytes = key.size() + 1 + value.size() + 1;

@@ -33,8 +33,7 @@ constexpr ErrorText errorTexts[] = {
 
 }  // namespace
 
-extern "C" const char *iniErrorText(int code)
-{
+extern "C" const char *iniErrorText(int code) {
     for (const ErrorText &entry : errorTexts) {
         if (entry.code == code) {
             return entry.text;

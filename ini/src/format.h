@@ -24,8 +24,7 @@ constexpr std::string_view plainSeparator = "=";
 
 // What a continuation line adds to its key when the writer reckons the room
 // for a part: the marker, four digits and " = ", whichever separator is used.
-constexpr std::size_t continuationOverhead =
-    continuationMarker.size() + partNumberDigits + spacedSeparator.size();
+constexpr std::size_t continuationOverhead = continuationMarker.size() + partNumberDigits + spacedSeparator.size();
 
 // The section that holds the keys read before any header (colon mode); the
 // writer gives it no header line.
@@ -46,8 +45,7 @@ constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 // with the UTF-16 one).
 constexpr bool beginsWithWideMark(std::string_view text) {
     using std::string_view_literals::operator""sv;
-    return text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv) ||
-           text.starts_with("\0\0\xFE\xFF"sv);
+    return text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv) || text.starts_with("\0\0\xFE\xFF"sv);
 }
 
 }  // namespace qxini

@@ -51,7 +51,7 @@ struct Line {
     int kind = INI_LINE_INVALID;  // INI_LINE_EMPTY_VALUE already resolved by the parse flags
     Text name;                    // a header's section name
     Text key;
-    Text value;                   // trimmed, quotes not yet stripped
+    Text value;  // trimmed, quotes not yet stripped
     std::size_t keyStart = 0;
     std::size_t keyEnd = 0;
     std::size_t valueStart = 0;

@@ -60,8 +60,13 @@ Text partKey(std::string_view base, std::size_t part) {
 class Editor {
 public:
     Editor(const IniFile *file, std::string_view text, const Lines &lines, const Model &model)
-        : file_(file), text_(text), lines_(lines.lines), bodyStart_(lines.bodyStart), model_(model),
-          edits_(lines.lines.size()), caseSensitive_(file->caseSensitive != 0) {}
+        : file_(file),
+          text_(text),
+          lines_(lines.lines),
+          bodyStart_(lines.bodyStart),
+          model_(model),
+          edits_(lines.lines.size()),
+          caseSensitive_(file->caseSensitive != 0) {}
 
     int run(Text &out) {
         chooseBreakAndStyle();
@@ -73,9 +78,8 @@ public:
             IniSection *section = nullptr;
             iniListGet(file_->sections, position, &section);
             if (section == nullptr) continue;
-            const int result = modelOf[position - 1] >= 0
-                                   ? editSection(section, model_.sections[modelOf[position - 1]])
-                                   : addSection(section);
+            const int result = modelOf[position - 1] >= 0 ? editSection(section, model_.sections[modelOf[position - 1]])
+                                                          : addSection(section);
             if (result < 0) return result;
         }
         emit(out);
@@ -218,13 +222,15 @@ private:
         plan.continued = parseContinuationKey(key).valid;
         const long long limit = file_->maxLineLength;
         const long long quotes = quote != 0 ? 2 : 0;
-        const long long fixed = static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
+        const long long fixed =
+            static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
         if (!plan.continued && (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit)) {
             plan.parts.emplace_back(value);
             return 0;
         }
-        const long long room = limit < 0 ? static_cast<long long>(value.size()) + 1
-                                         : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
+        const long long room =
+            limit < 0 ? static_cast<long long>(value.size()) + 1
+                      : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
         if (room <= 0) return INI_ERR_LINE_LENGTH;
         std::string_view rest = value;
         do {
@@ -288,7 +294,8 @@ private:
         const Vector<Text> &parts = plan.parts;
 
         if (!plan.continued) {
-            replace(first.valueLine, keyLineWith(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
+            replace(first.valueLine,
+                    keyLineWith(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
             if (item.joined) removeReplacedLines(first);
             for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
             return 0;
@@ -308,7 +315,8 @@ private:
             }
             for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
         }
-        Vector<Text> &after = edits_[section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine].after;
+        Vector<Text> &after =
+            edits_[section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine].after;
         for (std::size_t i = slots; i < parts.size(); ++i)
             after.push_back(newLine(style, view(partKey(base, i + 1)), view(parts[i]), quote));
         return 0;
@@ -345,8 +353,9 @@ private:
                 for (int m : found->second) {
                     const ModelItem &candidate = model.items[m];
                     if (used[m]) continue;
-                    if (pass == 0 && (view(candidate.value) != std::string_view(item->value != nullptr ? item->value : "") ||
-                                      candidate.quote != item->quote))
+                    if (pass == 0 &&
+                        (view(candidate.value) != std::string_view(item->value != nullptr ? item->value : "") ||
+                         candidate.quote != item->quote))
                         continue;
                     modelOf[position - 1] = m;
                     used[m] = true;
@@ -371,7 +380,8 @@ private:
             const int m = modelOf[position - 1];
             if (m < 0) continue;
             const ModelItem &known = model.items[m];
-            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "") && known.quote == item->quote)
+            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "") &&
+                known.quote == item->quote)
                 continue;
             const int result = changeItem(model, known, item);
             if (result < 0) return result;
@@ -435,11 +445,14 @@ private:
             if (!edit.removed) {
                 if (pendingBreak) body += newline_;
                 pendingBreak = false;
-                const std::string_view content = edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index));
+                const std::string_view content =
+                    edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index));
                 body += content;
                 const Line &line = lines_[index];
-                if (line.breakEnd > line.end) body += text_.substr(line.end, line.breakEnd - line.end);
-                else pendingBreak = true;
+                if (line.breakEnd > line.end)
+                    body += text_.substr(line.end, line.breakEnd - line.end);
+                else
+                    pendingBreak = true;
                 anyLine = true;
                 lastBlank = isBlank(content);
             }

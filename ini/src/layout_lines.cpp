@@ -59,8 +59,7 @@ bool locateKeyAndValue(std::string_view content, bool colonMode, Line &line) {
     std::size_t keyEnd = separator;
     while (keyEnd > at && isSpace(content[keyEnd - 1])) --keyEnd;
     std::size_t valueStart = separator + 1;
-    if (content[separator] == ':' && valueStart < content.size() && content[valueStart] == '=')
-        ++valueStart;
+    if (content[separator] == ':' && valueStart < content.size() && content[valueStart] == '=') ++valueStart;
     while (valueStart < content.size() && isSpace(content[valueStart])) ++valueStart;
     std::size_t valueEnd = content.size();
     while (valueEnd > valueStart && isSpace(content[valueEnd - 1])) --valueEnd;
@@ -107,8 +106,10 @@ int cut(std::string_view text, uint32_t parseFlags, Lines &out) {
         }
         const std::size_t end = consumed();
         if (atEnd) {
-            if (out.lines.empty()) out.bodyStart = end;
-            else out.lines.back().breakEnd = end;
+            if (out.lines.empty())
+                out.bodyStart = end;
+            else
+                out.lines.back().breakEnd = end;
             return end == text.size() ? 0 : 1;
         }
         const bool terminated = end > 0 && isBreakByte(text[end - 1]);
@@ -117,8 +118,10 @@ int cut(std::string_view text, uint32_t parseFlags, Lines &out) {
         line.start = end - content.size() - (terminated ? 1 : 0);
         line.end = line.start + content.size();
         if (line.start < previousEnd || text.substr(line.start, content.size()) != view(content)) return 1;
-        if (out.lines.empty()) out.bodyStart = line.start;
-        else out.lines.back().breakEnd = line.start;
+        if (out.lines.empty())
+            out.bodyStart = line.start;
+        else
+            out.lines.back().breakEnd = line.start;
         line.breakEnd = end;
         if (!classify(view(content), parseFlags, line)) return 1;
         previousEnd = end;

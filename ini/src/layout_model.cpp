@@ -136,9 +136,12 @@ int build(const IniFile *file, const Lines &lines, Model &out) {
     for (int index = 0; index < static_cast<int>(lines.lines.size()); ++index) {
         const Line &line = lines.lines[index];
         if (line.kind == INI_LINE_SECTION) {
-            const auto found = unique ? sectionsByName.find(lookupForm(line.name, caseSensitive)) : sectionsByName.end();
-            if (found != sectionsByName.end()) open = found->second;
-            else openSection(view(line.name));
+            const auto found =
+                unique ? sectionsByName.find(lookupForm(line.name, caseSensitive)) : sectionsByName.end();
+            if (found != sectionsByName.end())
+                open = found->second;
+            else
+                openSection(view(line.name));
             out.sections[open].headers.push_back(index);
             continue;
         }

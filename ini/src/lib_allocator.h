@@ -29,7 +29,9 @@ struct LibAllocator {
     void deallocate(T *block, std::size_t) noexcept { qxini::release(block); }
 
     template <typename U>
-    bool operator==(const LibAllocator<U> &) const noexcept { return true; }
+    bool operator==(const LibAllocator<U> &) const noexcept {
+        return true;
+    }
 };
 
 }  // namespace qxini

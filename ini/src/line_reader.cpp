@@ -43,7 +43,8 @@ const char *findTerminator(const char *from, const char *end) {
         const std::uint64_t lf = word ^ ('\n' * onePerByte);
         // A byte that is zero in one of the three sets its high bit; the
         // lowest such bit marks the first terminator exactly.
-        const std::uint64_t found = ((word - onePerByte) & ~word) | ((cr - onePerByte) & ~cr) | ((lf - onePerByte) & ~lf);
+        const std::uint64_t found =
+            ((word - onePerByte) & ~word) | ((cr - onePerByte) & ~cr) | ((lf - onePerByte) & ~lf);
         if ((found & highBitPerByte) != 0) return from + __builtin_ctzll(found & highBitPerByte) / 8;
         from += 8;
     }
@@ -168,8 +169,7 @@ extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char
 // for capacity + 1 bytes) and terminates it. *lineEnded tells that the line is
 // complete, *atEnd that there was no line left. Returns 0, or the negative
 // code of a failed fill, which leaves the reader as it was.
-extern "C" int iniReadLine(IniLineReader *reader, char *dest, int capacity, int *atEnd,
-                           int *lineEnded) {
+extern "C" int iniReadLine(IniLineReader *reader, char *dest, int capacity, int *atEnd, int *lineEnded) {
     int endFlag = 0;
     int endedFlag = 0;
     if (atEnd == nullptr) atEnd = &endFlag;

@@ -37,8 +37,8 @@ std::size_t slotOffset(const IniListHeader *header, int position) {
 bool growTo(IniList *list, int64_t capacity) {
     IniListHeader *header = qxini::listHeader(list);
     if (capacity > INT32_MAX) return false;
-    uint64_t size = INI_LIST_HEADER_BYTES + static_cast<uint64_t>(capacity) *
-                                                static_cast<uint64_t>(header->elementSize);
+    uint64_t size =
+        INI_LIST_HEADER_BYTES + static_cast<uint64_t>(capacity) * static_cast<uint64_t>(header->elementSize);
     if (!iniBufferResize(list, size)) return false;
     qxini::listHeader(list)->capacity = static_cast<int32_t>(capacity);
     return true;
@@ -64,8 +64,7 @@ extern "C" int iniListCount(const IniList *list) { return listCountOf(list); }
 extern "C" void iniListGet(const IniList *list, int position, void *out) {
     int resolved = resolveExisting(list, position);
     if (resolved == 0 || out == nullptr) return;
-    std::memcpy(out, qxini::listSlot(list, resolved),
-                static_cast<std::size_t>(qxini::listHeader(list)->elementSize));
+    std::memcpy(out, qxini::listSlot(list, resolved), static_cast<std::size_t>(qxini::listHeader(list)->elementSize));
 }
 
 // 1 when the element (or zeros for none) now stands at position, 0 when the
@@ -154,8 +153,7 @@ void listRemoveRange(IniList *list, int first, int last) {
     const auto size = static_cast<std::size_t>(header->elementSize);
     std::size_t to = slotOffset(header, first);
     std::size_t from = slotOffset(header, last + 1);
-    std::memmove(list->bytes + to, list->bytes + from,
-                 static_cast<std::size_t>(header->count - last) * size);
+    std::memmove(list->bytes + to, list->bytes + from, static_cast<std::size_t>(header->count - last) * size);
     header->count -= last - first + 1;
 }
 

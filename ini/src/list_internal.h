@@ -11,9 +11,7 @@
 
 namespace qxini {
 
-inline IniListHeader *listHeader(const IniList *list) {
-    return reinterpret_cast<IniListHeader *>(list->bytes);
-}
+inline IniListHeader *listHeader(const IniList *list) { return reinterpret_cast<IniListHeader *>(list->bytes); }
 
 // Address of 1-based slot position.
 inline std::uint8_t *listSlot(const IniList *list, int position) {

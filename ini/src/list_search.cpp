@@ -97,11 +97,9 @@ void sortBytes(uint8_t *slots, std::size_t count, std::size_t size) {
 
 // 0-based index of an element equal to key, or -(insertion index) - 1; -1
 // (nothing to search) for a none base or key.
-extern "C" int iniBinarySearch(const void *base, int count, int elementSize, const void *key,
-                               IniCompareFn compare) {
+extern "C" int iniBinarySearch(const void *base, int count, int elementSize, const void *key, IniCompareFn compare) {
     if (base == nullptr || key == nullptr) return -1;
-    return binarySearch(static_cast<const uint8_t *>(base), count, elementSize, key,
-                        Comparison(compare, elementSize));
+    return binarySearch(static_cast<const uint8_t *>(base), count, elementSize, key, Comparison(compare, elementSize));
 }
 
 // 1-based position of an element equal to key by binary search, 0 when none.

@@ -7,9 +7,7 @@
 
 namespace {
 
-IniCompareFn keyComparator(int caseSensitive) {
-    return caseSensitive != 0 ? iniCompareKeyExact : iniCompareKey;
-}
+IniCompareFn keyComparator(int caseSensitive) { return caseSensitive != 0 ? iniCompareKeyExact : iniCompareKey; }
 
 int findInList(const IniList *list, int sorted, int caseSensitive, const char *name) {
     if (name == nullptr) return 0;
@@ -64,9 +62,7 @@ extern "C" void iniSort(IniFile *file) {
 }
 
 // Number of sections; 0 for none.
-extern "C" int iniSectionCount(const IniFile *file) {
-    return file == nullptr ? 0 : iniListCount(file->sections);
-}
+extern "C" int iniSectionCount(const IniFile *file) { return file == nullptr ? 0 : iniListCount(file->sections); }
 
 // The section at position n (1..count; it becomes `current`), or none.
 extern "C" IniSection *iniSectionAt(IniFile *file, int n) {

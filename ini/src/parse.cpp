@@ -49,9 +49,8 @@ public:
         qxini::NameIndex::Probe probe{0, 0};
         if (unique_) {
             if (!sections_.reserve()) return INI_ERR_NOMEM;
-            probe = sections_.probe(hash, [&](std::uint32_t position) {
-                return sameName(qxini::blockOf(sectionAt(position)), name);
-            });
+            probe = sections_.probe(
+                hash, [&](std::uint32_t position) { return sameName(qxini::blockOf(sectionAt(position)), name); });
         }
         std::uint32_t position = probe.found;
         if (position == 0) {
@@ -78,7 +77,7 @@ public:
         sawParts_ = sawParts_ || part;
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
-        const std::uint64_t keyHash = part                    ? 0
+        const std::uint64_t keyHash = part                       ? 0
                                       : sameView(key, hint_.key) ? hint_.hash
                                                                  : qxini::hashName(key, caseSensitive_);
         const std::uint64_t hash = keyHash ^ (openPosition_ * sectionSalt);

@@ -56,16 +56,11 @@ extern "C" int iniLoadFile(IniFile *file, const char *path) {
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     std::FILE *opened = nullptr;
     switch (qxini::platform::openForReading(path, &opened)) {
-    case ReadResult::opened:
-        break;
-    case ReadResult::absent:
-        return INI_ERR_INVALID;
-    case ReadResult::folder:
-        return INI_ERR_IS_FOLDER;
-    case ReadResult::other:
-        return INI_ERR_NOT_FILE;
-    case ReadResult::refused:
-        return INI_ERR_OPEN_READ;
+    case ReadResult::opened: break;
+    case ReadResult::absent: return INI_ERR_INVALID;
+    case ReadResult::folder: return INI_ERR_IS_FOLDER;
+    case ReadResult::other: return INI_ERR_NOT_FILE;
+    case ReadResult::refused: return INI_ERR_OPEN_READ;
     }
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
     qxini::platform::FileInfo info = qxini::platform::lookUpFile(path);

@@ -26,7 +26,7 @@ struct ItemBlock {
 
 struct SectionBlock {
     IniSection section;
-    IniList list;               // the storage record of `items`, unless replaced
+    IniList list;  // the storage record of `items`, unless replaced
     std::uint32_t textBytes;
     std::uint32_t nameLength;
     std::uint32_t chunkOffset;
@@ -59,8 +59,7 @@ void releaseRecord(Block *block) {
 // An item read from text: key and value (both already trimmed; the value's
 // enclosing quotes are stripped by quoteFlags) in one block, line -1. None
 // when memory runs out.
-IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value,
-                       int quoteFlags);
+IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value, int quoteFlags);
 
 // A section read from text: its name (already trimmed) in the block, an empty
 // item list, line -1. None when memory runs out (nothing left allocated).

@@ -92,8 +92,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (safe) {
         if (!qxini::platform::resolveTarget(path, target, sizeof target)) return INI_ERR_ACCESS;
         if (iniCheckWritable(target) == 0) return INI_ERR_ACCESS;
-        const int opened =
-            iniOpenTempFile(target, (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0, temp, &stream);
+        const int opened = iniOpenTempFile(target, (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0, temp, &stream);
         if (opened < 0) return opened;
         qxini::platform::copyPermissions(target, stream);
     } else {
@@ -120,8 +119,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     }
     // The temporary file is renamed while still open and held, so no other
     // save can take it for a dead save's between the close and the rename.
-    if (result == INI_OK && !qxini::platform::replaceHeldFile(stream, temp, target, flush))
-        result = INI_ERR_ACCESS;
+    if (result == INI_OK && !qxini::platform::replaceHeldFile(stream, temp, target, flush)) result = INI_ERR_ACCESS;
     if (result != INI_OK) {
         qxini::platform::discardHeldFile(stream, temp);
         return result;

@@ -13,14 +13,12 @@ IniCompareFn recordComparator(const IniFile *file) {
 
 // Adds record (an IniSection or IniItem pointer) to list, sorted or appended.
 bool insertRecord(IniList *list, void *record, bool sorted, IniCompareFn compare) {
-    return sorted ? iniListInsertSorted(list, &record, compare) != 0
-                  : iniListInsert(list, &record, 0) != 0;
+    return sorted ? iniListInsertSorted(list, &record, compare) != 0 : iniListInsert(list, &record, 0) != 0;
 }
 
 // Puts value into section: 0 on success, INI_ERR_NOMEM when out of memory (a replaced
 // item keeps its old value, an item not inserted is freed).
-int storeValue(IniFile *file, IniSection *section, const char *key, const char *value,
-               int32_t quote) {
+int storeValue(IniFile *file, IniSection *section, const char *key, const char *value, int32_t quote) {
     IniItem *item = iniFindItem(section, file->caseSensitive, key);
     if (item != nullptr && file->uniqueNames) {
         char *copy = iniTrimCopy(value);
@@ -44,10 +42,8 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 // 1 when the value is stored and its section is current; INI_ERR_EMPTY_NAME for an empty
 // section name or key and INI_ERR_INVALID for a none argument (nothing touched), INI_ERR_NOMEM when
 // out of memory (everything this call created is freed, current is none).
-extern "C" int iniSetValue(IniFile *file, const char *section, const char *key,
-                           const char *value, int32_t quote) {
-    if (file == nullptr || section == nullptr || key == nullptr || value == nullptr)
-        return INI_ERR_INVALID;
+extern "C" int iniSetValue(IniFile *file, const char *section, const char *key, const char *value, int32_t quote) {
+    if (file == nullptr || section == nullptr || key == nullptr || value == nullptr) return INI_ERR_INVALID;
     if (section[0] == '\0' || key[0] == '\0') return INI_ERR_EMPTY_NAME;
 
     IniSection *target = iniFindSection(file, section);

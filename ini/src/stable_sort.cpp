@@ -35,7 +35,10 @@ public:
             std::size_t j = b;
             while (i < j) {
                 const std::size_t h = i + (j - i) / 2;
-                if (less(h, a)) i = h + 1; else j = h;
+                if (less(h, a))
+                    i = h + 1;
+                else
+                    j = h;
             }
             for (std::size_t k = a; k + 1 < i; ++k) swap(k, k + 1);
             return;
@@ -45,7 +48,10 @@ public:
             std::size_t j = m;
             while (i < j) {
                 const std::size_t h = i + (j - i) / 2;
-                if (!less(m, h)) i = h + 1; else j = h;
+                if (!less(m, h))
+                    i = h + 1;
+                else
+                    j = h;
             }
             for (std::size_t k = m; k > i; --k) swap(k, k - 1);
             return;
@@ -57,7 +63,10 @@ public:
         const std::size_t p = n - 1;
         while (start < r) {
             const std::size_t c = start + (r - start) / 2;
-            if (!less(p - c, c)) start = c + 1; else r = c;
+            if (!less(p - c, c))
+                start = c + 1;
+            else
+                r = c;
         }
         const std::size_t end = n - start;
         if (start < m && m < end) rotate(start, m, end);
@@ -80,8 +89,7 @@ void stableSort(void *base, std::size_t count, std::size_t elementSize, IniCompa
     const Elements elements(base, elementSize, compare);
     for (std::size_t a = 0; a < count; a += shortBlock) elements.insertionSort(a, std::min(a + shortBlock, count));
     for (std::size_t run = shortBlock; run < count; run *= 2) {
-        for (std::size_t a = 0; a + run < count; a += 2 * run)
-            elements.merge(a, a + run, std::min(a + 2 * run, count));
+        for (std::size_t a = 0; a + run < count; a += 2 * run) elements.merge(a, a + run, std::min(a + 2 * run, count));
     }
 }
 

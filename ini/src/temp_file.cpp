@@ -89,24 +89,16 @@ enum class Attempt { created, again, held, other, noStream, failed };
 
 Attempt tryName(const char *temp, std::FILE **stream) {
     switch (platform::createExclusive(temp, stream)) {
-    case CreateResult::created:
-        return Attempt::created;
-    case CreateResult::lost:
-        return Attempt::again;
-    case CreateResult::noStream:
-        return Attempt::noStream;
-    case CreateResult::failed:
-        return Attempt::failed;
-    case CreateResult::nameTaken:
-        break;
+    case CreateResult::created: return Attempt::created;
+    case CreateResult::lost: return Attempt::again;
+    case CreateResult::noStream: return Attempt::noStream;
+    case CreateResult::failed: return Attempt::failed;
+    case CreateResult::nameTaken: break;
     }
     switch (platform::reclaimStale(temp)) {
-    case ReclaimResult::reclaimed:
-        return Attempt::again;
-    case ReclaimResult::live:
-        return Attempt::held;
-    case ReclaimResult::other:
-        break;
+    case ReclaimResult::reclaimed: return Attempt::again;
+    case ReclaimResult::live: return Attempt::held;
+    case ReclaimResult::other: break;
     }
     return Attempt::other;
 }
@@ -152,28 +144,19 @@ extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE 
     if (!unique) {
         if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
         switch (qxini::settleName(temp, stream)) {
-        case Attempt::created:
-            return INI_OK;
+        case Attempt::created: return INI_OK;
         case Attempt::again:
-        case Attempt::held:
-            return INI_ERR_TEMP_BUSY;
-        default:
-            return INI_ERR_OPEN_WRITE;
+        case Attempt::held: return INI_ERR_TEMP_BUSY;
+        default: return INI_ERR_OPEN_WRITE;
         }
     }
     for (int index = 0; index < qxini::tempNameTries; ++index) {
-        if (!qxini::numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE))
-            return INI_ERR_TEMP_CREATE;
+        if (!qxini::numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
         switch (qxini::settleName(temp, stream)) {
-        case Attempt::created:
-            qxini::reclaimFollowing(path, index);
-            return INI_OK;
-        case Attempt::noStream:
-            return INI_ERR_OPEN_WRITE;
-        case Attempt::failed:
-            return INI_ERR_TEMP_CREATE;
-        default:
-            break;  // held, no save's file, or never settled: the next name
+        case Attempt::created: qxini::reclaimFollowing(path, index); return INI_OK;
+        case Attempt::noStream: return INI_ERR_OPEN_WRITE;
+        case Attempt::failed: return INI_ERR_TEMP_CREATE;
+        default: break;  // held, no save's file, or never settled: the next name
         }
     }
     return INI_ERR_TEMP_NAMES;

@@ -31,9 +31,7 @@ inline std::string_view trim(std::string_view text) { return trimRight(trimLeft(
 // Pieces of a text at positions the caller knows to be in range. substr would
 // check them again and, for its exception, pull the C++ runtime into every
 // program that links the library.
-inline std::string_view head(std::string_view text, std::size_t length) {
-    return {text.data(), length};
-}
+inline std::string_view head(std::string_view text, std::size_t length) { return {text.data(), length}; }
 inline std::string_view tail(std::string_view text, std::size_t from) {
     return {text.data() + from, text.size() - from};
 }

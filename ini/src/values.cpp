@@ -15,8 +15,7 @@ bool isBlank(const char *text) { return qxini::trim(text).empty(); }
 }  // namespace
 
 // 1 with *out the item's own value (owned by the item); 0 with *out none.
-extern "C" int iniGetString(IniFile *file, const char *section, const char *key,
-                            const char **out) {
+extern "C" int iniGetString(IniFile *file, const char *section, const char *key, const char **out) {
     if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;
     IniSection *found = iniFindSection(file, section);
@@ -30,8 +29,7 @@ extern "C" int iniGetString(IniFile *file, const char *section, const char *key,
 
 // 1 with *out pointing into the document's scratch buffer, valid until the next
 // decoded query; 0 when absent; INI_ERR_NOMEM when out of memory (scratch unchanged).
-extern "C" int iniGetDecodedString(IniFile *file, const char *section, const char *key,
-                                   const char **out) {
+extern "C" int iniGetDecodedString(IniFile *file, const char *section, const char *key, const char **out) {
     if (out == nullptr) return INI_ERR_INVALID;
     *out = nullptr;
     const char *raw = nullptr;
@@ -53,8 +51,7 @@ extern "C" int iniGetDecodedString(IniFile *file, const char *section, const cha
 }
 
 // 1 with *out 1 or 0 for True or False; 0 when absent or blank; INI_ERR_NOT_BOOLEAN otherwise.
-extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key,
-                             int32_t *out) {
+extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key, int32_t *out) {
     if (out == nullptr) return INI_ERR_INVALID;
     const char *value = nullptr;
     if (iniGetString(file, section, key, &value) == 0 || value == nullptr) return 0;
@@ -72,16 +69,14 @@ extern "C" int iniGetBoolean(IniFile *file, const char *section, const char *key
 
 // 1 with *out the number; 0 when absent or blank; INI_ERR_NOT_NUMBER for anything but an
 // unsigned decimal number without a "-" sign.
-extern "C" int iniGetInteger(IniFile *file, const char *section, const char *key,
-                             uint32_t *out) {
+extern "C" int iniGetInteger(IniFile *file, const char *section, const char *key, uint32_t *out) {
     if (out == nullptr) return INI_ERR_INVALID;
     const char *value = nullptr;
     if (iniGetString(file, section, key, &value) == 0 || value == nullptr) return 0;
     if (isBlank(value)) return 0;
     std::uint32_t number = 0;
     std::int32_t negative = 0;
-    if (iniParseUnsigned(value, &number, &negative) == 0 || negative != 0)
-        return INI_ERR_NOT_NUMBER;
+    if (iniParseUnsigned(value, &number, &negative) == 0 || negative != 0) return INI_ERR_NOT_NUMBER;
     *out = number;
     return 1;
 }

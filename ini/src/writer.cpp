@@ -123,8 +123,8 @@ public:
     // One continuation line: key, marker, the part number of at least four
     // digits, separator and the part (enclosed in quote when it is not 0).
     // plain tells that the part holds no LF. 0 or -28.
-    int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text,
-             int quote, bool plain) {
+    int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text, int quote,
+             bool plain) {
         const int started = start(partLineLength(key, sep, text.size()));
         if (started < 0) return started;
         putPlain(key);
@@ -288,8 +288,8 @@ struct ItemLayout {
 // for a continuation part is written as a continuation of its own: always when
 // its part number is 1 (it would start a run), and after an item written in
 // parts (it would be joined to that run).
-int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote,
-                 int maxLineLength, int splitChar, bool afterParts, ItemLayout *layout) {
+int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote, int maxLineLength,
+                 int splitChar, bool afterParts, ItemLayout *layout) {
     const qxini::ContinuationKey asPart =
         qxini::mayBeContinuationKey(key) ? qxini::parseContinuationKey(key) : qxini::ContinuationKey();
     const bool keyNeedsParts = asPart.valid && (asPart.part == 1 || afterParts);
@@ -319,8 +319,8 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
 // iniWriteItem, told whether the item before it in its section was written
 // in parts and whether the document is read in colon mode; *inParts tells
 // whether this one was.
-int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar,
-              uint32_t writeFlags, bool colonMode, bool afterParts, bool *inParts) {
+int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar, uint32_t writeFlags,
+              bool colonMode, bool afterParts, bool *inParts) {
     *inParts = false;
     const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? qxini::spacedSeparator : qxini::plainSeparator;
     const std::string_view key = item->key != nullptr ? item->key : "";
@@ -329,8 +329,7 @@ int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int split
     const int quote = item->quote;
     const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
     ItemLayout layout;
-    const int chosen =
-        chooseLayout(key, value, full, quote, maxLineLength, splitChar, afterParts, &layout);
+    const int chosen = chooseLayout(key, value, full, quote, maxLineLength, splitChar, afterParts, &layout);
     if (chosen < 0) return chosen;
     if (!layout.continued) return out.item(key, sep, value, quote);
 
@@ -349,8 +348,8 @@ int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int split
 }
 
 // The section writing, with or without its header line.
-int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar,
-                 uint32_t writeFlags, bool colonMode, bool withHeader) {
+int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar, uint32_t writeFlags,
+                 bool colonMode, bool withHeader) {
     if (withHeader) {
         const std::string_view name = section->name != nullptr ? section->name : "";
         if (!headerCarries(name)) return INI_ERR_EMPTY_NAME;
@@ -362,8 +361,8 @@ int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, 
     for (int position = 1; position <= count; ++position) {
         const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
         if (item == nullptr) continue;
-        const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, colonMode,
-                                     afterParts, &afterParts);
+        const int result =
+            writeItem(out, item, maxLineLength, splitChar, writeFlags, colonMode, afterParts, &afterParts);
         if (result < 0) return result;
     }
     return INI_OK;
@@ -390,8 +389,7 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
 // colon mode a ":" too, through iniWriteSections) or the code of a failed
 // write; after -2 and -6 nothing of the item is written. A maxLineLength below
 // -1 means no limit, as -1 does.
-extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
-                            uint32_t writeFlags) {
+extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar, uint32_t writeFlags) {
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     bool inParts = false;
@@ -404,12 +402,12 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
 // blanks at an end, a "]" or a line break) or the first failing item's code.
 // A section "(null)" that was not read from a header holds the keys read
 // before any header, and has no header line.
-extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength,
-                               int splitChar, uint32_t writeFlags) {
+extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength, int splitChar,
+                               uint32_t writeFlags) {
     if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
-    const int result = writeSection(out, section, maxLineLength, splitChar, writeFlags, false,
-                                    !qxini::isNoHeaderSection(section));
+    const int result =
+        writeSection(out, section, maxLineLength, splitChar, writeFlags, false, !qxini::isNoHeaderSection(section));
     const int handed = out.done();
     return result < 0 ? result : handed;
 }
@@ -427,22 +425,19 @@ int writeSections(LineWriter &out, const IniFile *file) {
     // Pass 0 writes the sections without a header, pass 1 all others.
     for (int pass = 0; pass < 2; ++pass) {
         for (int position = 1; position <= count; ++position) {
-            const IniSection *section =
-                qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
+            const IniSection *section = qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
             if (section == nullptr || headerless(section) != (pass == 0)) continue;
             int result = INI_OK;
             // iniSaveFile writes the mark itself when INI_WRITE_BOM asks for it.
             if (previous == nullptr && pass == 0 && (file->writeFlags & INI_WRITE_BOM) == 0 &&
                 beginsLikeByteOrderMark(section))
                 result = out.raw(qxini::utf8ByteOrderMark);
-            if (result == INI_OK && compact && section->line < 0 && previous != nullptr &&
-                previous->line >= 0)
+            if (result == INI_OK && compact && section->line < 0 && previous != nullptr && previous->line >= 0)
                 result = out.blankLine();
             if (result == INI_OK)
-                result = writeSection(out, section, file->maxLineLength, file->splitChar,
-                                      file->writeFlags, colonMode, pass == 1);
-            if (result == INI_OK && (!compact || (section->line < 0 && pass == 1)))
-                result = out.blankLine();
+                result = writeSection(out, section, file->maxLineLength, file->splitChar, file->writeFlags, colonMode,
+                                      pass == 1);
+            if (result == INI_OK && (!compact || (section->line < 0 && pass == 1))) result = out.blankLine();
             if (result < 0) return result;
             previous = section;
         }

@@ -39,8 +39,7 @@ std::string sampleBytes(char letter) {
 // (wine even lets the name vanish briefly); such a check counts as busy.
 class TargetWatch {
 public:
-    explicit TargetWatch(std::string target)
-        : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
+    explicit TargetWatch(std::string target) : target_(std::move(target)), a_(sampleBytes('A')), b_(sampleBytes('B')) {}
 
     // Whether both documents could be built; else an empty target would pass for one.
     bool ready() const { return !a_.empty() && !b_.empty(); }
@@ -86,8 +85,8 @@ private:
 
 bool onlyTargetAndTemporaryFiles(const qxtest::TempDir &dir) {
     for (const std::string &name : qxtest::folderEntries(dir.path()))
-        if (name != "shared.ini" && !(name.rfind("ini$$", 0) == 0 && name.size() > 9 &&
-                                      name.substr(name.size() - 4) == ".TMP"))
+        if (name != "shared.ini" &&
+            !(name.rfind("ini$$", 0) == 0 && name.size() > 9 && name.substr(name.size() - 4) == ".TMP"))
             return false;
     return true;
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-using qxtest::dumpDocument;
 using qxtest::Document;
+using qxtest::dumpDocument;
 
 struct JoinCase {
     std::string name;
@@ -63,10 +63,8 @@ std::vector<JoinCase> joinCases() {
          "Desc=new@5\nz=1@4\n"},
         {"TwoRunsOfOneKey", "D Line1 = a\nD Line2 = b\nz = 1\nd Line1 = c\n", "D=c@5\nz=1@4\n"},
         {"RepeatedLaterPartAlone", "D Line2 = a\nz = 1\nD Line2 = b\n", "D Line2=b@4\nz=1@3\n"},
-        {"BaseKeyAlreadyPresentWithoutUniqueNames", "Desc = old\nDesc Line1 = new\n",
-         "Desc=old@2\nDesc=new@3\n", 0},
-        {"LongBaseKeyKeptWhole", longBase + " Line1 = a\n" + longBase + " Line2 = b\n",
-         longBase + "=ab@2\n"},
+        {"BaseKeyAlreadyPresentWithoutUniqueNames", "Desc = old\nDesc Line1 = new\n", "Desc=old@2\nDesc=new@3\n", 0},
+        {"LongBaseKeyKeptWhole", longBase + " Line1 = a\n" + longBase + " Line2 = b\n", longBase + "=ab@2\n"},
         {"NoContinuations", "a = 1\nb = 2\n", "a=1@2\nb=2@3\n"},
     };
 }
@@ -91,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Join, ::testing::ValuesIn(joinCases()),
 TEST(Continuation, JoinsInEverySectionBeforeSorting) {
     qxtest::TempDir dir;
     std::string path = dir.file("c.ini");
-    qxtest::writeFile(path,
-                      "[b]\nZ Line1 = 1\nZ Line2 = 2\nA = a\n[a]\nM Line0001 = x\nM Line0002 = y\n");
+    qxtest::writeFile(path, "[b]\nZ Line1 = 1\nZ Line2 = 2\nA = a\n[a]\nM Line0001 = x\nM Line0002 = y\n");
     Document file(iniCreate());
     ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(dumpDocument(file.get()), "[a]@5\nM=xy@6\n[b]@1\nA=a@4\nZ=12@2\n");

@@ -72,8 +72,8 @@ TEST(Document, TrimCopy) {
     struct Case {
         const char *text;
         const char *expected;
-    } cases[] = {{"", ""},        {"   ", ""},          {"a", "a"},
-                 {" \t\va b\f\r\n", "a b"}, {"x  y", "x  y"}, {"\xA0z\xA0", "\xA0z\xA0"}};
+    } cases[] = {
+        {"", ""}, {"   ", ""}, {"a", "a"}, {" \t\va b\f\r\n", "a b"}, {"x  y", "x  y"}, {"\xA0z\xA0", "\xA0z\xA0"}};
     for (const Case &c : cases) {
         char *copy = iniTrimCopy(c.text);
         ASSERT_NE(copy, nullptr);
@@ -89,10 +89,10 @@ TEST(Document, StripQuotes) {
         const char *expected;
         int quote;
     } cases[] = {
-        {"\"  x  \"", 2, "  x  ", 34}, {"\"", 2, "\"", 0},       {"\"\"", 2, "", 34},
-        {"'x'", 6, "x", 39},           {"'x'", 2, "'x'", 0},     {"\"x\"", 0, "\"x\"", 0},
+        {"\"  x  \"", 2, "  x  ", 34}, {"\"", 2, "\"", 0},          {"\"\"", 2, "", 34},
+        {"'x'", 6, "x", 39},           {"'x'", 2, "'x'", 0},        {"\"x\"", 0, "\"x\"", 0},
         {"\"x\"", 4, "\"x\"", 0},      {"\"a\"b\"", 2, "a\"b", 34}, {"\"x'", 6, "\"x'", 0},
-        {"'\"x\"'", 6, "\"x\"", 39},   {"\"'x'\"", 6, "'x'", 34}, {"", 6, "", 0},
+        {"'\"x\"'", 6, "\"x\"", 39},   {"\"'x'\"", 6, "'x'", 34},   {"", 6, "", 0},
     };
     for (const Case &c : cases) {
         IniItem *item = iniItemCreate("k", "", 0);
@@ -113,15 +113,15 @@ TEST(Document, CompareText) {
         const char *b;
         int expected;
     } cases[] = {
-        {"abc", "ABC  ", 0},  {"ab", "abc", -1},   {nullptr, "", -1}, {"", nullptr, 1},
-        {nullptr, nullptr, 0}, {"   ", "", 0},     {"  Server ", "server", 0},
-        {"a b", "a  b", 1},   {"a  b", "a b", -1}, {"abc", "ab", 1},
-        {"Z", "_", -1},       {"_", "z", 1},       {"ab ", "ab\t", 1},
-        {"\xE9", "\xC9", 1},  {"ab", "ab  x", -1}, {"ab  x", "ab", 1},
+        {"abc", "ABC  ", 0},        {"ab", "abc", -1},     {nullptr, "", -1},
+        {"", nullptr, 1},           {nullptr, nullptr, 0}, {"   ", "", 0},
+        {"  Server ", "server", 0}, {"a b", "a  b", 1},    {"a  b", "a b", -1},
+        {"abc", "ab", 1},           {"Z", "_", -1},        {"_", "z", 1},
+        {"ab ", "ab\t", 1},         {"\xE9", "\xC9", 1},   {"ab", "ab  x", -1},
+        {"ab  x", "ab", 1},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(iniCompareText(c.a, c.b), c.expected)
-            << (c.a ? c.a : "(none)") << " vs " << (c.b ? c.b : "(none)");
+        EXPECT_EQ(iniCompareText(c.a, c.b), c.expected) << (c.a ? c.a : "(none)") << " vs " << (c.b ? c.b : "(none)");
     }
 }
 
@@ -222,8 +222,7 @@ TEST_F(Lookup, SortMarksEverythingSorted) {
     EXPECT_EQ(doc->sorted, 1);
     EXPECT_EQ(doc->current, a);
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(iniSectionAt(doc.get(), n)->sorted, 1);
-    EXPECT_EQ(qxtest::dumpDocument(doc.get()),
-              "[a]@-1\n[B]@-1\n[b_]@-1\nY=2@-1\nz=1@-1\n_=3@-1\n");
+    EXPECT_EQ(qxtest::dumpDocument(doc.get()), "[a]@-1\n[B]@-1\n[b_]@-1\nY=2@-1\nz=1@-1\n_=3@-1\n");
 }
 
 TEST_F(Lookup, PositionalAccessors) {

@@ -36,8 +36,7 @@ const CodeCase codeCases[] = {
     {INI_ERR_NOT_BOOLEAN, "True nor False"},
 };
 
-TEST(ErrorText, EveryCodeHasItsOwnReason)
-{
+TEST(ErrorText, EveryCodeHasItsOwnReason) {
     const std::string unknown = iniErrorText(-999999);
     std::set<std::string> seen;
     for (const CodeCase &c : codeCases) {
@@ -48,8 +47,7 @@ TEST(ErrorText, EveryCodeHasItsOwnReason)
     }
 }
 
-TEST(ErrorText, NumbersThatAreNoCodeGetTheFixedText)
-{
+TEST(ErrorText, NumbersThatAreNoCodeGetTheFixedText) {
     const std::string unknown = iniErrorText(-999999);
     EXPECT_EQ(unknown, "not a result code of the INI library");
     for (int code : {1, -4, -7, -20, -5000, -5007, -5023}) {

@@ -63,33 +63,46 @@ void check(const Case &c) {
     EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
 }
 
-const std::string commented =
-    "; site settings\n"
-    "[Server]\n"
-    "  Port   =   80   \n"
-    "; the name shown\n"
-    "Name=main\n"
-    "\n"
-    "; hosts follow\n"
-    "[Hosts]\n"
-    "h1 : One\n"
-    "not a key line\n";
+const std::string commented = "; site settings\n"
+                              "[Server]\n"
+                              "  Port   =   80   \n"
+                              "; the name shown\n"
+                              "Name=main\n"
+                              "\n"
+                              "; hosts follow\n"
+                              "[Hosts]\n"
+                              "h1 : One\n"
+                              "not a key line\n";
 
 TEST(KeepLayout, ChangedValuesKeepEverythingElse) {
     const Case cases[] = {
-        {"value in odd spacing", commented, {set("Server", "Port", "8080")},
+        {"value in odd spacing",
+         commented,
+         {set("Server", "Port", "8080")},
          "; site settings\n[Server]\n  Port   =   8080   \n; the name shown\nName=main\n\n; hosts follow\n"
          "[Hosts]\nh1 : One\nnot a key line\n"},
         {"key spelled otherwise", "[server]\nNAME = a\n", {set("Server", "name", "b")}, "[server]\nNAME = b\n"},
-        {"quote added and kept", "[a]\nx = 1\ny = \"two words\"\n", {set("a", "x", "one two", '"'), set("a", "y", "three", '"')},
+        {"quote added and kept",
+         "[a]\nx = 1\ny = \"two words\"\n",
+         {set("a", "x", "one two", '"'), set("a", "y", "three", '"')},
          "[a]\nx = \"one two\"\ny = \"three\"\n"},
-        {"empty value filled", "[a]\nx =\ny=\n", {set("a", "x", "1"), set("a", "y", "2")}, "[a]\nx = 1\ny=2\n",
+        {"empty value filled",
+         "[a]\nx =\ny=\n",
+         {set("a", "x", "1"), set("a", "y", "2")},
+         "[a]\nx = 1\ny=2\n",
          INI_PARSE_DEFAULT | INI_PARSE_EMPTY_VALUES},
-        {"colon separator", "[a]\nx: 1\ny:=2\n", {set("a", "x", "3"), set("a", "y", "4")}, "[a]\nx: 3\ny:=4\n",
+        {"colon separator",
+         "[a]\nx: 1\ny:=2\n",
+         {set("a", "x", "3"), set("a", "y", "4")},
+         "[a]\nx: 3\ny:=4\n",
          INI_PARSE_DEFAULT | INI_PARSE_COLON},
-        {"repeated key: the later line changes", "[a]\nx = 1\n; again\nx = 2\n", {set("a", "x", "3")},
+        {"repeated key: the later line changes",
+         "[a]\nx = 1\n; again\nx = 2\n",
+         {set("a", "x", "3")},
          "[a]\nx = 1\n; again\nx = 3\n"},
-        {"repeated section", "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 5\n", {set("a", "x", "6")},
+        {"repeated section",
+         "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 5\n",
+         {set("a", "x", "6")},
          "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 6\n"},
     };
     for (const Case &c : cases) check(c);
@@ -97,21 +110,40 @@ TEST(KeepLayout, ChangedValuesKeepEverythingElse) {
 
 TEST(KeepLayout, AddedItemsFollowTheirSectionAndNewSectionsGoLast) {
     const Case cases[] = {
-        {"existing section, after its last item line", "[a]\n  x=1\n; about b\n[b]\ny = 2\n", {set("a", "z", "3"), set("a", "w", "4")},
+        {"existing section, after its last item line",
+         "[a]\n  x=1\n; about b\n[b]\ny = 2\n",
+         {set("a", "z", "3"), set("a", "w", "4")},
          "[a]\n  x=1\n  w=4\n  z=3\n; about b\n[b]\ny = 2\n"},
-        {"empty section, after its header", "[a]\n; nothing yet\n[b]\ny = 2\n", {set("a", "k", "v")},
+        {"empty section, after its header",
+         "[a]\n; nothing yet\n[b]\ny = 2\n",
+         {set("a", "k", "v")},
          "[a]\nk = v\n; nothing yet\n[b]\ny = 2\n"},
-        {"repeated section, after the last item line of all", "[a]\nx = 1\n[b]\ny = 2\n[a]\nw = 0\n\n", {set("a", "z", "3")},
+        {"repeated section, after the last item line of all",
+         "[a]\nx = 1\n[b]\ny = 2\n[a]\nw = 0\n\n",
+         {set("a", "z", "3")},
          "[a]\nx = 1\n[b]\ny = 2\n[a]\nw = 0\nz = 3\n\n"},
-        {"new sections at the end in the document's order", "[m]\nx=1\n", {set("z", "k", "1"), set("b", "k", "2")},
+        {"new sections at the end in the document's order",
+         "[m]\nx=1\n",
+         {set("z", "k", "1"), set("b", "k", "2")},
          "[m]\nx=1\n\n[b]\nk=2\n\n[z]\nk=1\n"},
-        {"new section after a trailing blank line", "[m]\nx = 1\n\n", {set("n", "k", "v")}, "[m]\nx = 1\n\n[n]\nk = v\n"},
-        {"last line without a break", "[m]\nx = 1", {set("m", "y", "2"), set("n", "k", "v")},
+        {"new section after a trailing blank line",
+         "[m]\nx = 1\n\n",
+         {set("n", "k", "v")},
+         "[m]\nx = 1\n\n[n]\nk = v\n"},
+        {"last line without a break",
+         "[m]\nx = 1",
+         {set("m", "y", "2"), set("n", "k", "v")},
          "[m]\nx = 1\ny = 2\n\n[n]\nk = v\n"},
         {"empty file", "", {set("a", "x", "1")}, "[a]\r\nx = 1\r\n"},
-        {"keys before any header", "; top\nx: 1\n[a]\ny: 2\n", {set("(null)", "z", "3")}, "; top\nx: 1\nz: 3\n[a]\ny: 2\n",
+        {"keys before any header",
+         "; top\nx: 1\n[a]\ny: 2\n",
+         {set("(null)", "z", "3")},
+         "; top\nx: 1\nz: 3\n[a]\ny: 2\n",
          INI_PARSE_DEFAULT | INI_PARSE_COLON},
-        {"first keys before any header", "; top\n[a]\ny = 2\n", {set("(null)", "z", "3")}, "z = 3\n; top\n[a]\ny = 2\n",
+        {"first keys before any header",
+         "; top\n[a]\ny = 2\n",
+         {set("(null)", "z", "3")},
+         "z = 3\n; top\n[a]\ny = 2\n",
          INI_PARSE_DEFAULT | INI_PARSE_COLON},
     };
     for (const Case &c : cases) check(c);
@@ -122,12 +154,22 @@ TEST(KeepLayout, RemovedRecordsLoseTheirLines) {
     const Case cases[] = {
         {"a key", "[a]\nx = 1\n; keep\ny = 2\n", {removeKey("a", "x")}, "[a]\n; keep\ny = 2\n"},
         {"a repeated key, every line of it", "[a]\nx = 1\ny = 2\nx = 3\n", {removeKey("a", "x")}, "[a]\ny = 2\n"},
-        {"a section with the comments directly above it", sections, {removeSection("b")},
+        {"a section with the comments directly above it",
+         sections,
+         {removeSection("b")},
          "[a]\nx=1\n\n; about c\n[c]\nz=3\n"},
-        {"the last section", sections, {removeSection("c")}, "[a]\nx=1\n\n; about b\n; second line\n[b]\ny=2\n; inside b\n\n"},
-        {"a repeated section, every part of it", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n[c]\n", {removeSection("a")}, "[b]\ny=2\n[c]\n"},
+        {"the last section",
+         sections,
+         {removeSection("c")},
+         "[a]\nx=1\n\n; about b\n; second line\n[b]\ny=2\n; inside b\n\n"},
+        {"a repeated section, every part of it",
+         "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n[c]\n",
+         {removeSection("a")},
+         "[b]\ny=2\n[c]\n"},
         {"a key then its whole section", "[a]\nx=1\n[b]\n", {removeKey("a", "x"), removeSection("b")}, "[a]\n"},
-        {"continuation lines with the key", "[a]\nD Line0001 = ab\n; mid\nD Line0002 = cd\nE = 1\n", {removeKey("a", "D")},
+        {"continuation lines with the key",
+         "[a]\nD Line0001 = ab\n; mid\nD Line0002 = cd\nE = 1\n",
+         {removeKey("a", "D")},
          "[a]\n; mid\nE = 1\n"},
     };
     for (const Case &c : cases) check(c);
@@ -140,19 +182,26 @@ TEST(KeepLayout, ContinuationLinesGrowAndShrink) {
     const std::string two = "[s]\nDesc Line0001 = " + a24 + "\nDesc Line0002 = bbbb\nNext = 1\n";
     const std::string grown = a24 + b24 + "cc";
     const Case cases[] = {
-        {"grown: the unchanged part stays, a part is added", two, {lineLength(40), set("s", "Desc", grown)},
+        {"grown: the unchanged part stays, a part is added",
+         two,
+         {lineLength(40), set("s", "Desc", grown)},
          "[s]\nDesc Line0001 = " + a24 + "\nDesc Line0002 = " + b24 + "\nDesc Line0003 = cc\nNext = 1\n"},
-        {"shrunk to fewer parts", "[s]\nDesc Line0001 = " + a24 + "\nDesc Line0002 = " + b24 + "\nDesc Line0003 = cc\n",
+        {"shrunk to fewer parts",
+         "[s]\nDesc Line0001 = " + a24 + "\nDesc Line0002 = " + b24 + "\nDesc Line0003 = cc\n",
          {lineLength(40), set("s", "Desc", a24 + "xxxxxxxxxx")},
          "[s]\nDesc Line0001 = " + a24 + "\nDesc Line0002 = xxxxxxxxxx\n"},
         {"shrunk to one line", two, {lineLength(40), set("s", "Desc", "short")}, "[s]\nDesc = short\nNext = 1\n"},
         {"no limit: one line", two, {lineLength(-1), set("s", "Desc", grown)}, "[s]\nDesc = " + grown + "\nNext = 1\n"},
-        {"hand-written parts keep their keys", "[s]\nDesc Line1 = \"ab\"\nDesc Line2 = \"cd\"\n",
+        {"hand-written parts keep their keys",
+         "[s]\nDesc Line1 = \"ab\"\nDesc Line2 = \"cd\"\n",
          {lineLength(40), set("s", "Desc", "ab" + std::string(30, 'e'), '"')},
          "[s]\nDesc Line1 = \"ab" + std::string(20, 'e') + "\"\nDesc Line2 = \"" + std::string(10, 'e') + "\"\n"},
-        {"a long new value is split", "[s]\nx = 1\n", {lineLength(40), set("s", "Desc", a24 + b24)},
+        {"a long new value is split",
+         "[s]\nx = 1\n",
+         {lineLength(40), set("s", "Desc", a24 + b24)},
          "[s]\nx = 1\nDesc Line0001 = " + a24 + "\nDesc Line0002 = " + b24 + "\n"},
-        {"no cut next to white space when unquoted", "[s]\nx = 1\n",
+        {"no cut next to white space when unquoted",
+         "[s]\nx = 1\n",
          {lineLength(40), set("s", "Desc", std::string(23, 'a') + " b" + std::string(10, 'c'))},
          "[s]\nx = 1\nDesc Line0001 = " + std::string(22, 'a') + "\nDesc Line0002 = a b" + std::string(10, 'c') + "\n"},
     };
@@ -166,19 +215,22 @@ TEST(KeepLayout, LineBreaksAndByteOrderMarkStay) {
             for (const std::string &line : lines) joined += line + lineBreak;
             return joined;
         };
-        check({"line break", text({"; c", "[a]", "x = 1", "", "[b]", "y = 2"}),
+        check({"line break",
+               text({"; c", "[a]", "x = 1", "", "[b]", "y = 2"}),
                {set("a", "x", "2"), set("a", "z", "3"), set("c", "k", "v"), removeKey("b", "y")},
                text({"; c", "[a]", "x = 2", "z = 3", "", "[b]", "", "[c]", "k = v"})});
     }
-    check({"mixed breaks: new lines take the first", "[a]\r\nx = 1\ny = 2\r\n", {set("a", "z", "3")},
+    check({"mixed breaks: new lines take the first",
+           "[a]\r\nx = 1\ny = 2\r\n",
+           {set("a", "z", "3")},
            "[a]\r\nx = 1\ny = 2\r\nz = 3\r\n"});
     check({"byte-order mark", "\xEF\xBB\xBF[a]\nx = 1\n", {set("a", "x", "2")}, "\xEF\xBB\xBF[a]\nx = 2\n"});
     check({"a leading break the reader skips", "\n[a]\nx = 1\n", {set("a", "x", "2")}, "\n[a]\nx = 2\n"});
 }
 
 TEST(KeepLayout, AnUnchangedDocumentLeavesTheFileByteForByte) {
-    const std::string odd =
-        "\xEF\xBB\xBF; odd\r\n[b]\r\n  y  =  \"q\"  \r\nbad\r\n[a]\nx=1\rx=2\n\n[B]\ty = 3\nD Line1 = a\nD Line2 = b\n=\n[c";
+    const std::string odd = "\xEF\xBB\xBF; odd\r\n[b]\r\n  y  =  \"q\"  \r\nbad\r\n[a]\nx=1\rx=2\n\n[B]\ty = 3\nD "
+                            "Line1 = a\nD Line2 = b\n=\n[c";
     for (const uint32_t flags : {INI_PARSE_DEFAULT, INI_PARSE_DEFAULT | INI_PARSE_COLON | INI_PARSE_EMPTY_VALUES}) {
         check({"unchanged", odd, {}, odd, flags});
         // A change and its undoing is no change either.
@@ -361,7 +413,8 @@ public:
                 break;
             }
             default:
-                text += indent + name("k", 5) + spacing[below(5)] + (below(4) == 0 ? "\"v " + name("", 9) + "\"" : name("v", 9));
+                text += indent + name("k", 5) + spacing[below(5)] +
+                        (below(4) == 0 ? "\"v " + name("", 9) + "\"" : name("v", 9));
             }
             if (i + 1 < lines || below(3) != 0) text += lineBreak;
         }
@@ -411,10 +464,14 @@ TEST(KeepLayout, RandomFilesAndEditsKeepTheInvariant) {
         back->parseFlags = flags;
         ASSERT_EQ(iniLoadFile(back.get(), path.c_str()), 0);
         ASSERT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(file.get(), LineNumbers::hidden))
-            << "round " << round << "\nbefore:\n" << before << "\nafter:\n" << after;
+            << "round " << round << "\nbefore:\n"
+            << before << "\nafter:\n"
+            << after;
         for (int c = 0; c < comments && !sectionRemoved; ++c)
             EXPECT_NE(after.find("; note " + std::to_string(c)), std::string::npos)
-                << "round " << round << "\nbefore:\n" << before << "\nafter:\n" << after;
+                << "round " << round << "\nbefore:\n"
+                << before << "\nafter:\n"
+                << after;
     }
 }
 

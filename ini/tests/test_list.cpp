@@ -19,9 +19,7 @@ using qxtest::makeList;
 using qxtest::OwnedList;
 using Values = std::vector<std::uintptr_t>;
 
-const IniListHeader &header(const IniList *list) {
-    return *reinterpret_cast<const IniListHeader *>(list->bytes);
-}
+const IniListHeader &header(const IniList *list) { return *reinterpret_cast<const IniListHeader *>(list->bytes); }
 
 int compareValues(const void *key, const void *slot) {
     std::uintptr_t a = 0;
@@ -124,22 +122,20 @@ TEST_P(ListInsert, PlacesTheElement) {
     EXPECT_EQ(header(list.get()).count, static_cast<int>(c.after.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, ListInsert,
-    ::testing::Values(InsertCase{"EmptyFirst", {}, -1, 1, {99}},
-                      InsertCase{"EmptyLast", {}, 0, 1, {99}},
-                      InsertCase{"EmptyOne", {}, 1, 1, {99}},
-                      InsertCase{"EmptyTwo", {}, 2, 0, {}},
-                      InsertCase{"First", {1, 2, 3}, -1, 1, {99, 1, 2, 3}},
-                      InsertCase{"Append", {1, 2, 3}, 0, 1, {1, 2, 3, 99}},
-                      InsertCase{"AtOne", {1, 2, 3}, 1, 1, {99, 1, 2, 3}},
-                      InsertCase{"Middle", {1, 2, 3}, 2, 1, {1, 99, 2, 3}},
-                      InsertCase{"AtCount", {1, 2, 3}, 3, 1, {1, 2, 99, 3}},
-                      InsertCase{"CountPlusOne", {1, 2, 3}, 4, 1, {1, 2, 3, 99}},
-                      InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
-                      InsertCase{"BelowTheFirstMarker", {1, 2, 3}, -2, 0, {1, 2, 3}},
-                      InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
-    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, ListInsert,
+                         ::testing::Values(InsertCase{"EmptyFirst", {}, -1, 1, {99}},
+                                           InsertCase{"EmptyLast", {}, 0, 1, {99}},
+                                           InsertCase{"EmptyOne", {}, 1, 1, {99}}, InsertCase{"EmptyTwo", {}, 2, 0, {}},
+                                           InsertCase{"First", {1, 2, 3}, -1, 1, {99, 1, 2, 3}},
+                                           InsertCase{"Append", {1, 2, 3}, 0, 1, {1, 2, 3, 99}},
+                                           InsertCase{"AtOne", {1, 2, 3}, 1, 1, {99, 1, 2, 3}},
+                                           InsertCase{"Middle", {1, 2, 3}, 2, 1, {1, 99, 2, 3}},
+                                           InsertCase{"AtCount", {1, 2, 3}, 3, 1, {1, 2, 99, 3}},
+                                           InsertCase{"CountPlusOne", {1, 2, 3}, 4, 1, {1, 2, 3, 99}},
+                                           InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
+                                           InsertCase{"BelowTheFirstMarker", {1, 2, 3}, -2, 0, {1, 2, 3}},
+                                           InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(List, InsertOfNoneStoresZeros) {
     OwnedList list(makeList({5}));
@@ -191,10 +187,10 @@ TEST_P(ListGetRemove, ResolvesThePosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ListGetRemove,
-                         ::testing::Values(GetCase{"First", -1, 10}, GetCase{"Last", 0, 30},
-                                           GetCase{"One", 1, 10}, GetCase{"Two", 2, 20},
-                                           GetCase{"Count", 3, 30}, GetCase{"CountPlusOne", 4, 0},
-                                           GetCase{"BelowTheFirstMarker", -2, 0}, GetCase{"Huge", 1 << 30, 0}),
+                         ::testing::Values(GetCase{"First", -1, 10}, GetCase{"Last", 0, 30}, GetCase{"One", 1, 10},
+                                           GetCase{"Two", 2, 20}, GetCase{"Count", 3, 30},
+                                           GetCase{"CountPlusOne", 4, 0}, GetCase{"BelowTheFirstMarker", -2, 0},
+                                           GetCase{"Huge", 1 << 30, 0}),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(List, GetFromEmptyOrNoneCopiesNothing) {
@@ -214,7 +210,7 @@ TEST(BinarySearch, ReportsHitsAndInsertionPoints) {
         std::uintptr_t key;
         int count;
         int expected;
-    } cases[] = {{25, 0, -1}, {5, 4, -1}, {10, 4, 0}, {30, 4, 2}, {40, 4, 3},
+    } cases[] = {{25, 0, -1}, {5, 4, -1},  {10, 4, 0},  {30, 4, 2}, {40, 4, 3},
                  {25, 4, -3}, {45, 4, -5}, {15, 4, -2}, {35, 1, -2}};
     for (const Case &c : cases) {
         EXPECT_EQ(iniBinarySearch(slots, c.count, 8, &c.key, compareValues), c.expected)

@@ -53,8 +53,8 @@ TEST(Locale, TurkishLocaleChangesNoNameComparison) {
     EXPECT_EQ(iniCompareText("a\xA0", "a"), 1);
 
     qxtest::TempDir dir;
-    qxtest::Document file = qxtest::loadText(dir.file("site.ini"),
-                                             "[Main]\nkey\xA0 = value\xA0\nInfo = 1\n[Hosts]\nid = One\n");
+    qxtest::Document file =
+        qxtest::loadText(dir.file("site.ini"), "[Main]\nkey\xA0 = value\xA0\nInfo = 1\n[Hosts]\nid = One\n");
     ASSERT_TRUE(file);
     EXPECT_NE(iniFindSection(file.get(), "MAIN"), nullptr);
     EXPECT_NE(iniFindSection(file.get(), "hosts"), nullptr);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using qxtest::dumpDocument;
 using qxtest::Document;
+using qxtest::dumpDocument;
 
 // Out of text order, with repeated headers and keys, comments, an invalid
 // line, a line long enough to grow the line buffers three times, sections of

@@ -20,8 +20,8 @@
 
 namespace {
 
-using qxtest::dumpDocument;
 using qxtest::Document;
+using qxtest::dumpDocument;
 
 struct ReadCase {
     std::string name;
@@ -48,8 +48,8 @@ ReadCase largeSectionWithRepeats() {
         ++line;
         const std::string folded = "k" + std::to_string(10 + i);
         if (expected.count(folded) == 0) expected[folded] = name + "=";
-        expected[folded] = expected[folded].substr(0, expected[folded].find('=') + 1) + value + "@" +
-                           std::to_string(line) + "\n";
+        expected[folded] =
+            expected[folded].substr(0, expected[folded].find('=') + 1) + value + "@" + std::to_string(line) + "\n";
     };
     for (int i = 0; i < 8; ++i) key(i, "v" + std::to_string(i));
     key(3, "early");
@@ -98,35 +98,32 @@ std::vector<ReadCase> readCases() {
         {"TwoDoubleQuotesGiveAnEmptyValue", "[s]\nk=\"\"\n", "[s]@1\nk=@2 q34\n"},
         {"DoubleQuotesStripped", "[s]\nk=\" a ; b \"\n", "[s]@1\nk= a ; b @2 q34\n"},
         {"SingleQuotesKeptByDefault", "[s]\nk='x'\n", "[s]@1\nk='x'@2\n"},
-        {"SingleQuotesStrippedWithTheirFlag", "[s]\nk='x'\nj=\"y\"\n", "[s]@1\nj=y@3 q34\nk=x@2 q39\n",
-         -1, INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES},
+        {"SingleQuotesStrippedWithTheirFlag", "[s]\nk='x'\nj=\"y\"\n", "[s]@1\nj=y@3 q34\nk=x@2 q39\n", -1,
+         INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES},
         {"NoQuotesStrippedWithoutFlags", "[s]\nk=\"x\"\n", "[s]@1\nk=\"x\"@2\n", -1, 0},
         {"KeysBeforeHeaderDropped", "a=1\nb=2\n[s]\nk=v\n", "[s]@3\nk=v@4\n"},
-        {"KeysBeforeHeaderInColonMode", "a=1\nb:2\n[s]\nk=v\n", "[(null)]@-1\na=1@1\nb=2@2\n[s]@3\nk=v@4\n",
-         -1, INI_PARSE_DEFAULT | INI_PARSE_COLON},
-        {"ColonMode", "[s]\na:1\nb:=2\nc=d:e\nf : x\ng:=\n", "[s]@1\na=1@2\nb=2@3\nc=d:e@4\nf=x@5\n",
-         6, INI_PARSE_DEFAULT | INI_PARSE_COLON},
+        {"KeysBeforeHeaderInColonMode", "a=1\nb:2\n[s]\nk=v\n", "[(null)]@-1\na=1@1\nb=2@2\n[s]@3\nk=v@4\n", -1,
+         INI_PARSE_DEFAULT | INI_PARSE_COLON},
+        {"ColonMode", "[s]\na:1\nb:=2\nc=d:e\nf : x\ng:=\n", "[s]@1\na=1@2\nb=2@3\nc=d:e@4\nf=x@5\n", 6,
+         INI_PARSE_DEFAULT | INI_PARSE_COLON},
         {"ColonWithoutColonMode", "[s]\na:1\nb:=2\n", "[s]@1\nb:=2@3\n", 2},
-        {"RepeatedHeaderReopens", "[a]\nk=1\n[b]\nx=1\n[ A ]\nk=2\nj=3\n",
-         "[a]@5\nj=3@7\nk=2@6\n[b]@3\nx=1@4\n"},
+        {"RepeatedHeaderReopens", "[a]\nk=1\n[b]\nx=1\n[ A ]\nk=2\nj=3\n", "[a]@5\nj=3@7\nk=2@6\n[b]@3\nx=1@4\n"},
         {"RepeatedHeaderWithoutUniqueNames", "[a]\nk=1\n[b]\nx=1\n[A]\nk=2\n",
          "[a]@1\nk=1@2\n[b]@3\nx=1@4\n[A]@5\nk=2@6\n", -1, INI_PARSE_DEFAULT, 0, 0},
         {"RepeatedKeyReplaces", "[s]\nk=1\nK=\"2\"\n k = 3\nj=4\n", "[s]@1\nj=4@5\nk=3@4\n"},
         {"ReplacementStripsQuotesAgain", "[s]\nk=1\nK=\"2\"\n", "[s]@1\nk=2@3 q34\n"},
-        {"RepeatedKeyWithoutUniqueNames", "[s]\nk=1\nK=2\n", "[s]@1\nk=1@2\nK=2@3\n", -1,
-         INI_PARSE_DEFAULT, 0, 0},
-        {"CaseSensitiveNames", "[S]\nk=1\nK=2\nk=3\n[s]\nx=1\n[S]\ny=2\n",
-         "[S]@7\nK=2@3\nk=3@4\ny=2@8\n[s]@5\nx=1@6\n", -1, INI_PARSE_DEFAULT, 1, 1, 1},
+        {"RepeatedKeyWithoutUniqueNames", "[s]\nk=1\nK=2\n", "[s]@1\nk=1@2\nK=2@3\n", -1, INI_PARSE_DEFAULT, 0, 0},
+        {"CaseSensitiveNames", "[S]\nk=1\nK=2\nk=3\n[s]\nx=1\n[S]\ny=2\n", "[S]@7\nK=2@3\nk=3@4\ny=2@8\n[s]@5\nx=1@6\n",
+         -1, INI_PARSE_DEFAULT, 1, 1, 1},
         {"InnerWhiteSpaceIsSignificant", "[s]\na b=1\na  b=2\n[x y]\n[x  y]\n",
          "[s]@1\na  b=2@3\na b=1@2\n[x  y]@5\n[x y]@4\n"},
-        {"UnsortedKeepsTextOrder", "[b]\nz=1\ny=2\n[a]\nx=3\n", "[b]@1\nz=1@2\ny=2@3\n[a]@4\nx=3@5\n",
-         -1, INI_PARSE_DEFAULT, 1, 0},
+        {"UnsortedKeepsTextOrder", "[b]\nz=1\ny=2\n[a]\nx=3\n", "[b]@1\nz=1@2\ny=2@3\n[a]@4\nx=3@5\n", -1,
+         INI_PARSE_DEFAULT, 1, 0},
         {"LineThatFillsTheFirstBuffer", "[s]\nk=" + v253 + "\nj=w", "[s]@1\nj=w@3\nk=" + v253 + "@2\n"},
         {"LineOneLongerThanTheFirstBuffer", "[s]\nk=" + v253 + "z\nj=w", "[s]@1\nj=w@3\nk=" + v253 + "z@2\n"},
         {"CrLfLineOneShortOfTheFirstBuffer", "[s]\r\nk=" + repeat('x', 252) + "\r\nj=w\r\n",
          "[s]@1\nj=w@3\nk=" + repeat('x', 252) + "@2\n"},
-        {"CrLfLineThatFillsTheFirstBuffer", "[s]\r\nk=" + v253 + "\r\nj=w\r\n",
-         "[s]@1\nj=w@3\nk=" + v253 + "@2\n"},
+        {"CrLfLineThatFillsTheFirstBuffer", "[s]\r\nk=" + v253 + "\r\nj=w\r\n", "[s]@1\nj=w@3\nk=" + v253 + "@2\n"},
         {"LongLine", "[s]\nk=" + v5000 + "\r\nj=w\n", "[s]@1\nj=w@3\nk=" + v5000 + "@2\n"},
         {"LongLastLineWithoutBreak", "[s]\nk=" + v5000, "[s]@1\nk=" + v5000 + "@2\n"},
         {"LongHeader", "[" + v5000 + "]\nk=v", "[" + v5000 + "]@1\nk=v@2\n"},
@@ -398,8 +395,7 @@ struct Piece {
 
 // Reads every piece of data with the given capacity, the source handing out
 // chunk bytes per fill.
-std::vector<Piece> readPieces(const std::string &data, std::size_t chunk, int capacity,
-                              int *lines) {
+std::vector<Piece> readPieces(const std::string &data, std::size_t chunk, int capacity, int *lines) {
     IniLineReader *reader = iniLineReaderCreate(nullptr);
     qxtest::ChunkSource source;
     source.data = data;
@@ -504,18 +500,14 @@ TEST(Classify, LineKinds) {
         const char *first;   // name for kind 1, key for kinds 2 and 4
         const char *second;  // value
     } cases[] = {
-        {0, "; x=1", 0, nullptr, nullptr},   {0, "  ;", 0, nullptr, nullptr},
-        {0, "[ a b ]x", 1, "a b", nullptr},   {0, "[a", 3, nullptr, nullptr},
-        {0, "[ ]", 3, nullptr, nullptr},      {0, "[]]", 3, nullptr, nullptr},
-        {0, "k = v", 2, "k", "v"},           {0, "k =", 4, "k", ""},
-        {0, "k = \t", 4, "k", ""},           {0, "=v", 3, nullptr, nullptr},
-        {0, "  =v", 3, nullptr, nullptr},    {0, "", 3, nullptr, nullptr},
-        {0, " \t ", 3, nullptr, nullptr},    {0, "kv", 3, nullptr, nullptr},
-        {0, "k:v", 3, nullptr, nullptr},     {0, "a:b=c", 2, "a:b", "c"},
-        {8, "k:v", 2, "k", "v"},             {8, "k:=v", 2, "k", "v"},
-        {8, "a=b:c", 2, "a", "b:c"},         {8, "k : = v", 2, "k", "= v"},
-        {8, "k:", 4, "k", ""},               {8, ":v", 3, nullptr, nullptr},
-        {0, "#k=v", 2, "#k", "v"},           {0, "k=;v", 2, "k", ";v"},
+        {0, "; x=1", 0, nullptr, nullptr}, {0, "  ;", 0, nullptr, nullptr},  {0, "[ a b ]x", 1, "a b", nullptr},
+        {0, "[a", 3, nullptr, nullptr},    {0, "[ ]", 3, nullptr, nullptr},  {0, "[]]", 3, nullptr, nullptr},
+        {0, "k = v", 2, "k", "v"},         {0, "k =", 4, "k", ""},           {0, "k = \t", 4, "k", ""},
+        {0, "=v", 3, nullptr, nullptr},    {0, "  =v", 3, nullptr, nullptr}, {0, "", 3, nullptr, nullptr},
+        {0, " \t ", 3, nullptr, nullptr},  {0, "kv", 3, nullptr, nullptr},   {0, "k:v", 3, nullptr, nullptr},
+        {0, "a:b=c", 2, "a:b", "c"},       {8, "k:v", 2, "k", "v"},          {8, "k:=v", 2, "k", "v"},
+        {8, "a=b:c", 2, "a", "b:c"},       {8, "k : = v", 2, "k", "= v"},    {8, "k:", 4, "k", ""},
+        {8, ":v", 3, nullptr, nullptr},    {0, "#k=v", 2, "#k", "v"},        {0, "k=;v", 2, "k", ";v"},
     };
     for (const Case &c : cases) {
         char name[64] = "-";

@@ -135,8 +135,7 @@ TEST_P(RoundTrip, GeneratedDocumentsComeBackUnchanged) {
         Document second = qxtest::newDocument();
         second->parseFlags = roundTripParse;
         ASSERT_EQ(iniLoadFile(second.get(), dir.file("saved.ini").c_str()), 0);
-        EXPECT_EQ(dumpDocument(second.get(), LineNumbers::hidden),
-                  dumpDocument(first.get(), LineNumbers::hidden));
+        EXPECT_EQ(dumpDocument(second.get(), LineNumbers::hidden), dumpDocument(first.get(), LineNumbers::hidden));
         if (qxtest::readFile(dir.file("saved.ini")).find(" Line0002 = ") != std::string::npos) ++continued;
     }
     if (GetParam() > 0)
@@ -191,8 +190,7 @@ TEST_P(FormatException, ComesBackAs) {
     EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions),
-                         qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, FormatException, testing::ValuesIn(exceptions), qxtest::CaseName());
 
 TEST(RoundTripOrder, CommentsAreDroppedAndOrderBecomesSorted) {
     qxtest::TempDir dir;
@@ -231,35 +229,34 @@ std::vector<Reloaded> reloadedCases() {
          "[s]\nEnabled=True\nEnabled\x01=1\n"},
         // A section that the file names "(null)".
         {"SectionNamedNull", "[(null)]\nk = 1\n", INI_PARSE_DEFAULT, 1, 1, 80, 0, "[(null)]\nk=1\n"},
-        {"SectionNamedNullInColonMode", "[!]\nb = 1\n[(null)]\nk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1,
-         1, 80, 0, "[!]\nb=1\n[(null)]\nk=1\n"},
-        {"KeysBeforeAnyHeaderSortedAfterASection", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON,
-         1, 1, 80, 0, "[!]\nb=2\n[(null)]\ntop=1\n"},
-        {"BothKindsOfNullSection", "top = 1\n[!]\nb = 2\n[(null)]\nk = 3\n",
-         INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 0, 80, 0, "[!]\nb=2\n[(null)]\ntop=1\n[(null)]\nk=3\n"},
+        {"SectionNamedNullInColonMode", "[!]\nb = 1\n[(null)]\nk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80,
+         0, "[!]\nb=1\n[(null)]\nk=1\n"},
+        {"KeysBeforeAnyHeaderSortedAfterASection", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1,
+         80, 0, "[!]\nb=2\n[(null)]\ntop=1\n"},
+        {"BothKindsOfNullSection", "top = 1\n[!]\nb = 2\n[(null)]\nk = 3\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 0,
+         80, 0, "[!]\nb=2\n[(null)]\ntop=1\n[(null)]\nk=3\n"},
         // Text that would begin with a byte-order mark.
         {"KeyLikeAUtf16Mark", "\xFF\xFF = 1\n\xFF\xFE = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80, 0,
          "[(null)]\n\xFF\xFE=2\n\xFF\xFF=1\n"},
-        {"KeyLikeAUtf8Mark", "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80,
-         0, "[(null)]\n\xEF\xBB\xBFk=1\n"},
+        {"KeyLikeAUtf8Mark", "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, 1, 1, 80, 0,
+         "[(null)]\n\xEF\xBB\xBFk=1\n"},
         // Parts of an unquoted value that would begin and end with a quote,
         // or with a blank.
-        {"PartInDoubleQuotes", "[s]\nk = " + quoted + "\n", INI_PARSE_DEFAULT, 1, 1, 40, 0,
-         "[s]\nk=" + quoted + "\n"},
-        {"PartInSingleQuotes", "[s]\nk = " + singleQuoted + "\n", INI_PARSE_DEFAULT | INI_PARSE_SINGLE_QUOTES, 1,
-         1, 40, 0, "[s]\nk=" + singleQuoted + "\n"},
+        {"PartInDoubleQuotes", "[s]\nk = " + quoted + "\n", INI_PARSE_DEFAULT, 1, 1, 40, 0, "[s]\nk=" + quoted + "\n"},
+        {"PartInSingleQuotes", "[s]\nk = " + singleQuoted + "\n", INI_PARSE_DEFAULT | INI_PARSE_SINGLE_QUOTES, 1, 1, 40,
+         0, "[s]\nk=" + singleQuoted + "\n"},
         {"PartsBesideBlanks", "[s]\nk = " + words + "\n", INI_PARSE_DEFAULT, 1, 1, 40, 0, "[s]\nk=" + words + "\n"},
         {"PartsBesideBlanksSplitAtBlanks", "[s]\nk = " + words + "\n", INI_PARSE_DEFAULT, 1, 1, 40, ' ',
          "[s]\nk=" + words + "\n"},
         // A key that contains " Line".
-        {"KeyContainingLine", "[s]\nCommand Line = " + letters + "\nStatus Line = x\n", INI_PARSE_DEFAULT, 1, 1,
-         40, 0, "[s]\nCommand Line=" + letters + "\nStatus Line=x\n"},
+        {"KeyContainingLine", "[s]\nCommand Line = " + letters + "\nStatus Line = x\n", INI_PARSE_DEFAULT, 1, 1, 40, 0,
+         "[s]\nCommand Line=" + letters + "\nStatus Line=x\n"},
         // Keys that are continuation parts themselves, beside values written
         // in parts; unsorted, a later part alone comes before the same run.
-        {"LaterPartAloneAfterARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n", INI_PARSE_DEFAULT,
-         1, 1, 40, 0, "[s]\na=" + letters + "\na Line0002=alone\n"},
-        {"LaterPartAloneBeforeARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n",
-         INI_PARSE_DEFAULT, 0, 1, 40, 0, "[s]\na Line0002=alone\na=" + letters + "\n"},
+        {"LaterPartAloneAfterARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n", INI_PARSE_DEFAULT, 1, 1,
+         40, 0, "[s]\na=" + letters + "\na Line0002=alone\n"},
+        {"LaterPartAloneBeforeARun", "[s]\na Line0002 = alone\na Line0001 = " + letters + "\n", INI_PARSE_DEFAULT, 0, 1,
+         40, 0, "[s]\na Line0002=alone\na=" + letters + "\n"},
         {"BaseKeyThatIsAFirstPart", "[s]\nA Line1 Line1 = x\n", INI_PARSE_DEFAULT, 1, 1, -1, 0, "[s]\nA Line1=x\n"},
         // A run begun without quotes whose later part is quoted.
         {"UnquotedRunWithQuotedParts", "[s]\nk Line1 = a\nk Line2 = \" \"\nq Line1 = \"\nq Line2 = \"b\"\"\n",
@@ -312,7 +309,6 @@ TEST_P(Reload, GivesTheSameDocument) {
     expectFoundByOwnNames(second.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(reloadedCases()),
-                         qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(reloadedCases()), qxtest::CaseName());
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST_F(Save, WritesTheDocumentAndRemembersPathAndTime) {
     EXPECT_NE(source->lastWriteTime, 0u);
     Document back = qxtest::newDocument();
     ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
-    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden),
-              dumpDocument(source.get(), LineNumbers::hidden));
+    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));
 }
 
 TEST_F(Save, NoPathIsRefusedTouchingNothing) {
@@ -69,8 +68,7 @@ TEST_F(Save, NoPathIsRefusedTouchingNothing) {
 
 TEST_F(Save, UnwritableTargetIsRefusedCreatingNothing) {
     fs::create_directory(dir.file("folder"));
-    const std::string cases[] = {dir.file("missing/app.ini"), dir.file("app.ini/inner.ini"),
-                                 dir.file("folder")};
+    const std::string cases[] = {dir.file("missing/app.ini"), dir.file("app.ini/inner.ini"), dir.file("folder")};
     for (const std::string &path : cases) {
         EXPECT_EQ(iniCheckWritable(path.c_str()), 0) << path;
         EXPECT_EQ(iniSaveFile(source.get(), path.c_str()), INI_ERR_ACCESS) << path;
@@ -224,8 +222,10 @@ TEST_F(Save, SafeSavesAlwaysSync) {
     const struct {
         uint32_t flags;
         int flushes;
-    } cases[] = {{INI_WRITE_DEFAULT, 2}, {INI_WRITE_DEFAULT | INI_WRITE_FLUSH, 2},
-                 {INI_WRITE_SAFE | INI_WRITE_SPACED, 2}, {INI_WRITE_SPACED, 1},
+    } cases[] = {{INI_WRITE_DEFAULT, 2},
+                 {INI_WRITE_DEFAULT | INI_WRITE_FLUSH, 2},
+                 {INI_WRITE_SAFE | INI_WRITE_SPACED, 2},
+                 {INI_WRITE_SPACED, 1},
                  {INI_WRITE_SPACED | INI_WRITE_FLUSH, 2}};
     for (const auto &c : cases) {
         source->writeFlags = c.flags;
@@ -257,8 +257,7 @@ protected:
         EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
         Document back = qxtest::newDocument();
         ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
-        EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden),
-              dumpDocument(source.get(), LineNumbers::hidden));
+        EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));
     }
 };
 
@@ -361,8 +360,7 @@ TEST_F(Save, LinkedTargetReplacesTheFileLinkedTo) {
         EXPECT_TRUE(fs::is_symlink(dir.file(link)));
         EXPECT_NE(qxtest::readFile(real), original);
         EXPECT_EQ(qxtest::folderEntries(dir.file("real")), std::vector<std::string>{"app.ini"});
-        EXPECT_EQ(qxtest::folderEntries(dir.file("links")),
-                  (std::vector<std::string>{"app.ini", "second.ini"}));
+        EXPECT_EQ(qxtest::folderEntries(dir.file("links")), (std::vector<std::string>{"app.ini", "second.ini"}));
         EXPECT_STREQ(source->path, dir.file(link).c_str());
     }
     // A dangling link is a new file at the place it names.

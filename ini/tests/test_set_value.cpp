@@ -120,8 +120,10 @@ TEST(SetValue, TrimsButKeepsGivenQuotesAndStoresTheQuoteApart) {
         const char *value;
         int32_t quote;
         const char *stored;
-    } cases[] = {{"  padded \t", 0, "padded"}, {"\"quoted\"", 0, "\"quoted\""},
-                 {" \"both\" ", '"', "\"both\""}, {"Line0001 text", '\'', "Line0001 text"}};
+    } cases[] = {{"  padded \t", 0, "padded"},
+                 {"\"quoted\"", 0, "\"quoted\""},
+                 {" \"both\" ", '"', "\"both\""},
+                 {"Line0001 text", '\'', "Line0001 text"}};
     for (const auto &c : cases) {
         ASSERT_EQ(iniSetValue(file.get(), "S", "k", c.value, c.quote), 1);
         IniItem *item = iniFindItem(iniFindSection(file.get(), "S"), 0, "k");
@@ -180,8 +182,7 @@ TEST(SetValue, OutOfMemoryAtEveryAllocation) {
             EXPECT_EQ(result, INI_ERR_NOMEM) << c.name << " at " << failAt;
             EXPECT_EQ(allocator.outstanding(), 0) << c.name << " at " << failAt;
             EXPECT_EQ(file->current, nullptr);
-            EXPECT_EQ(dumpDocument(file.get(), LineNumbers::hidden), before)
-                << c.name << " at " << failAt;
+            EXPECT_EQ(dumpDocument(file.get(), LineNumbers::hidden), before) << c.name << " at " << failAt;
         }
         EXPECT_GT(failAt, 1) << c.name;
         const char *out = nullptr;

@@ -27,12 +27,15 @@ TEST(StableSort, EqualElementsKeepTheirOrder) {
             std::vector<std::uint8_t> bytes(count * size);
             for (std::size_t i = 0; i < count; ++i) {
                 bytes[i * size] = static_cast<std::uint8_t>(random() % 7);
-                for (std::size_t k = 1; k < size; ++k) bytes[i * size + k] = static_cast<std::uint8_t>((i >> (8 * ((k - 1) % 4))) & 0xFF);
+                for (std::size_t k = 1; k < size; ++k)
+                    bytes[i * size + k] = static_cast<std::uint8_t>((i >> (8 * ((k - 1) % 4))) & 0xFF);
             }
             std::vector<std::vector<std::uint8_t>> expected;
             for (std::size_t i = 0; i < count; ++i)
-                expected.emplace_back(bytes.begin() + static_cast<long>(i * size), bytes.begin() + static_cast<long>((i + 1) * size));
-            std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a[0] < b[0]; });
+                expected.emplace_back(bytes.begin() + static_cast<long>(i * size),
+                                      bytes.begin() + static_cast<long>((i + 1) * size));
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto &a, const auto &b) { return a[0] < b[0]; });
             qxini::stableSort(bytes.data(), count, size, compareKeyByte);
             for (std::size_t i = 0; i < count; ++i)
                 ASSERT_EQ(0, std::memcmp(bytes.data() + i * size, expected[i].data(), size))

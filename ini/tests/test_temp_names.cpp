@@ -31,20 +31,20 @@ TEST_P(NumberedName, SitsInTheTargetsDirectory) {
     EXPECT_STREQ(out, GetParam().temp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberedName,
-    testing::Values(NumberedCase{"FirstNumber", "C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"SecondNumber", "C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
-                    NumberedCase{"LastNumber", "C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
-                    NumberedCase{"DriveWithoutFolder", "C:app.ini", 0, "C:ini$$0.TMP"},
-                    NumberedCase{"BareName", "app.ini", 0, "ini$$0.TMP"},
-                    NumberedCase{"SlashedFolders", "/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
-                    NumberedCase{"BackslashLast", "dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
-                    NumberedCase{"SlashLast", "dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
-                    NumberedCase{"NetworkShare", "\\\\server\\share\\app.ini", 0, "\\\\server\\share\\ini$$0.TMP"},
-                    NumberedCase{"FolderOnly", "C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
-                    NumberedCase{"DigitIsNoDrive", "1:app.ini", 0, "ini$$0.TMP"}),
-    qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, NumberedName,
+                         testing::Values(NumberedCase{"FirstNumber", "C:\\data\\app.ini", 0, "C:\\data\\ini$$0.TMP"},
+                                         NumberedCase{"SecondNumber", "C:\\data\\app.ini", 1, "C:\\data\\ini$$1.TMP"},
+                                         NumberedCase{"LastNumber", "C:\\data\\app.ini", 999, "C:\\data\\ini$$999.TMP"},
+                                         NumberedCase{"DriveWithoutFolder", "C:app.ini", 0, "C:ini$$0.TMP"},
+                                         NumberedCase{"BareName", "app.ini", 0, "ini$$0.TMP"},
+                                         NumberedCase{"SlashedFolders", "/var/lib/app.ini", 3, "/var/lib/ini$$3.TMP"},
+                                         NumberedCase{"BackslashLast", "dir/sub\\app.ini", 0, "dir/sub\\ini$$0.TMP"},
+                                         NumberedCase{"SlashLast", "dir\\sub/app.ini", 0, "dir\\sub/ini$$0.TMP"},
+                                         NumberedCase{"NetworkShare", "\\\\server\\share\\app.ini", 0,
+                                                      "\\\\server\\share\\ini$$0.TMP"},
+                                         NumberedCase{"FolderOnly", "C:\\data\\", 0, "C:\\data\\ini$$0.TMP"},
+                                         NumberedCase{"DigitIsNoDrive", "1:app.ini", 0, "ini$$0.TMP"}),
+                         qxtest::CaseName());
 
 struct FixedCase {
     const char *name;
@@ -60,19 +60,19 @@ TEST_P(FixedName, ReplacesOrAppendsTheExtension) {
     EXPECT_STREQ(out, GetParam().temp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FixedName,
-    testing::Values(FixedCase{"ExtensionReplaced", "C:\\data\\app.ini", "C:\\data\\app.TMP"},
-                    FixedCase{"TmpExtensionGetsAnother", "C:\\data\\app.TMP", "C:\\data\\app.TMP.TMP"},
-                    FixedCase{"LowerCaseTmpReplaced", "C:\\data\\app.tmp", "C:\\data\\app.TMP"},
-                    FixedCase{"NoExtensionAppended", "C:\\data\\app", "C:\\data\\app.TMP"},
-                    FixedCase{"DotInTheFolderOnly", "C:\\data.d\\app", "C:\\data.d\\app.TMP"},
-                    FixedCase{"BareNameAppended", "app.ini", "app.ini.TMP"},
-                    FixedCase{"DriveWithoutFolderAppended", "C:app.ini", "C:app.ini.TMP"},
-                    FixedCase{"SlashSeparator", "dir/app.ini", "dir/app.TMP"},
-                    FixedCase{"DotInASlashedFolder", "/a/b.c/d", "/a/b.c/d.TMP"},
-                    FixedCase{"EmptyExtensionReplaced", "dir/app.", "dir/app.TMP"}),
-    qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, FixedName,
+                         testing::Values(FixedCase{"ExtensionReplaced", "C:\\data\\app.ini", "C:\\data\\app.TMP"},
+                                         FixedCase{"TmpExtensionGetsAnother", "C:\\data\\app.TMP",
+                                                   "C:\\data\\app.TMP.TMP"},
+                                         FixedCase{"LowerCaseTmpReplaced", "C:\\data\\app.tmp", "C:\\data\\app.TMP"},
+                                         FixedCase{"NoExtensionAppended", "C:\\data\\app", "C:\\data\\app.TMP"},
+                                         FixedCase{"DotInTheFolderOnly", "C:\\data.d\\app", "C:\\data.d\\app.TMP"},
+                                         FixedCase{"BareNameAppended", "app.ini", "app.ini.TMP"},
+                                         FixedCase{"DriveWithoutFolderAppended", "C:app.ini", "C:app.ini.TMP"},
+                                         FixedCase{"SlashSeparator", "dir/app.ini", "dir/app.TMP"},
+                                         FixedCase{"DotInASlashedFolder", "/a/b.c/d", "/a/b.c/d.TMP"},
+                                         FixedCase{"EmptyExtensionReplaced", "dir/app.", "dir/app.TMP"}),
+                         qxtest::CaseName());
 
 TEST(TempNameRoom, RefusesNamesThatDoNotFitWithTheirNul) {
     char out[32];

@@ -31,7 +31,7 @@ struct BooleanCase {
     const char *name;
     const char *line;  // the item line as written in the file; "" for none
     int result;
-    int32_t out;       // expected out; 7 means left as it was
+    int32_t out;  // expected out; 7 means left as it was
 };
 
 class BooleanQuery : public testing::TestWithParam<BooleanCase> {};
@@ -45,21 +45,20 @@ TEST_P(BooleanQuery, GivesResultAndValue) {
     EXPECT_EQ(out, GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BooleanQuery,
-    testing::Values(BooleanCase{"True", "k = True", 1, 1},
-                    BooleanCase{"TrueInCapitals", "k = TRUE", 1, 1},
-                    BooleanCase{"TrueInLowerCaseAndWhiteSpace", "k = \"  true \t\"", 1, 1},
-                    BooleanCase{"FalseInLowerCase", "k = false", 1, 0},
-                    BooleanCase{"FalseInCapitals", "k = FALSE", 1, 0},
-                    BooleanCase{"YesIsNoBoolean", "k = yes", INI_ERR_NOT_BOOLEAN, 7},
-                    BooleanCase{"ADigitIsNoBoolean", "k = 1", INI_ERR_NOT_BOOLEAN, 7},
-                    BooleanCase{"TrueWithATailIsNoBoolean", "k = Truex", INI_ERR_NOT_BOOLEAN, 7},
-                    BooleanCase{"TruncatedTrueIsNoBoolean", "k = Tru", INI_ERR_NOT_BOOLEAN, 7},
-                    BooleanCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
-                    BooleanCase{"BlankIsAbsent", "k = \"   \"", 0, 7},
-                    BooleanCase{"MissingKeyIsAbsent", "other = True", 0, 7}),
-    qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, BooleanQuery,
+                         testing::Values(BooleanCase{"True", "k = True", 1, 1},
+                                         BooleanCase{"TrueInCapitals", "k = TRUE", 1, 1},
+                                         BooleanCase{"TrueInLowerCaseAndWhiteSpace", "k = \"  true \t\"", 1, 1},
+                                         BooleanCase{"FalseInLowerCase", "k = false", 1, 0},
+                                         BooleanCase{"FalseInCapitals", "k = FALSE", 1, 0},
+                                         BooleanCase{"YesIsNoBoolean", "k = yes", INI_ERR_NOT_BOOLEAN, 7},
+                                         BooleanCase{"ADigitIsNoBoolean", "k = 1", INI_ERR_NOT_BOOLEAN, 7},
+                                         BooleanCase{"TrueWithATailIsNoBoolean", "k = Truex", INI_ERR_NOT_BOOLEAN, 7},
+                                         BooleanCase{"TruncatedTrueIsNoBoolean", "k = Tru", INI_ERR_NOT_BOOLEAN, 7},
+                                         BooleanCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
+                                         BooleanCase{"BlankIsAbsent", "k = \"   \"", 0, 7},
+                                         BooleanCase{"MissingKeyIsAbsent", "other = True", 0, 7}),
+                         qxtest::CaseName());
 
 struct IntegerCase {
     const char *name;
@@ -81,11 +80,9 @@ TEST_P(IntegerQuery, GivesResultAndValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IntegerQuery,
-    testing::Values(IntegerCase{"Plain", "k = 443", 1, 443},
-                    IntegerCase{"PlusSign", "k = +443", 1, 443},
+    testing::Values(IntegerCase{"Plain", "k = 443", 1, 443}, IntegerCase{"PlusSign", "k = +443", 1, 443},
                     IntegerCase{"LeadingZeros", "k = 00443", 1, 443},
-                    IntegerCase{"SurroundingWhiteSpace", "k = \" 443 \"", 1, 443},
-                    IntegerCase{"Zero", "k = 0", 1, 0},
+                    IntegerCase{"SurroundingWhiteSpace", "k = \" 443 \"", 1, 443}, IntegerCase{"Zero", "k = 0", 1, 0},
                     IntegerCase{"Largest", "k = 4294967295", 1, 4294967295u},
                     IntegerCase{"JustBeyondTheLargest", "k = 4294967296", INI_ERR_NOT_NUMBER, 7},
                     IntegerCase{"FarBeyondTheLargest", "k = 42949672950", INI_ERR_NOT_NUMBER, 7},
@@ -96,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"TwoNumbers", "k = 80 81", INI_ERR_NOT_NUMBER, 7},
                     IntegerCase{"SignApartFromItsDigits", "k = - 80", INI_ERR_NOT_NUMBER, 7},
                     IntegerCase{"SignAlone", "k = +", INI_ERR_NOT_NUMBER, 7},
-                    IntegerCase{"EmptyIsAbsent", "k = \"\"", 0, 7},
-                    IntegerCase{"BlankIsAbsent", "k = \"  \"", 0, 7},
+                    IntegerCase{"EmptyIsAbsent", "k = \"\"", 0, 7}, IntegerCase{"BlankIsAbsent", "k = \"  \"", 0, 7},
                     IntegerCase{"MissingKeyIsAbsent", "Port = 80", 0, 7}),
     qxtest::CaseName());
 
@@ -121,16 +117,11 @@ TEST_P(ParseUnsigned, ReadsNumberAndSign) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseUnsigned,
-    testing::Values(UnsignedCase{"Empty", "", 0, 99, 0},
-                    UnsignedCase{"WhiteSpaceOnly", "  ", 0, 99, 0},
-                    UnsignedCase{"PlusSignAlone", "+", 0, 99, 0},
-                    UnsignedCase{"NegativeSignAlone", "-", 0, 99, 1},
-                    UnsignedCase{"Digits", "12", 1, 12, 0},
-                    UnsignedCase{"DigitsInWhiteSpace", " \t12 \n", 1, 12, 0},
-                    UnsignedCase{"Negative", "-12", 1, 12, 1},
-                    UnsignedCase{"NegativeZero", "-0", 1, 0, 1},
-                    UnsignedCase{"TwoSigns", "+-1", 0, 99, 0},
-                    UnsignedCase{"SignAfterTheDigits", "1-", 0, 99, 0},
+    testing::Values(UnsignedCase{"Empty", "", 0, 99, 0}, UnsignedCase{"WhiteSpaceOnly", "  ", 0, 99, 0},
+                    UnsignedCase{"PlusSignAlone", "+", 0, 99, 0}, UnsignedCase{"NegativeSignAlone", "-", 0, 99, 1},
+                    UnsignedCase{"Digits", "12", 1, 12, 0}, UnsignedCase{"DigitsInWhiteSpace", " \t12 \n", 1, 12, 0},
+                    UnsignedCase{"Negative", "-12", 1, 12, 1}, UnsignedCase{"NegativeZero", "-0", 1, 0, 1},
+                    UnsignedCase{"TwoSigns", "+-1", 0, 99, 0}, UnsignedCase{"SignAfterTheDigits", "1-", 0, 99, 0},
                     UnsignedCase{"TwoNumbers", "1 2", 0, 99, 0},
                     UnsignedCase{"SignApartFromItsDigits", "- 1", 0, 99, 1},
                     UnsignedCase{"LargestWithoutItsLastDigit", "429496729", 1, 429496729u, 0},
@@ -138,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnsignedCase{"JustBeyondTheLargest", "4294967296", 0, 99, 0},
                     UnsignedCase{"BeyondTheLargestInAnEarlierDigit", "4294967300", 0, 99, 0},
                     UnsignedCase{"LargestWithLeadingZeros", "0004294967295", 1, 4294967295u, 0},
-                    UnsignedCase{"Fraction", "1.5", 0, 99, 0},
-                    UnsignedCase{"HighByte", "\xB2", 0, 99, 0}),
+                    UnsignedCase{"Fraction", "1.5", 0, 99, 0}, UnsignedCase{"HighByte", "\xB2", 0, 99, 0}),
     qxtest::CaseName());
 
 struct EscapeCase {
@@ -172,33 +162,25 @@ TEST_P(DecodeEscapes, DecodedQueryGivesTheSameText) {
 // decoder never reads past the value's NUL (checked under AddressSanitizer).
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeEscapes,
-    testing::Values(EscapeCase{"DoubledBackslashes", "C:\\\\dir\\\\file", "C:\\dir\\file"},
-                    EscapeCase{"HexEscape", "\\x41", "A"},
-                    EscapeCase{"OtherCharacterKept", "\\q", "q"},
-                    EscapeCase{"EscapedDoubleQuote", "\\\"", "\""},
-                    EscapeCase{"TrailingBackslashDropped", "abc\\", "abc"},
-                    EscapeCase{"HexNulEndsTheText", "a\\x00b", "a"},
-                    EscapeCase{"BackslashPairThenNewLine", "\\\\\\n", "\\\n"},
-                    EscapeCase{"NewLineAndTab", "\\n\\t", "\n\t"},
-                    EscapeCase{"LettersWithoutBackslash", "n t x", "n t x"},
-                    EscapeCase{"FirstDigitNotHex", "\\xZ5", "\xF5"},
-                    EscapeCase{"NeitherDigitHex", "\\xZZ", "\xEF"},
-                    EscapeCase{"SecondDigitNotHex", "\\x4g", "?"},
-                    EscapeCase{"MixedCaseHex", "\\xfF", "\xFF"},
-                    EscapeCase{"HexEscapeTakesBackslashes", "\\x\\\\", "\xEF"},
-                    EscapeCase{"HexEscapeAtTheEnd", "ab\\x", "ab"},
-                    EscapeCase{"HexEscapeWithOneCharacterLeft", "ab\\x4", "ab"},
-                    EscapeCase{"HexEscapeAlone", "\\x", ""},
-                    EscapeCase{"Empty", "", ""},
-                    EscapeCase{"EscapedBackslashBeforeX", "\\\\x41", "\\x41"}),
+    testing::Values(
+        EscapeCase{"DoubledBackslashes", "C:\\\\dir\\\\file", "C:\\dir\\file"}, EscapeCase{"HexEscape", "\\x41", "A"},
+        EscapeCase{"OtherCharacterKept", "\\q", "q"}, EscapeCase{"EscapedDoubleQuote", "\\\"", "\""},
+        EscapeCase{"TrailingBackslashDropped", "abc\\", "abc"}, EscapeCase{"HexNulEndsTheText", "a\\x00b", "a"},
+        EscapeCase{"BackslashPairThenNewLine", "\\\\\\n", "\\\n"}, EscapeCase{"NewLineAndTab", "\\n\\t", "\n\t"},
+        EscapeCase{"LettersWithoutBackslash", "n t x", "n t x"}, EscapeCase{"FirstDigitNotHex", "\\xZ5", "\xF5"},
+        EscapeCase{"NeitherDigitHex", "\\xZZ", "\xEF"}, EscapeCase{"SecondDigitNotHex", "\\x4g", "?"},
+        EscapeCase{"MixedCaseHex", "\\xfF", "\xFF"}, EscapeCase{"HexEscapeTakesBackslashes", "\\x\\\\", "\xEF"},
+        EscapeCase{"HexEscapeAtTheEnd", "ab\\x", "ab"}, EscapeCase{"HexEscapeWithOneCharacterLeft", "ab\\x4", "ab"},
+        EscapeCase{"HexEscapeAlone", "\\x", ""}, EscapeCase{"Empty", "", ""},
+        EscapeCase{"EscapedBackslashBeforeX", "\\\\x41", "\\x41"}),
     qxtest::CaseName());
 
 TEST(HexDigitValue, MapsDigitsAndLettersOnly) {
     const struct {
         int ch;
         int value;
-    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
-                 {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {0, -1}, {0xE4, -1}};
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
+                 {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {0, -1},   {0xE4, -1}};
     for (const auto &c : cases) EXPECT_EQ(iniHexDigitValue(c.ch), c.value) << c.ch;
 }
 
@@ -232,8 +214,8 @@ TEST(DecodedString, ScratchIsResizedOnlyWhenTooSmallOrFarTooLarge) {
     const struct {
         std::size_t length;
         uint64_t scratchSize;
-    } steps[] = {{10, 256}, {5000, 5001}, {10, 256}, {255, 256}, {256, 257},
-                 {1200, 1201}, {300, 1201}, {176, 1201}, {175, 256}};
+    } steps[] = {{10, 256},    {5000, 5001}, {10, 256},   {255, 256}, {256, 257},
+                 {1200, 1201}, {300, 1201},  {176, 1201}, {175, 256}};
     Document file = qxtest::newDocument();
     for (const auto &step : steps) {
         const std::string value(step.length, 'v');
@@ -311,8 +293,7 @@ TEST(ValueByIndex, AcceptsOnlyPositionsOneToCount) {
         int n;
         int result;
         const char *value;
-    } cases[] = {{1, 1, "one"}, {2, 1, "two"}, {3, 1, "three"}, {0, 0, "kept"},
-                 {-1, 0, "kept"}, {4, 0, "kept"}};
+    } cases[] = {{1, 1, "one"}, {2, 1, "two"}, {3, 1, "three"}, {0, 0, "kept"}, {-1, 0, "kept"}, {4, 0, "kept"}};
     for (const auto &c : cases) {
         const char *out = "kept";
         EXPECT_EQ(iniGetValueByIndex(file.get(), "Hosts", c.n, &out), c.result) << c.n;

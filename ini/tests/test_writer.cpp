@@ -20,7 +20,7 @@ const char *twoSections = "[B]\nz=3\n[A]\ny = 2\nx = 1\n";
 
 struct LayoutCase {
     const char *name;
-    const char *text;          // loaded first (none: an empty document)
+    const char *text;  // loaded first (none: an empty document)
     uint32_t parseFlags;
     std::function<void(IniFile *)> change;  // applied after loading
     uint32_t writeFlags;
@@ -50,12 +50,12 @@ const LayoutCase layoutCases[] = {
      "[0]\r\nk = v\r\n\r\n[A]\r\nx = 1\r\ny = 2\r\n[B]\r\nz = 3\r\n"},
     {"NotSpaced", twoSections, INI_PARSE_DEFAULT, nothing, INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP, 80, 0,
      "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n\r\n"},
-    {"Quotes", "[Q]\nd = \"a \"b\" c\"\ns = 'one'\n", INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES,
-     nothing, INI_WRITE_DEFAULT, 80, 0, "[Q]\r\nd = \"a \"b\" c\"\r\ns = 'one'\r\n\r\n"},
-    {"SingleQuotesKeptAsValueByDefault", "[Q]\ns = 'one'\n", INI_PARSE_DEFAULT, nothing,
-     INI_WRITE_DEFAULT, 80, 0, "[Q]\r\ns = 'one'\r\n\r\n"},
-    {"NullSection", "top = 1\n[A]\nx = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
-     INI_WRITE_DEFAULT, 80, 0, "top = 1\r\n\r\n[A]\r\nx = 1\r\n\r\n"},
+    {"Quotes", "[Q]\nd = \"a \"b\" c\"\ns = 'one'\n", INI_PARSE_DOUBLE_QUOTES | INI_PARSE_SINGLE_QUOTES, nothing,
+     INI_WRITE_DEFAULT, 80, 0, "[Q]\r\nd = \"a \"b\" c\"\r\ns = 'one'\r\n\r\n"},
+    {"SingleQuotesKeptAsValueByDefault", "[Q]\ns = 'one'\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT, 80, 0,
+     "[Q]\r\ns = 'one'\r\n\r\n"},
+    {"NullSection", "top = 1\n[A]\nx = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing, INI_WRITE_DEFAULT, 80, 0,
+     "top = 1\r\n\r\n[A]\r\nx = 1\r\n\r\n"},
     {"NullSectionCompact", "top = 1\n[A]\nx = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
      INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0, "top = 1\r\n[A]\r\nx = 1\r\n"},
     {"ByteOrderMark", "[A]\nx = 1\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0,
@@ -71,26 +71,23 @@ const LayoutCase layoutCases[] = {
          iniItemDestroy(item);
      },
      INI_WRITE_DEFAULT, 80, 0, "[E]\r\n\r\n"},
-    {"EmptyDocument", nullptr, INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0,
-     "\xEF\xBB\xBF"},
+    {"EmptyDocument", nullptr, INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0, "\xEF\xBB\xBF"},
     {"FitsExactly", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", std::string(34, 'v').c_str(), 0); }, INI_WRITE_DEFAULT,
-     41, 0, "[S]\r\nDesc = " + std::string(34, 'v') + "\r\n\r\n"},
-    {"FiveParts", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, 40, 0,
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", std::string(34, 'v').c_str(), 0); }, INI_WRITE_DEFAULT, 41, 0,
+     "[S]\r\nDesc = " + std::string(34, 'v') + "\r\n\r\n"},
+    {"FiveParts", nullptr, INI_PARSE_DEFAULT, [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); },
+     INI_WRITE_DEFAULT, 40, 0,
      "[S]\r\nDesc Line0001 = " + desc100().substr(0, 24) + "\r\nDesc Line0002 = " + desc100().substr(24, 24) +
-         "\r\nDesc Line0003 = " + desc100().substr(48, 24) + "\r\nDesc Line0004 = " +
-         desc100().substr(72, 24) + "\r\nDesc Line0005 = " + desc100().substr(96) + "\r\n\r\n"},
+         "\r\nDesc Line0003 = " + desc100().substr(48, 24) + "\r\nDesc Line0004 = " + desc100().substr(72, 24) +
+         "\r\nDesc Line0005 = " + desc100().substr(96) + "\r\n\r\n"},
     {"PartsNotSpaced", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().substr(0, 40).c_str(), 0); },
      INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP, 40, 0,
-     "[S]\r\nDesc Line0001=" + desc100().substr(0, 24) + "\r\nDesc Line0002=" + desc100().substr(24, 16) +
-         "\r\n\r\n"},
+     "[S]\r\nDesc Line0001=" + desc100().substr(0, 24) + "\r\nDesc Line0002=" + desc100().substr(24, 16) + "\r\n\r\n"},
     {"QuotedParts", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().substr(0, 40).c_str(), '"'); },
-     INI_WRITE_DEFAULT, 40, 0,
-     "[S]\r\nDesc Line0001 = \"" + desc100().substr(0, 22) + "\"\r\nDesc Line0002 = \"" +
-         desc100().substr(22, 18) + "\"\r\n\r\n"},
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().substr(0, 40).c_str(), '"'); }, INI_WRITE_DEFAULT, 40, 0,
+     "[S]\r\nDesc Line0001 = \"" + desc100().substr(0, 22) + "\"\r\nDesc Line0002 = \"" + desc100().substr(22, 18) +
+         "\"\r\n\r\n"},
     {"QuotedSplitAtLastSpaceThatFits", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha beta gamma delta epsilon zeta eta theta", '"'); },
      INI_WRITE_DEFAULT, 40, ' ',
@@ -102,18 +99,15 @@ const LayoutCase layoutCases[] = {
      INI_WRITE_DEFAULT, 40, ' ',
      "[S]\r\nDesc Line0001 = alpha beta gamma delta e\r\nDesc Line0002 = psilon zeta eta theta\r\n\r\n"},
     {"UnquotedSplitAtLastCommaThatFits", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha,beta,gamma,delta,epsilon,zeta", 0); },
-     INI_WRITE_DEFAULT, 40, ',',
-     "[S]\r\nDesc Line0001 = alpha,beta,gamma,delta,\r\nDesc Line0002 = epsilon,zeta\r\n\r\n"},
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "alpha,beta,gamma,delta,epsilon,zeta", 0); }, INI_WRITE_DEFAULT, 40,
+     ',', "[S]\r\nDesc Line0001 = alpha,beta,gamma,delta,\r\nDesc Line0002 = epsilon,zeta\r\n\r\n"},
     // Nor so that a part is enclosed in quotes, which the reader would strip.
     {"UnquotedPartNeverEnclosedInQuotes", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", "\"abcdefghijklmnopqrstuv\"wxyz012345", 0); },
-     INI_WRITE_DEFAULT, 40, 0,
-     "[S]\r\nDesc Line0001 = \"abcdefghijklmnopqrstuv\r\nDesc Line0002 = \"wxyz012345\r\n\r\n"},
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "\"abcdefghijklmnopqrstuv\"wxyz012345", 0); }, INI_WRITE_DEFAULT, 40,
+     0, "[S]\r\nDesc Line0001 = \"abcdefghijklmnopqrstuv\r\nDesc Line0002 = \"wxyz012345\r\n\r\n"},
     // A key the reader would take for a continuation part is written as one.
-    {"KeyLikeAFirstPart", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc Line1", "v", 0); }, INI_WRITE_DEFAULT, -1, 0,
-     "[S]\r\nDesc Line1 Line0001 = v\r\n\r\n"},
+    {"KeyLikeAFirstPart", nullptr, INI_PARSE_DEFAULT, [](IniFile *f) { iniSetValue(f, "S", "Desc Line1", "v", 0); },
+     INI_WRITE_DEFAULT, -1, 0, "[S]\r\nDesc Line1 Line0001 = v\r\n\r\n"},
     {"KeyLikeALaterPartAfterParts", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) {
          iniSetValue(f, "S", "D", desc100().substr(0, 40).c_str(), 0);
@@ -128,22 +122,20 @@ const LayoutCase layoutCases[] = {
     // before any header in colon mode are written without one, and first.
     {"SectionNamedNull", "[!]\nb = 1\n[(null)]\nk = 2\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT, 80, 0,
      "[!]\r\nb = 1\r\n\r\n[(null)]\r\nk = 2\r\n\r\n"},
-    {"NullSectionFirst", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
-     INI_WRITE_DEFAULT, 80, 0, "top = 1\r\n\r\n[!]\r\nb = 2\r\n\r\n"},
+    {"NullSectionFirst", "top = 1\n[!]\nb = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing, INI_WRITE_DEFAULT, 80,
+     0, "top = 1\r\n\r\n[!]\r\nb = 2\r\n\r\n"},
     // Text that would begin like a byte-order mark is preceded by the UTF-8 mark.
     {"KeyLikeAUtf16Mark", "\xFF\xFF = 1\n\xFF\xFE = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
      INI_WRITE_DEFAULT, 80, 0, "\xEF\xBB\xBF\xFF\xFE = 2\r\n\xFF\xFF = 1\r\n\r\n"},
     {"KeyLikeAUtf8Mark", "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
      INI_WRITE_DEFAULT, 80, 0, "\xEF\xBB\xBF\xEF\xBB\xBFk = 1\r\n\r\n"},
-    {"KeyLikeAMarkWithTheMarkAsked", "\xFF\xFF = 1\n\xFE\xFF = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON,
-     nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0, "\xEF\xBB\xBF\xFE\xFF = 2\r\n\xFF\xFF = 1\r\n\r\n"},
+    {"KeyLikeAMarkWithTheMarkAsked", "\xFF\xFF = 1\n\xFE\xFF = 2\n", INI_PARSE_DEFAULT | INI_PARSE_COLON, nothing,
+     INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0, "\xEF\xBB\xBF\xFE\xFF = 2\r\n\xFF\xFF = 1\r\n\r\n"},
     {"SplitWithoutSpaceTakesRoom", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", "abcdefghijklmnopqrstuvwxyz0123 end", 0); },
-     INI_WRITE_DEFAULT, 40, ' ',
-     "[S]\r\nDesc Line0001 = abcdefghijklmnopqrstuvwx\r\nDesc Line0002 = yz0123 end\r\n\r\n"},
-    {"NoLimit", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -1, 0,
-     "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
+     [](IniFile *f) { iniSetValue(f, "S", "Desc", "abcdefghijklmnopqrstuvwxyz0123 end", 0); }, INI_WRITE_DEFAULT, 40,
+     ' ', "[S]\r\nDesc Line0001 = abcdefghijklmnopqrstuvwx\r\nDesc Line0002 = yz0123 end\r\n\r\n"},
+    {"NoLimit", nullptr, INI_PARSE_DEFAULT, [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); },
+     INI_WRITE_DEFAULT, -1, 0, "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
     {"AnyNegativeLimitMeansNoLimit", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) { iniSetValue(f, "S", "Desc", desc100().c_str(), 0); }, INI_WRITE_DEFAULT, -7, 0,
      "[S]\r\nDesc = " + desc100() + "\r\n\r\n"},
@@ -154,8 +146,8 @@ class Layout : public testing::TestWithParam<LayoutCase> {};
 TEST_P(Layout, WritesTheseBytes) {
     const LayoutCase &c = GetParam();
     qxtest::TempDir dir;
-    Document file = c.text != nullptr ? qxtest::loadText(dir.file("in.ini"), c.text, c.parseFlags)
-                                      : qxtest::newDocument();
+    Document file =
+        c.text != nullptr ? qxtest::loadText(dir.file("in.ini"), c.text, c.parseFlags) : qxtest::newDocument();
     ASSERT_TRUE(file);
     c.change(file.get());
     file->writeFlags = c.writeFlags;
@@ -166,8 +158,7 @@ TEST_P(Layout, WritesTheseBytes) {
     EXPECT_EQ(qxtest::readFile(out), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(layoutCases),
-                         qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(layoutCases), qxtest::CaseName());
 
 // An item written straight to a stream of a file of the test folder.
 class ItemWriter : public testing::Test {
@@ -226,7 +217,7 @@ TEST(Writer, NamesNoLineCarriesFailTheSave) {
         uint32_t parseFlags;
     } cases[] = {
         {"][nabled", "k", INI_PARSE_DEFAULT}, {"a]b", "k", INI_PARSE_DEFAULT},  {" ", "k", INI_PARSE_DEFAULT},
-        {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT}, {"S", ";k", INI_PARSE_DEFAULT},
+        {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT},  {"S", ";k", INI_PARSE_DEFAULT},
         {"S", "[k", INI_PARSE_DEFAULT},       {"S", "a\rb", INI_PARSE_DEFAULT}, {"S", "a:b", INI_PARSE_COLON},
     };
     for (const auto &c : cases) {

@@ -39,23 +39,22 @@ constexpr const char *defaultsIni =
     "[Server]\nFeature = False\n"
     "[AllHosts_]\nEnabled = False\nTimeout = 30\nBanner = \"Welcome here\"\nLimit = 100\nLog = on\nMode = fast\n";
 
-constexpr const char *serverConf =
-    "LoadModule qxConfModule mod_qxconf\n"
-    "QX.Conf.DefaultsStore .\n"
-    "QX.Conf.LoadINI site.ini\n"
-    "QX.Conf.Listen\n"
-    "<QX.Conf.EachVirtualHost>\n"
-    "ServerName example\n"
-    "<QX.Conf.IfCurrentHost SSLEnabled>\n"
-    "QX.Conf.ConfigureSSLCerts\n"
-    "</QX.Conf.IfCurrentHost>\n"
-    "<QX.Conf.IfCurrentHost Feature>\n"
-    "Marker feature\n"
-    "</QX.Conf.IfCurrentHost>\n"
-    "Marker a\n"
-    "Marker b\n"
-    "Marker c\n"
-    "</QX.Conf.EachVirtualHost>\n";
+constexpr const char *serverConf = "LoadModule qxConfModule mod_qxconf\n"
+                                   "QX.Conf.DefaultsStore .\n"
+                                   "QX.Conf.LoadINI site.ini\n"
+                                   "QX.Conf.Listen\n"
+                                   "<QX.Conf.EachVirtualHost>\n"
+                                   "ServerName example\n"
+                                   "<QX.Conf.IfCurrentHost SSLEnabled>\n"
+                                   "QX.Conf.ConfigureSSLCerts\n"
+                                   "</QX.Conf.IfCurrentHost>\n"
+                                   "<QX.Conf.IfCurrentHost Feature>\n"
+                                   "Marker feature\n"
+                                   "</QX.Conf.IfCurrentHost>\n"
+                                   "Marker a\n"
+                                   "Marker b\n"
+                                   "Marker c\n"
+                                   "</QX.Conf.EachVirtualHost>\n";
 
 void writeFile(const fs::path &path, const std::string &text)
 {
@@ -65,8 +64,9 @@ void writeFile(const fs::path &path, const std::string &text)
 void BM_LoadUpgradeAndLoop(benchmark::State &state)
 {
     const int hosts = static_cast<int>(state.range(0));
-    const fs::path dir = fs::temp_directory_path() /
-                         ("qxconf-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("qxconf-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     const std::string ini = siteIni(hosts);
     writeFile(dir / "site.ini.defaults", defaultsIni);

@@ -15,8 +15,8 @@ constexpr const char *keyBlockOpening = "QX.Conf.BlockOpening";
 
 // The module's block directive that pushed state, and at which line.
 struct ConfBlockOpening {
-    const MaState *state;  // compared only, never followed
-    const char *directive; // a constant name
+    const MaState *state;   // compared only, never followed
+    const char *directive;  // a constant name
     int line;
 };
 
@@ -26,7 +26,7 @@ const ConfBlockOpening *openingSeenBy(MaState *state)
     return table ? static_cast<const ConfBlockOpening *>(mprLookupKey(table, keyBlockOpening)) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void warnIgnoredArgument(const char *name, const char *value)
 {
@@ -55,8 +55,8 @@ void warnOtherBlockClosed(MaState *state, const char *closing, const char *expec
         }
         return;
     }
-    bool loopsHost = hostBlock && opening && opening->state == state->prev &&
-                     std::strcmp(opening->directive, expected) == 0;
+    bool loopsHost =
+        hostBlock && opening && opening->state == state->prev && std::strcmp(opening->directive, expected) == 0;
     if (!loopsHost && state->prev) {
         mprWarn("%s> closes a block that no QX.Conf. directive opened", closing);
     }

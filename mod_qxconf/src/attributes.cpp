@@ -28,7 +28,7 @@ void manageIniHandle(void *block, int flags)
     }
 }
 
-} // namespace
+}  // namespace
 
 MprHash *getStateAttributes(MaState *state)
 {

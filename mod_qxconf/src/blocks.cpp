@@ -81,8 +81,7 @@ int anyHostCondition(MaState *state, const char *token)
     return 0;
 }
 
-int openIfBlock(MaState *state, const char *directive, const char *token, Condition condition,
-                const char *falseMessage)
+int openIfBlock(MaState *state, const char *directive, const char *token, Condition condition, const char *falseMessage)
 {
     if (!token || !*token) {
         mprWarn("%s> needs a token name, such as %s Diagnostics>; without one the block never applies", directive,
@@ -128,7 +127,7 @@ int visitHost(MaState **state, const ConfHost *host)
     return setHostSectionName(*state, host->sectionId);
 }
 
-} // namespace
+}  // namespace
 
 // Opens a block that applies when the token is True for the current host. 0 or -7.
 int ifCurrentHostDirective(MaState *state, const char *, const char *value)

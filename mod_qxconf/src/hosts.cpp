@@ -13,9 +13,9 @@ constexpr uint32_t highestPort = 65535;
 
 // What reading one position of "Hosts" came to.
 enum class HostRead {
-    Listed,   // a record to append
-    Skipped,  // this host only is left out, after its message
-    ListLost, // the whole list is given up, after its message
+    Listed,    // a record to append
+    Skipped,   // this host only is left out, after its message
+    ListLost,  // the whole list is given up, after its message
 };
 
 // Memory for a host runs out: the whole list is given up, as a half list would
@@ -44,8 +44,7 @@ int isHostEnabled(IniFile *ini, const char *hostId)
     int32_t enabled = 0;
     int result = iniGetBoolean(ini, hostId, "Enabled", &enabled);
     if (result < 0) {
-        mprWarn("QX-INI error %d while determining if host \"%s\" is enabled; host will be ignored",
-                result, hostId);
+        mprWarn("QX-INI error %d while determining if host \"%s\" is enabled; host will be ignored", result, hostId);
         return 0;
     }
     return result == 1 && enabled ? 1 : 0;
@@ -105,7 +104,7 @@ HostRead readHost(IniFile *ini, int i, ConfHost **record)
     return HostRead::Listed;
 }
 
-} // namespace
+}  // namespace
 
 MprList *buildHostList(IniFile *ini)
 {

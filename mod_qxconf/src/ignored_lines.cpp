@@ -91,7 +91,7 @@ int firstIgnoredLine(const IniFile *ini, const char *path)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void warnIgnoredLines(const IniFile *ini, const char *path, bool writtenBack)
 {

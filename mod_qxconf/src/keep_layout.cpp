@@ -28,7 +28,7 @@ bool sameWord(std::string_view a, std::string_view b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int keepLayoutDirective(MaState *state, const char *, const char *value)
 {

@@ -148,7 +148,7 @@ int attachHosts(MaState *state, IniFile *ini, const char *iniPath)
     return setStateAttribute(state, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
 }
 
-} // namespace
+}  // namespace
 
 // Records the directory of the defaults files. 0, -8 or -16.
 int defaultsStoreDirective(MaState *state, const char *, const char *value)

@@ -32,7 +32,7 @@ constexpr ConfDirective confDirectives[] = {
     {"QX.Conf.KeepLayout", keepLayoutDirective},
 };
 
-} // namespace
+}  // namespace
 
 // Registers the stage that holds the attribute registry and adds the directives.
 // 0, or -16 when the stage or the registry cannot be made.

@@ -50,7 +50,7 @@ int callSslCertificates(MaState **state, const char *certificate, const char *ke
     return callServerDirective(state, keyFileKey, quotedKey);
 }
 
-} // namespace
+}  // namespace
 
 int callServerDirective(MaState **state, const char *name, const char *value)
 {

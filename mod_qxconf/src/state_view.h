@@ -10,11 +10,11 @@
 // A state's attributes as the handlers read them. Every pointer is borrowed from
 // the state's table, which the registry owns; none of them is to be freed.
 struct ConfStateView {
-    MprHash *table;          // the state's table; none when it cannot be had
-    IniFile *ini;            // the loaded document ("QX.Conf.IniText"), or none
-    MprList *hosts;          // "QX.Conf.VirtualHostList", or none
-    const char *hostSection; // "QX.Conf.HostSectionName", or "Server" when not set
-    ConfEachHostState *loop; // "QX.Conf.EachHostState" of a running loop, or none
+    MprHash *table;           // the state's table; none when it cannot be had
+    IniFile *ini;             // the loaded document ("QX.Conf.IniText"), or none
+    MprList *hosts;           // "QX.Conf.VirtualHostList", or none
+    const char *hostSection;  // "QX.Conf.HostSectionName", or "Server" when not set
+    ConfEachHostState *loop;  // "QX.Conf.EachHostState" of a running loop, or none
 };
 
 // Fills view from the state's table. When the table cannot be had, logs "Could not

@@ -95,8 +95,7 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
 int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
 {
     if (!iniFindSection(defaults, allHostsSection)) {
-        mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded",
-                allHostsSection);
+        mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded", allHostsSection);
         return confOk;
     }
     const int count = iniItemCount(ini, confHostsSection);
@@ -121,7 +120,7 @@ int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
     return confOk;
 }
 
-} // namespace
+}  // namespace
 
 void reportIniLoadFailure(int result, const char *path)
 {

@@ -33,9 +33,12 @@ TEST_F(BlocksTest, WorkedOrderOfEvents)
                    "Marker after\n"),
               0)
         << failureDirective();
-    EXPECT_EQ(calls(), (std::vector<Call>{{"<VirtualHost", "10.0.0.3:83"}, {"</VirtualHost", "<none>"},
-                                          {"<VirtualHost", "10.0.0.2:82"}, {"</VirtualHost", "<none>"},
-                                          {"<VirtualHost", "10.0.0.1:81"}, {"</VirtualHost", "<none>"}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{"<VirtualHost", "10.0.0.3:83"},
+                                          {"</VirtualHost", "<none>"},
+                                          {"<VirtualHost", "10.0.0.2:82"},
+                                          {"</VirtualHost", "<none>"},
+                                          {"<VirtualHost", "10.0.0.1:81"},
+                                          {"</VirtualHost", "<none>"}}));
     ASSERT_EQ(hostEndpoints(), (std::vector<std::string>{"10.0.0.3:83", "10.0.0.2:82", "10.0.0.1:81"}));
     for (int host = 0; host < 3; host++) {
         EXPECT_EQ(applied(host, "Marker"), (std::vector<std::string>{"first", "second"})) << host;
@@ -47,7 +50,7 @@ TEST_F(BlocksTest, WorkedOrderOfEvents)
 // Bodies that mark which If blocks applied, run once in every host of a loop or at the top.
 struct IfCase {
     const char *name;
-    std::string directive;   // opening line, without the closing one
+    std::string directive;  // opening line, without the closing one
     bool inLoop;
     std::vector<std::string> markersPerHost;  // H3, H2, H1 in visiting order, or the top level
     std::vector<LogLine> messages;
@@ -55,23 +58,41 @@ struct IfCase {
 
 const IfCase ifCases[] = {
     {"CurrentHostOutsideALoopAsksServer", "<QX.Conf.IfCurrentHost ServerOnly>", false, {"yes"}, {}},
-    {"CurrentHostFalseAtServer", "<QX.Conf.IfCurrentHost Tok>", false, {""},
+    {"CurrentHostFalseAtServer",
+     "<QX.Conf.IfCurrentHost Tok>",
+     false,
+     {""},
      {trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at $CONF:4")}},
-    {"CurrentHostInsideALoopAsksTheHost", "<QX.Conf.IfCurrentHost Tok>", true, {"", "yes", ""},
+    {"CurrentHostInsideALoopAsksTheHost",
+     "<QX.Conf.IfCurrentHost Tok>",
+     true,
+     {"", "yes", ""},
      {trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at $CONF:5"),
       // The server counts lines on after a rewind: only the file is checked.
       trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at $CONF:*")}},
-    {"CurrentHostAbsentToken", "<QX.Conf.IfCurrentHost Missing>", false, {""},
+    {"CurrentHostAbsentToken",
+     "<QX.Conf.IfCurrentHost Missing>",
+     false,
+     {""},
      {trace("QX.Conf.IfCurrentHost \"Missing\" condition is false at $CONF:4")}},
-    {"CurrentHostUnreadableToken", "<QX.Conf.IfCurrentHost Odd>", false, {""},
+    {"CurrentHostUnreadableToken",
+     "<QX.Conf.IfCurrentHost Odd>",
+     false,
+     {""},
      {error("QX-INI error -5024 when querying boolean token [Server]/Odd"),
       trace("QX.Conf.IfCurrentHost \"Odd\" condition is false at $CONF:4")}},
     {"AnyHostTrueAtServerAsksNoHost", "<QX.Conf.IfAnyHost ServerOnly>", false, {"yes"}, {}},
     {"AnyHostFirstTrueHost", "<QX.Conf.IfAnyHost Any>", false, {"yes"}, {}},
-    {"AnyHostErrorAtTheSecondHost", "<QX.Conf.IfAnyHost Bad2>", false, {""},
+    {"AnyHostErrorAtTheSecondHost",
+     "<QX.Conf.IfAnyHost Bad2>",
+     false,
+     {""},
      {error("QX-INI error -5024 when querying boolean token [H2]/Bad2"),
       trace("QX.Conf.IfAnyHost \"Bad2\" condition is false at $CONF:4")}},
-    {"AnyHostNowhere", "<QX.Conf.IfAnyHost Missing>", false, {""},
+    {"AnyHostNowhere",
+     "<QX.Conf.IfAnyHost Missing>",
+     false,
+     {""},
      {trace("QX.Conf.IfAnyHost \"Missing\" condition is false at $CONF:4")}},
 };
 
@@ -117,8 +138,9 @@ TEST_F(BlocksTest, EitherClosingDirectiveClosesEitherIf)
               0);
     EXPECT_EQ(serverMarkers(), (std::vector<std::string>{"one", "two", "three"}));
     // Each closing line still pops, with a warning that names the block it closed.
-    EXPECT_EQ(log(), (std::vector<LogLine>{warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4"),
-                                           warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 7")}));
+    EXPECT_EQ(log(),
+              (std::vector<LogLine>{warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4"),
+                                    warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 7")}));
 }
 
 TEST_F(BlocksTest, IfInsideADisabledBlockEvaluatesNothing)
@@ -128,10 +150,10 @@ TEST_F(BlocksTest, IfInsideADisabledBlockEvaluatesNothing)
               0);
     EXPECT_EQ(serverMarkers(), std::vector<std::string>{"after"});
     // Only the outer block's condition was evaluated: Odd would log a query error.
-    EXPECT_EQ(log(), (std::vector<LogLine>{trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at " +
-                                                 pathText("server.conf") + ":4"),
-                                           warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 5"),
-                                           warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{
+                         trace("QX.Conf.IfCurrentHost \"Tok\" condition is false at " + pathText("server.conf") + ":4"),
+                         warning("</QX.Conf.IfCurrentHost> closes <QX.Conf.IfAnyHost> opened at line 5"),
+                         warning("</QX.Conf.IfAnyHost> closes <QX.Conf.IfCurrentHost> opened at line 4")}));
 }
 
 TEST_F(BlocksTest, LoopOverNoHostsSkipsTheBodySilently)
@@ -169,8 +191,9 @@ TEST_F(BlocksTest, ListenAfterALoopFindsNoHosts)
 {
     EXPECT_EQ(load("<QX.Conf.EachVirtualHost trailing words>\n</QX.Conf.EachVirtualHost>\nQX.Conf.Listen\n"), -7);
     EXPECT_EQ(failureDirective(), "QX.Conf.Listen");
-    EXPECT_EQ(log(), (std::vector<LogLine>{warning("<QX.Conf.EachVirtualHost> takes no argument; \"trailing words\" is ignored"),
-                                           error("Could not listen on hosts' ports; no enabled hosts were found")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{
+                         warning("<QX.Conf.EachVirtualHost> takes no argument; \"trailing words\" is ignored"),
+                         error("Could not listen on hosts' ports; no enabled hosts were found")}));
 }
 
 TEST_F(BlocksTest, AnyHostAfterALoopAsksOnlyServer)
@@ -205,16 +228,21 @@ struct LoopFailureCase {
 const LoopFailureCase loopFailureCases[] = {
     {"NestedLoop",
      "<QX.Conf.EachVirtualHost>\n<QX.Conf.EachVirtualHost>\n</QX.Conf.EachVirtualHost>\n</QX.Conf.EachVirtualHost>\n",
-     -7, {error("Nesting of <QX.Conf.EachVirtualHost> directives is not supported")}},
+     -7,
+     {error("Nesting of <QX.Conf.EachVirtualHost> directives is not supported")}},
     {"NestedLoopInsideADisabledIf",
      "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Missing>\n<QX.Conf.EachVirtualHost>\n"
      "</QX.Conf.EachVirtualHost>\n</QX.Conf.IfCurrentHost>\n</QX.Conf.EachVirtualHost>\n",
      -7,
      {trace("QX.Conf.IfCurrentHost \"Missing\" condition is false at $CONF:5"),
       error("Nesting of <QX.Conf.EachVirtualHost> directives is not supported")}},
-    {"CloseWithoutALoop", "</QX.Conf.EachVirtualHost>\n", -7,
+    {"CloseWithoutALoop",
+     "</QX.Conf.EachVirtualHost>\n",
+     -7,
      {error("Found end of nested directive with no corresponding start")}},
-    {"CloseIfWithoutABlock", "</QX.Conf.IfCurrentHost>\n", -7,
+    {"CloseIfWithoutABlock",
+     "</QX.Conf.IfCurrentHost>\n",
+     -7,
      {error("Found end of nested directive with no corresponding start")}},
 };
 
@@ -238,8 +266,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoopFailureTest, ::testing::ValuesIn(loopFailure
 
 TEST_F(BlocksTest, OpeningBlocksWithoutAnIni)
 {
-    for (const char *line : {"<QX.Conf.EachVirtualHost>\n", "<QX.Conf.IfAnyHost Tok>\n", "<QX.Conf.IfCurrentHost Tok>\n",
-                             "<QX.Conf.IfAnyHost Other>\n<QX.Conf.IfCurrentHost Tok>\n"}) {
+    for (const char *line :
+         {"<QX.Conf.EachVirtualHost>\n", "<QX.Conf.IfAnyHost Tok>\n", "<QX.Conf.IfCurrentHost Tok>\n",
+          "<QX.Conf.IfAnyHost Other>\n<QX.Conf.IfCurrentHost Tok>\n"}) {
         EXPECT_EQ(parse(line), -7) << line;
         EXPECT_EQ(log(), (std::vector<LogLine>{error("An INI file must be loaded with QX.Conf.LoadINI before using "
                                                      "any other QX.Conf directives")}))

@@ -7,9 +7,9 @@ namespace {
 
 struct HostCase {
     const char *name;
-    const char *ini;                      // the configuration file
-    std::vector<std::string> listens;     // QX.Conf.Listen's calls, in list order
-    std::vector<LogLine> messages;        // the whole log, traces included
+    const char *ini;                   // the configuration file
+    std::vector<std::string> listens;  // QX.Conf.Listen's calls, in list order
+    std::vector<LogLine> messages;     // the whole log, traces included
 };
 
 // The warning for a line of the INI file that the reader ignored ("key =" with no value).
@@ -26,13 +26,15 @@ const HostCase hostCases[] = {
      "[b]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\n"
      "[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n"
      "[c]\nEnabled = True\nAddress = 10.0.0.3\nPort = 83\n",
-     {"81", "82", "83"}, {}},
+     {"81", "82", "83"},
+     {}},
     {"EnabledInAnyCaseWithBlanks",
      "[Hosts]\nh1 = One\nh2 = Two\nh3 = Three\n"
      "[h1]\nEnabled = true\nAddress = a\nPort = 1\n"
      "[h2]\nEnabled = TRUE\nAddress = b\nPort = 2\n"
      "[h3]\nEnabled = \"  True  \"\nAddress = c\nPort = 3\n",
-     {"1", "2", "3"}, {}},
+     {"1", "2", "3"},
+     {}},
     {"DisabledAbsentBlankOrWithoutSection",
      "[Hosts]\nh1 = One\nh2 = Two\nh3 = Three\nh4 = Four\nh5 = Five\n"
      "[h1]\nEnabled = False\nAddress = a\nPort = 1\n"
@@ -93,8 +95,7 @@ TEST_P(HostListTest, ListsTheEnabledWellFormedHosts)
     write("site.ini", c.ini);
     write("site.ini.defaults", "[AllHosts_]\n");
     wrap("Listen");
-    ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\nQX.Conf.Listen\n"), 0)
-        << failureDirective();
+    ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\nQX.Conf.Listen\n"), 0) << failureDirective();
     EXPECT_EQ(listens(), c.listens);
     std::vector<LogLine> expected = c.messages;
     for (LogLine &line : expected) {

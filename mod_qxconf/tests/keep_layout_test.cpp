@@ -6,15 +6,14 @@
 namespace qxtest {
 namespace {
 
-constexpr const char *commentedIni =
-    "; maintained by hand\n"
-    "[Hosts]\n"
-    "h1 = One\n"
-    "\n"
-    "; the first host\n"
-    "[h1]\n"
-    "Enabled = True\n"
-    "Address = a\n";
+constexpr const char *commentedIni = "; maintained by hand\n"
+                                     "[Hosts]\n"
+                                     "h1 = One\n"
+                                     "\n"
+                                     "; the first host\n"
+                                     "[h1]\n"
+                                     "Enabled = True\n"
+                                     "Address = a\n";
 constexpr const char *defaults = "[AllHosts_]\nPort = 80\n[Server]\nBanner = \"a b\"\n";
 // The commented file with the defaults added after the last item line of the
 // host's section, and the new section at the end.
@@ -31,8 +30,9 @@ TEST_F(ModuleTest, KeepLayoutOnKeepsCommentsWhenDefaultsAreAdded)
 
 TEST_F(ModuleTest, KeepLayoutIsOffByDefaultAndInheritedLikeTheDefaultsStore)
 {
-    const std::string canonical = "[h1]\r\nAddress = a\r\nEnabled = True\r\nPort = 80\r\n\r\n[Hosts]\r\nh1 = One\r\n\r\n"
-                                  "[Server]\r\nBanner = \"a b\"\r\n\r\n";
+    const std::string canonical =
+        "[h1]\r\nAddress = a\r\nEnabled = True\r\nPort = 80\r\n\r\n[Hosts]\r\nh1 = One\r\n\r\n"
+        "[Server]\r\nBanner = \"a b\"\r\n\r\n";
     struct Case {
         const char *name;
         std::string configuration;
@@ -42,10 +42,14 @@ TEST_F(ModuleTest, KeepLayoutIsOffByDefaultAndInheritedLikeTheDefaultsStore)
         {"default", "QX.Conf.LoadINI site.ini\n", false},
         {"Off", "QX.Conf.KeepLayout Off\nQX.Conf.LoadINI site.ini\n", false},
         {"on in any case", "QX.Conf.KeepLayout oN\nQX.Conf.LoadINI site.ini\n", true},
-        {"inherited by a block", "QX.Conf.KeepLayout On\n<VirtualHost *:81>\nQX.Conf.LoadINI site.ini\n</VirtualHost>\n", true},
-        {"switched off in a block", "QX.Conf.KeepLayout On\n<VirtualHost *:81>\nQX.Conf.KeepLayout off\nQX.Conf.LoadINI site.ini\n"
-                                    "</VirtualHost>\n", false},
-        {"a block's choice stays in it", "<VirtualHost *:81>\nQX.Conf.KeepLayout On\n</VirtualHost>\nQX.Conf.LoadINI site.ini\n", false},
+        {"inherited by a block",
+         "QX.Conf.KeepLayout On\n<VirtualHost *:81>\nQX.Conf.LoadINI site.ini\n</VirtualHost>\n", true},
+        {"switched off in a block",
+         "QX.Conf.KeepLayout On\n<VirtualHost *:81>\nQX.Conf.KeepLayout off\nQX.Conf.LoadINI site.ini\n"
+         "</VirtualHost>\n",
+         false},
+        {"a block's choice stays in it",
+         "<VirtualHost *:81>\nQX.Conf.KeepLayout On\n</VirtualHost>\nQX.Conf.LoadINI site.ini\n", false},
     };
     for (const Case &c : cases) {
         write("site.ini", commentedIni);

@@ -11,7 +11,8 @@
 namespace qxtest {
 namespace {
 
-constexpr const char *probeModules = "LoadModule qxConfProbe mod_qxconf_probe\nLoadModule qxConfModule mod_qxconf_probe\n";
+constexpr const char *probeModules =
+    "LoadModule qxConfProbe mod_qxconf_probe\nLoadModule qxConfModule mod_qxconf_probe\n";
 constexpr const char *siteIni = "[Hosts]\nh1 = One\nh2 = Two\n"
                                 "[h1]\nEnabled = True\nAddress = a\nPort = 80\n"
                                 "[h2]\nEnabled = True\nAddress = b\nPort = 81\n";
@@ -156,7 +157,8 @@ TEST_P(CollectedFaultTest, EachRunFailsItsLineOrSucceedsAndNamesOnlyItsOwnFiles)
     write("site.ini.defaults", "[Server]\nA = 1\n[Hosts]\nh1 = One\nh2 = Two\n"
                                "[AllHosts_]\nEnabled = True\nAddress = a\nPort = 80\nSSLEnabled = True\n"
                                "SSLCertificateFile = c\nSSLCertificateKeyFile = k\nTok = True\n");
-    const std::string body = "QX.Conf.DefaultsStore .\nQX.Conf.LoadINI " + load + "\nQX.Conf.Listen\n"
+    const std::string body = "QX.Conf.DefaultsStore .\nQX.Conf.LoadINI " + load +
+                             "\nQX.Conf.Listen\n"
                              "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\nQX.Conf.ConfigureSSLCerts\n"
                              "</QX.Conf.IfCurrentHost>\n<QX.Conf.IfAnyHost Tok>\nMarker m\n</QX.Conf.IfAnyHost>\n"
                              "</QX.Conf.EachVirtualHost>\n";
@@ -187,8 +189,8 @@ TEST_P(CollectedFaultTest, EachRunFailsItsLineOrSucceedsAndNamesOnlyItsOwnFiles)
                 continue;  // the server kept the bare format: it could not format the message
             }
             if (size_t at = text.find(" when loading file \""); at != std::string::npos) {
-                const std::string file = std::filesystem::path(text.substr(at + 20, text.size() - at - 21))
-                                             .filename().string();
+                const std::string file =
+                    std::filesystem::path(text.substr(at + 20, text.size() - at - 21)).filename().string();
                 EXPECT_TRUE(file == "site.ini" || file == "site.ini.defaults") << n << ": " << text;
             }
             if (auto folder = createdFolder(text)) {

@@ -65,7 +65,7 @@ TEST_F(ModuleTest, MissingDefaultsAreAddedAndWrittenBackOnce)
 
     IniDoc doc(path("site.ini"));
     ASSERT_EQ(doc.loaded, 0);
-    EXPECT_EQ(doc.value("Server", "Port"), "81");           // a line without a value was not stored
+    EXPECT_EQ(doc.value("Server", "Port"), "81");  // a line without a value was not stored
     EXPECT_EQ(doc.value("Server", "Banner"), "a b");
     EXPECT_EQ(doc.quote("Server", "Banner"), '"');
     EXPECT_EQ(doc.value("Server", "Single"), "'x'");
@@ -74,7 +74,7 @@ TEST_F(ModuleTest, MissingDefaultsAreAddedAndWrittenBackOnce)
     EXPECT_EQ(doc.quote("Server", "Empty"), '"');
     EXPECT_EQ(doc.value("Extra", "Key"), "value");
     EXPECT_EQ(doc.value("h1", "Mode"), "own");
-    EXPECT_EQ(doc.value("h2", "Mode"), "default");          // a listed host without a section
+    EXPECT_EQ(doc.value("h2", "Mode"), "default");  // a listed host without a section
     EXPECT_EQ(doc.value("AllHosts_", "Mode"), "<absent>");
     EXPECT_EQ(listens(), (std::vector<std::string>{"80", "90"}));
     EXPECT_NE(read("site.ini").find("\"a b\""), std::string::npos);
@@ -123,19 +123,17 @@ TEST_F(ModuleTest, FolderInPlaceOfAFileIsNamed)
     fs::create_directories(path("site.ini"));
     write("site.ini.defaults", "[AllHosts_]\nEnabled = True\n");
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), -20);
-    EXPECT_EQ(log(), (std::vector<LogLine>{
-                         error("QX-INI error -21 when loading file \"" + pathText("site.ini") + "\""),
-                         error("\"" + pathText("site.ini") + "\" is a folder, not an INI file")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{error("QX-INI error -21 when loading file \"" + pathText("site.ini") + "\""),
+                                           error("\"" + pathText("site.ini") + "\" is a folder, not an INI file")}));
 
     write("other.ini", oneHost);
     fs::create_directories(path("other.ini.defaults"));
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI other.ini\n"), 0);
     const std::string defaults = pathText("other.ini.defaults");
-    EXPECT_EQ(log(), (std::vector<LogLine>{
-                         error("QX-INI error -21 when loading file \"" + defaults + "\""),
-                         error("\"" + defaults + "\" is a folder, not an INI file"),
-                         warning("Could not load config defaults for \"" + pathText("other.ini") +
-                                 "\"; file may be out of date")}));
+    EXPECT_EQ(log(), (std::vector<LogLine>{error("QX-INI error -21 when loading file \"" + defaults + "\""),
+                                           error("\"" + defaults + "\" is a folder, not an INI file"),
+                                           warning("Could not load config defaults for \"" + pathText("other.ini") +
+                                                   "\"; file may be out of date")}));
 }
 
 struct LoadFailureCase {
@@ -150,18 +148,39 @@ struct LoadFailureCase {
 };
 
 const LoadFailureCase loadFailureCases[] = {
-    {"MissingFileAndDefaults", false, "", false, "", -7,
+    {"MissingFileAndDefaults",
+     false,
+     "",
+     false,
+     "",
+     -7,
      {"EQX-INI error -22 when loading file \"$DIR/site.ini.defaults\"",
       "EConfiguration file \"$DIR/site.ini\" not found, and defaults file at \"$DIR/site.ini.defaults\" could "
       "not be used; aborting"},
      false},
-    {"ExistingFileWithoutDefaults", true, oneHost, false, "", 0,
+    {"ExistingFileWithoutDefaults",
+     true,
+     oneHost,
+     false,
+     "",
+     0,
      {"EQX-INI error -22 when loading file \"$DIR/site.ini.defaults\"",
       "WCould not load config defaults for \"$DIR/site.ini\"; file may be out of date"},
      false},
-    {"FileWithUtf16Mark", true, std::string("\xFF\xFE[\0H\0", 6), true, "[AllHosts_]\n", -20,
-     {"EQX-INI error -3 when loading file \"$DIR/site.ini\""}, false},
-    {"DefaultsWithUtf16Mark", true, oneHost, true, std::string("\xFE\xFF\0[", 4), 0,
+    {"FileWithUtf16Mark",
+     true,
+     std::string("\xFF\xFE[\0H\0", 6),
+     true,
+     "[AllHosts_]\n",
+     -20,
+     {"EQX-INI error -3 when loading file \"$DIR/site.ini\""},
+     false},
+    {"DefaultsWithUtf16Mark",
+     true,
+     oneHost,
+     true,
+     std::string("\xFE\xFF\0[", 4),
+     0,
      {"EQX-INI error -3 when loading file \"$DIR/site.ini.defaults\"",
       "WCould not load config defaults for \"$DIR/site.ini\"; file may be out of date"},
      false},
@@ -235,8 +254,8 @@ TEST_F(ModuleTest, CommonAppDataTemplate)
     const std::string unique = "qxconf-test-" + dir_.filename().string();
     write("defaults/site.ini.defaults", std::string("[Hosts]\nh1 = One\n[AllHosts_]\nEnabled = True\n"
                                                     "Address = a\nPort = 80\n"));
-    const int result = parse("QX.Conf.DefaultsStore defaults\nQX.Conf.LoadINI ${QX_COMMONAPPDATA}/" + unique +
-                             "/site.ini\n");
+    const int result =
+        parse("QX.Conf.DefaultsStore defaults\nQX.Conf.LoadINI ${QX_COMMONAPPDATA}/" + unique + "/site.ini\n");
     ASSERT_FALSE(log().empty());
     const std::string message = log()[0].message;
     const std::string prefix = "INI file location \"";

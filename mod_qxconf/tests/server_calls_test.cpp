@@ -5,11 +5,10 @@
 namespace qxtest {
 namespace {
 
-constexpr const char *threeHosts =
-    "[Hosts]\nH1 = One\nH2 = Two\nH3 = Three\n"
-    "[H1]\nEnabled = True\nAddress = 10.0.0.1\nPort = 80\n"
-    "[H2]\nEnabled = True\nAddress = 10.0.0.2\nPort = 81\n"
-    "[H3]\nEnabled = True\nAddress = 10.0.0.3\nPort = 80\n";
+constexpr const char *threeHosts = "[Hosts]\nH1 = One\nH2 = Two\nH3 = Three\n"
+                                   "[H1]\nEnabled = True\nAddress = 10.0.0.1\nPort = 80\n"
+                                   "[H2]\nEnabled = True\nAddress = 10.0.0.2\nPort = 81\n"
+                                   "[H3]\nEnabled = True\nAddress = 10.0.0.3\nPort = 80\n";
 
 class ServerCallsTest : public ModuleTest {
 protected:
@@ -50,7 +49,7 @@ TEST_F(ServerCallsTest, UndefinedListen)
     undefine("Listen");
     EXPECT_EQ(load(threeHosts, "QX.Conf.Listen\n"), -8);
     EXPECT_EQ(log(), (std::vector<LogLine>{error("Cannot call undefined directive \"Listen\""),
-                                          error("Could not listen on port 80 for host \"One\" (section \"H1\")")}));
+                                           error("Could not listen on port 80 for host \"One\" (section \"H1\")")}));
 }
 
 TEST_F(ServerCallsTest, ListenInsideAServerBlockSeesTheTopLevelLoad)
@@ -67,8 +66,9 @@ TEST_F(ServerCallsTest, LoadInsideABlockIsNotSeenAfterIt)
     EXPECT_EQ(parse("QX.Conf.DefaultsStore .\n<VirtualHost *:9000>\nQX.Conf.LoadINI site.ini\n</VirtualHost>\n"
                     "QX.Conf.Listen\n"),
               -7);
-    EXPECT_EQ(log(), (std::vector<LogLine>{error(
-                         "An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf directives")}));
+    EXPECT_EQ(log(),
+              (std::vector<LogLine>{
+                  error("An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf directives")}));
 }
 
 TEST_F(ServerCallsTest, DirectivesBeforeLoadIni)
@@ -90,24 +90,47 @@ struct SslCase {
 
 const SslCase sslCases[] = {
     {"BothPathsQuotedWhole",
-     "SSLEnabled = \"  tRuE \"\nSSLCertificateFile = C:/certs/my cert.pem\nSSLCertificateKeyFile = C:\\\\keys\\\\k.pem\n", 0,
-     {{"SSLCertificateFile", "\"C:/certs/my cert.pem\""}, {"SSLCertificateKeyFile", "\"C:\\keys\\k.pem\""}}, {}},
+     "SSLEnabled = \"  tRuE \"\nSSLCertificateFile = C:/certs/my cert.pem\nSSLCertificateKeyFile = "
+     "C:\\\\keys\\\\k.pem\n",
+     0,
+     {{"SSLCertificateFile", "\"C:/certs/my cert.pem\""}, {"SSLCertificateKeyFile", "\"C:\\keys\\k.pem\""}},
+     {}},
     {"QuoteInsideIsNotEscaped",
-     "SSLEnabled = True\nSSLCertificateFile = a\\\"b\nSSLCertificateKeyFile = k\n", 0,
-     {{"SSLCertificateFile", "\"a\"b\""}, {"SSLCertificateKeyFile", "\"k\""}}, {}},
-    {"NotEnabled", "SSLEnabled = False\nSSLCertificateFile = c\nSSLCertificateKeyFile = k\n", -7, {},
+     "SSLEnabled = True\nSSLCertificateFile = a\\\"b\nSSLCertificateKeyFile = k\n",
+     0,
+     {{"SSLCertificateFile", "\"a\"b\""}, {"SSLCertificateKeyFile", "\"k\""}},
+     {}},
+    {"NotEnabled",
+     "SSLEnabled = False\nSSLCertificateFile = c\nSSLCertificateKeyFile = k\n",
+     -7,
+     {},
      {error("Current host Server does not have SSL enabled; QX.Conf.ConfigureSSLCerts directive cannot be applied")}},
-    {"EnabledAbsent", "SSLCertificateFile = c\nSSLCertificateKeyFile = k\n", -7, {},
+    {"EnabledAbsent",
+     "SSLCertificateFile = c\nSSLCertificateKeyFile = k\n",
+     -7,
+     {},
      {error("Current host Server does not have SSL enabled; QX.Conf.ConfigureSSLCerts directive cannot be applied")}},
-    {"EnabledNeitherTrueNorFalse", "SSLEnabled = on\n", -7, {},
+    {"EnabledNeitherTrueNorFalse",
+     "SSLEnabled = on\n",
+     -7,
+     {},
      {error("QX-INI error -5024 when querying SSL enabled state for host Server")}},
-    {"NoCertificateKey", "SSLEnabled = True\nSSLCertificateKeyFile = k\n", -7, {},
+    {"NoCertificateKey",
+     "SSLEnabled = True\nSSLCertificateKeyFile = k\n",
+     -7,
+     {},
      {error("QX-INI error 0 when reading token [Server]/SSLCertificateFile")}},
-    {"KeyFileWithoutValue", "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile =\n", -7, {},
+    {"KeyFileWithoutValue",
+     "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile =\n",
+     -7,
+     {},
      {warning("\"$INI\" line 20 is not a section header, a key with a value or a comment; it is ignored, and a "
               "write-back of the file drops it"),
       error("QX-INI error 0 when reading token [Server]/SSLCertificateKeyFile")}},
-    {"BlankKeyFile", "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile = \"\"\n", 0, {},
+    {"BlankKeyFile",
+     "SSLEnabled = True\nSSLCertificateFile = c\nSSLCertificateKeyFile = \"\"\n",
+     0,
+     {},
      {warning("The current host (in section Server) has either a blank certificate path or a blank keyfile path. "
               "The host will be allowed to start, but SSL will not function properly.")}},
 };
@@ -142,7 +165,8 @@ TEST_P(SslTest, HandsTheServerSectionsPathsToTheServer)
 INSTANTIATE_TEST_SUITE_P(Cases, SslTest, ::testing::ValuesIn(sslCases),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
-constexpr const char *sslServer = "[Server]\nSSLEnabled = True\nSSLCertificateFile = c.pem\nSSLCertificateKeyFile = k.pem\n";
+constexpr const char *sslServer =
+    "[Server]\nSSLEnabled = True\nSSLCertificateFile = c.pem\nSSLCertificateKeyFile = k.pem\n";
 
 TEST_F(ServerCallsTest, PositiveCertificateResultSkipsTheKeyFile)
 {

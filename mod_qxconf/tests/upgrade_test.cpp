@@ -62,16 +62,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(upgradeCases),
 TEST_F(ModuleTest, DefaultsReachTheFileWithTheirQuotes)
 {
     write("site.ini", "[Hosts]\nh1 = One\n[h1]\nEnabled = True\nAddress = a\nPort = 80\n");
-    write("site.ini.defaults", "[Server]\n"
-                               "Split Line0001 = \"aaa\"\nSplit Line0002 = \"bbb\"\n"
-                               "Parts Line0001 = ab\nParts Line0002 = cd\n"
-                               "Open Line0001 = \"abc\nOpen Line0002 = def\"\n"
-                               "Plain = x\nQuoted = \"q\"\nSingle = 'y'\nLone = \"\nEmpty = \"\"\nInner = \"a\" \"b\"\n");
+    write("site.ini.defaults",
+          "[Server]\n"
+          "Split Line0001 = \"aaa\"\nSplit Line0002 = \"bbb\"\n"
+          "Parts Line0001 = ab\nParts Line0002 = cd\n"
+          "Open Line0001 = \"abc\nOpen Line0002 = def\"\n"
+          "Plain = x\nQuoted = \"q\"\nSingle = 'y'\nLone = \"\nEmpty = \"\"\nInner = \"a\" \"b\"\n");
     ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), 0) << failureDirective();
     const std::string written = read("site.ini");
-    for (const char *line : {"Split = \"aaabbb\"\r\n", "Parts = abcd\r\n", "Open = \"abcdef\"\r\n", "Plain = x\r\n",
-                             "Quoted = \"q\"\r\n", "Single = 'y'\r\n", "Lone = \"\r\n", "Empty = \"\"\r\n",
-                             "Inner = \"a\" \"b\"\r\n"}) {
+    for (const char *line :
+         {"Split = \"aaabbb\"\r\n", "Parts = abcd\r\n", "Open = \"abcdef\"\r\n", "Plain = x\r\n", "Quoted = \"q\"\r\n",
+          "Single = 'y'\r\n", "Lone = \"\r\n", "Empty = \"\"\r\n", "Inner = \"a\" \"b\"\r\n"}) {
         EXPECT_NE(written.find(std::string("\n") + line), std::string::npos) << line << "in:\n" << written;
     }
 }
@@ -80,8 +81,7 @@ TEST_F(ModuleTest, DefaultsStoreIsInheritedByABlock)
 {
     write("site.ini", "[Hosts]\nh1 = One\n[h1]\nEnabled = True\nAddress = a\nPort = 80\n");
     write("store/site.ini.defaults", "[AllHosts_]\nAdded = yes\n");
-    ASSERT_EQ(parse("QX.Conf.DefaultsStore store\n<VirtualHost *:81>\nQX.Conf.LoadINI site.ini\n</VirtualHost>\n"),
-              0);
+    ASSERT_EQ(parse("QX.Conf.DefaultsStore store\n<VirtualHost *:81>\nQX.Conf.LoadINI site.ini\n</VirtualHost>\n"), 0);
     EXPECT_NE(read("site.ini").find("Added"), std::string::npos);
 }
 

@@ -6,11 +6,10 @@
 namespace qxtest {
 namespace {
 
-constexpr const char *twoHosts =
-    "[Hosts]\nH1 = One\nH2 = Two\n"
-    "[H1]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\nTok = False\n"
-    "[H2]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\nTok = False\n"
-    "[Server]\nAny = True\n";
+constexpr const char *twoHosts = "[Hosts]\nH1 = One\nH2 = Two\n"
+                                 "[H1]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\nTok = False\n"
+                                 "[H2]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\nTok = False\n"
+                                 "[Server]\nAny = True\n";
 
 struct WarningCase {
     const char *name;
@@ -23,39 +22,63 @@ struct WarningCase {
 };
 
 const WarningCase warningCases[] = {
-    {"ListenWithAnArgument", "QX.Conf.Listen 9999\n", 0,
-     {"QX.Conf.Listen takes no argument; \"9999\" is ignored"}},
-    {"ClosingLineWithAnArgument", "<QX.Conf.IfAnyHost Any>\n</QX.Conf.IfAnyHost Any>\n", 0,
+    {"ListenWithAnArgument", "QX.Conf.Listen 9999\n", 0, {"QX.Conf.Listen takes no argument; \"9999\" is ignored"}},
+    {"ClosingLineWithAnArgument",
+     "<QX.Conf.IfAnyHost Any>\n</QX.Conf.IfAnyHost Any>\n",
+     0,
      {"</QX.Conf.IfAnyHost> takes no argument; \"Any\" is ignored"}},
-    {"LoopClosingWithAnArgument", "<QX.Conf.EachVirtualHost>\n</QX.Conf.EachVirtualHost all>\n", 0,
+    {"LoopClosingWithAnArgument",
+     "<QX.Conf.EachVirtualHost>\n</QX.Conf.EachVirtualHost all>\n",
+     0,
      {"</QX.Conf.EachVirtualHost> takes no argument; \"all\" is ignored",
       "</QX.Conf.EachVirtualHost> takes no argument; \"all\" is ignored"}},
-    {"IfWithoutAToken", "<QX.Conf.IfCurrentHost>\nMarker never\n</QX.Conf.IfCurrentHost>\n", 0,
+    {"IfWithoutAToken",
+     "<QX.Conf.IfCurrentHost>\nMarker never\n</QX.Conf.IfCurrentHost>\n",
+     0,
      {"<QX.Conf.IfCurrentHost> needs a token name, such as <QX.Conf.IfCurrentHost Diagnostics>; without one "
       "the block never applies"}},
     {"LoopClosingAnIf",
-     "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\n</QX.Conf.EachVirtualHost>\n", -3,
+     "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\n</QX.Conf.EachVirtualHost>\n",
+     -3,
      {"</QX.Conf.EachVirtualHost> closes <QX.Conf.IfCurrentHost> opened at line 5"}},
-    {"IfClosingAServerBlock", "<QX.Conf.IfAnyHost Any>\n<VirtualHost *:90>\n</QX.Conf.IfAnyHost>\n</QX.Conf.IfAnyHost>\n",
-     0, {"</QX.Conf.IfAnyHost> closes a block that no QX.Conf. directive opened"}},
+    {"IfClosingAServerBlock",
+     "<QX.Conf.IfAnyHost Any>\n<VirtualHost *:90>\n</QX.Conf.IfAnyHost>\n</QX.Conf.IfAnyHost>\n",
+     0,
+     {"</QX.Conf.IfAnyHost> closes a block that no QX.Conf. directive opened"}},
     {"BalancedBlocksAreQuiet",
      "QX.Conf.Listen\n<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Tok>\n<QX.Conf.IfAnyHost Any>\n"
      "</QX.Conf.IfAnyHost>\n</QX.Conf.IfCurrentHost>\n<QX.Conf.IfAnyHost Any>\n</QX.Conf.IfAnyHost>\n"
      "</QX.Conf.EachVirtualHost>\n",
-     0, {}},
-    {"IgnoredLineOfTheIniFile", "", 0,
+     0,
+     {}},
+    {"IgnoredLineOfTheIniFile",
+     "",
+     0,
      {"\"$INI\" line 18 is not a section header, a key with a value or a comment; it is ignored, and "
       "a write-back of the file drops it"},
      std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n"},
-    {"IgnoredLineOfAFileWhoseLayoutIsKept", "", 0,
+    {"IgnoredLineOfAFileWhoseLayoutIsKept",
+     "",
+     0,
      {"\"$INI\" line 18 is not a section header, a key with a value or a comment; it is ignored"},
-     std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n", "[AllHosts_]\n", true},
-    {"IgnoredLineOfTheDefaultsFile", "", 0,
+     std::string(twoHosts) + "\n; a comment\n[Unclosed\nno separator\n",
+     "[AllHosts_]\n",
+     true},
+    {"IgnoredLineOfTheDefaultsFile",
+     "",
+     0,
      {"\"$DEFAULTS\" line 3 is not a section header, a key with a value or a comment; it is ignored"},
-     twoHosts, "[AllHosts_]\n\nEnabled False\n"},
-    {"BlankLinesAndCommentsAreNotIgnoredLines", "", 0, {},
-     std::string("\n\n; hosts\n") + twoHosts + "\n   \n", "\n[AllHosts_]\n\n"},
-    {"LinesCountAsTheReaderCountsThem", "", 0,
+     twoHosts,
+     "[AllHosts_]\n\nEnabled False\n"},
+    {"BlankLinesAndCommentsAreNotIgnoredLines",
+     "",
+     0,
+     {},
+     std::string("\n\n; hosts\n") + twoHosts + "\n   \n",
+     "\n[AllHosts_]\n\n"},
+    {"LinesCountAsTheReaderCountsThem",
+     "",
+     0,
      {"\"$INI\" line 3 is not a section header, a key with a value or a comment; it is ignored, and "
       "a write-back of the file drops it"},
      std::string("\xEF\xBB\xBF; marked\r\n\r\nbad\r\n") + twoHosts},

@@ -28,8 +28,10 @@ std::string longConfiguration(int lines)
 {
     std::string text;
     for (int i = 0; text.size() < 1 || i * 5 < lines; i++) {
-        text += "<VirtualHost 10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ":80>\n"
-                "  Documents web/site" + std::to_string(i) + "\n  ServerName site" + std::to_string(i) +
+        text += "<VirtualHost 10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) +
+                ":80>\n"
+                "  Documents web/site" +
+                std::to_string(i) + "\n  ServerName site" + std::to_string(i) +
                 ".example\n  Marker not interpreted\n</VirtualHost>\n";
     }
     return text;

@@ -24,11 +24,17 @@ constexpr bool poolingEnabled = true;
 constexpr bool poolingEnabled = true;
 #endif
 
-size_t roundUp(size_t bytes, size_t to) { return (bytes + to - 1) / to * to; }
+size_t roundUp(size_t bytes, size_t to)
+{
+    return (bytes + to - 1) / to * to;
+}
 
 }  // namespace
 
-bool BlockPool::pooled(size_t bytes) { return poolingEnabled && bytes <= largestPooled; }
+bool BlockPool::pooled(size_t bytes)
+{
+    return poolingEnabled && bytes <= largestPooled;
+}
 
 void *BlockPool::carve(size_t size)
 {

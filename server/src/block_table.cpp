@@ -53,7 +53,8 @@ bool BlockTable::grow()
     for (uintptr_t slot : old) {
         if (slot != 0) {
             size_t i = home(slot & ~markBit);
-            while (slots_[i] != 0) i = (i + 1) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
@@ -68,7 +69,8 @@ bool BlockTable::insert(const void *block)
     auto address = reinterpret_cast<uintptr_t>(block);
     size_t mask = slots_.size() - 1;
     size_t i = home(address);
-    while (slots_[i] != 0) i = (i + 1) & mask;
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
     slots_[i] = address;
     count_++;
     return true;

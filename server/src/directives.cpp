@@ -14,7 +14,10 @@
 namespace qx {
 namespace {
 
-ServerImpl *serverOf(MaState *state) { return implOf(state->server); }
+ServerImpl *serverOf(MaState *state)
+{
+    return implOf(state->server);
+}
 
 int missing(const char *name, const char *usage)
 {
@@ -187,12 +190,14 @@ int pathSetting(MaState *state, const char *name, const char *value, const char 
 
 int sslCertificateFileDirective(MaState *state, const char *, const char *value)
 {
-    return pathSetting(state, directiveName::sslCertificateFile, value, &MaHostRecord::sslCertificateFile, homeOf(state));
+    return pathSetting(state, directiveName::sslCertificateFile, value, &MaHostRecord::sslCertificateFile,
+                       homeOf(state));
 }
 
 int sslCertificateKeyFileDirective(MaState *state, const char *, const char *value)
 {
-    return pathSetting(state, directiveName::sslCertificateKeyFile, value, &MaHostRecord::sslCertificateKeyFile, homeOf(state));
+    return pathSetting(state, directiveName::sslCertificateKeyFile, value, &MaHostRecord::sslCertificateKeyFile,
+                       homeOf(state));
 }
 
 int documentsDirective(MaState *state, const char *, const char *value)

@@ -67,4 +67,7 @@ HttpStage *httpLookupStage(Http *http, const char *name)
     return http ? static_cast<HttpStage *>(mprLookupKey(http->stages, name)) : nullptr;
 }
 
-void *httpGetContext(Http *http) { return http ? http->server : nullptr; }
+void *httpGetContext(Http *http)
+{
+    return http ? http->server : nullptr;
+}

@@ -42,7 +42,7 @@ private:
     std::vector<int64_t> starts_;  // offset of each line of the file seen so far
     std::vector<Read> reads_;      // one per line of the count
     std::vector<Repeat> repeats_;
-    int open_ = -1;                // the repeat being read
+    int open_ = -1;  // the repeat being read
 };
 
 }  // namespace qx

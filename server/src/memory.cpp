@@ -105,8 +105,14 @@ bool isCollected(const void *block)
     return collector().blocks.contains(block);
 }
 
-void setRootMarker(RootMarker marker) { collector().rootMarker = marker; }
-void setCollectGuard(CollectGuard guard) { collector().collectGuard = guard; }
+void setRootMarker(RootMarker marker)
+{
+    collector().rootMarker = marker;
+}
+void setCollectGuard(CollectGuard guard)
+{
+    collector().collectGuard = guard;
+}
 
 void collectIfDue()
 {
@@ -117,7 +123,10 @@ void collectIfDue()
     }
 }
 
-void freeEverything() { collector().freeAll(); }
+void freeEverything()
+{
+    collector().freeAll();
+}
 
 }  // namespace qx
 
@@ -187,7 +196,10 @@ void mprAddRoot(const void *block)
     }
 }
 
-void mprRemoveRoot(const void *block) { collector().roots.erase(block); }
+void mprRemoveRoot(const void *block)
+{
+    collector().roots.erase(block);
+}
 
 void mprCollect(void)
 {
@@ -228,6 +240,12 @@ void mprCollect(void)
     c.bytesAtLastCollect = c.liveBytes;
 }
 
-int64_t mprGetBlockCount(void) { return static_cast<int64_t>(collector().blocks.size()); }
+int64_t mprGetBlockCount(void)
+{
+    return static_cast<int64_t>(collector().blocks.size());
+}
 
-void mprSetAllocFault(int64_t nth) { collector().faultCountdown = nth > 0 ? nth : 0; }
+void mprSetAllocFault(int64_t nth)
+{
+    collector().faultCountdown = nth > 0 ? nth : 0;
+}

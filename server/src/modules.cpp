@@ -53,9 +53,11 @@ std::vector<std::string> candidates(MaState *state, const std::string &path)
             tried.emplace_back(joined);
         }
     };
-    for (const std::string &dir : server->moduleDirsFirst) add(dir);
+    for (const std::string &dir : server->moduleDirsFirst)
+        add(dir);
     add(configDirOf(state));
-    for (const std::string &dir : server->moduleDirsLast) add(dir);
+    for (const std::string &dir : server->moduleDirsLast)
+        add(dir);
     return tried;
 }
 

@@ -73,7 +73,9 @@ int Parser::fail(const char *directive, const char *value, int result, int line)
 {
     Records &records = server_->records;
     try {
-        records.failure = {records.keep(directive), records.keep(value), result,
+        records.failure = {records.keep(directive),
+                           records.keep(value),
+                           result,
                            {records.keep(parse_->filename), line, nullptr, 0, 0}};
         records.failed = true;
     } catch (...) {
@@ -134,7 +136,8 @@ int Parser::handleLine(std::string_view text)
         text = trimBlanks(text.substr(0, text.size() - 1));
     }
     size_t split = 0;
-    while (split < text.size() && !isBlank(text[split])) split++;
+    while (split < text.size() && !isBlank(text[split]))
+        split++;
     std::string_view key = text.substr(0, split);
     std::string_view rest = trimBlanks(text.substr(split));
 
@@ -192,7 +195,8 @@ void Parser::noteMisclosed(MaState *before, const char *key)
 {
     // before was popped when the state now current is one of its ancestors.
     bool popped = false;
-    for (MaState *up = before->prev; up && !popped; up = up->prev) popped = up == parse_->top->current;
+    for (MaState *up = before->prev; up && !popped; up = up->prev)
+        popped = up == parse_->top->current;
     StateImpl *block = stateImplOf(before);
     const char *opener = block->lineKey ? block->lineKey : block->openKey;
     if (!popped || !opener || closes(key, opener) || parse_->misclosed.line) {

@@ -17,7 +17,8 @@ char *mprJoinPath(const char *base, const char *path)
     // "." and leading "./" name the base itself.
     while (path && path[0] == '.' && isSeparator(path[1])) {
         path += 2;
-        while (isSeparator(*path)) path++;
+        while (isSeparator(*path))
+            path++;
     }
     if (!path || !*path || (path[0] == '.' && !path[1])) {
         return sclone(base);

@@ -40,18 +40,26 @@ void Records::probe(const char *path, const MaSource &source)
 void Records::placeLines(const LineMap &lines)
 {
     auto place = [&lines](MaSource &source) { source = lines.place(source); };
-    for (MaListen &listen : listens) place(listen.source);
+    for (MaListen &listen : listens)
+        place(listen.source);
     auto placeHost = [&](HostEntry &entry) {
         place(entry.record.source);
-        for (MaApplied &applied : entry.directives) place(applied.source);
+        for (MaApplied &applied : entry.directives)
+            place(applied.source);
     };
     placeHost(server);
-    for (HostEntry &host : hosts) placeHost(host);
-    for (MaLogRecord &record : log) place(record.source);
-    for (MaPathRecord &record : probed) place(record.source);
-    for (MaPathRecord &record : madeDirs) place(record.source);
-    if (failed) place(failure.source);
-    for (int &line : uncheckedLines) line = lines.lineOf(line);
+    for (HostEntry &host : hosts)
+        placeHost(host);
+    for (MaLogRecord &record : log)
+        place(record.source);
+    for (MaPathRecord &record : probed)
+        place(record.source);
+    for (MaPathRecord &record : madeDirs)
+        place(record.source);
+    if (failed)
+        place(failure.source);
+    for (int &line : uncheckedLines)
+        line = lines.lineOf(line);
     std::sort(uncheckedLines.begin(), uncheckedLines.end());
     unchecked = static_cast<int>(std::unique(uncheckedLines.begin(), uncheckedLines.end()) - uncheckedLines.begin());
 }

@@ -66,8 +66,14 @@ void ServerImpl::manage() const
     }
 }
 
-ParseContext *activeParse() { return parseSlot(); }
-void setActiveParse(ParseContext *parse) { parseSlot() = parse; }
+ParseContext *activeParse()
+{
+    return parseSlot();
+}
+void setActiveParse(ParseContext *parse)
+{
+    parseSlot() = parse;
+}
 
 ServerImpl *logServer()
 {

@@ -18,35 +18,41 @@ namespace qx {
 struct ParseContext;
 
 struct ServerImpl {
-    MaServer pub;  // first, so an MaServer pointer is its server
-    HttpRoute *route = nullptr;    // the server level's route, without a host
-    MprList *states = nullptr;     // every state the server made: their addresses are never reused
-    MprList *modules = nullptr;    // MprModule objects
-    MprList *hosts = nullptr;      // HttpHost objects
+    MaServer pub;                              // first, so an MaServer pointer is its server
+    HttpRoute *route = nullptr;                // the server level's route, without a host
+    MprList *states = nullptr;                 // every state the server made: their addresses are never reused
+    MprList *modules = nullptr;                // MprModule objects
+    MprList *hosts = nullptr;                  // HttpHost objects
     std::vector<std::string> moduleDirsFirst;  // searched before the configuration file's folder
     std::vector<std::string> moduleDirsLast;   // and these after it
     MaPathProbe pathProbe = nullptr;
     void *pathProbeContext = nullptr;
-    std::vector<void *> libraries; // unloaded only after everything is freed
-    std::string home;              // the server level's home during a parse
+    std::vector<void *> libraries;  // unloaded only after everything is freed
+    std::string home;               // the server level's home during a parse
     Records records;
     ParseContext *parse = nullptr;
 
     void manage() const;
 };
 
-inline ServerImpl *implOf(MaServer *server) { return reinterpret_cast<ServerImpl *>(server); }
+inline ServerImpl *implOf(MaServer *server)
+{
+    return reinterpret_cast<ServerImpl *>(server);
+}
 
 // A state with what the parser needs to check that blocks balance.
 struct StateImpl {
-    MaState pub;  // first
+    MaState pub;    // first
     char *openKey;  // the directive that pushed it
     char *lineKey;  // the directive of the line that pushed it (a module's, when its handler called openKey)
     int openLine;
     int opensHost;  // pushed by <VirtualHost
 };
 
-inline StateImpl *stateImplOf(MaState *state) { return reinterpret_cast<StateImpl *>(state); }
+inline StateImpl *stateImplOf(MaState *state)
+{
+    return reinterpret_cast<StateImpl *>(state);
+}
 
 // A host with the index of its record in the effective configuration.
 struct HostImpl {
@@ -62,17 +68,17 @@ struct ParseContext {
     MprFile *file;
     MaState *top;
     int line = 0;
-    int depth = 0;               // handler calls the parser has under way
-    std::string dispatchKey;     // the directive of the line being handled
-    bool poppedAtTop = false;    // a handler popped the top state
-    LineMap lines;               // the file's line of each counted line
+    int depth = 0;             // handler calls the parser has under way
+    std::string dispatchKey;   // the directive of the line being handled
+    bool poppedAtTop = false;  // a handler popped the top state
+    LineMap lines;             // the file's line of each counted line
     // The first closing line that closed a block of another kind than its own:
     // that block is the one left open when the file ends unbalanced.
     struct Misclosed {
-        int line = 0;            // counted line of the closing directive, 0 when none
-        std::string closing;     // its directive
-        std::string opener;      // the directive of the line that opened the block it closed
-        int openLine = 0;        // counted
+        int line = 0;         // counted line of the closing directive, 0 when none
+        std::string closing;  // its directive
+        std::string opener;   // the directive of the line that opened the block it closed
+        int openLine = 0;     // counted
     } misclosed;
 };
 

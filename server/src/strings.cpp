@@ -42,7 +42,10 @@ char *formatText(const char *format, va_list args)
 
 }  // namespace qx
 
-char *sclone(const char *text) { return qx::cloneText(text ? text : ""); }
+char *sclone(const char *text)
+{
+    return qx::cloneText(text ? text : "");
+}
 
 char *sfmt(const char *format, ...)
 {
@@ -61,8 +64,10 @@ char *sjoin(const char *first, const char *second)
     size_t a = slen(first), b = slen(second);
     auto *text = static_cast<char *>(mprAllocMem(a + b + 1, MPR_ALLOC_ZERO));
     if (text) {
-        if (a) std::memcpy(text, first, a);
-        if (b) std::memcpy(text + a, second, b);
+        if (a)
+            std::memcpy(text, first, a);
+        if (b)
+            std::memcpy(text + a, second, b);
     }
     return text;
 }
@@ -106,9 +111,15 @@ char *stemplate(const char *text, MprHash *vars)
     return qx::cloneText(out);
 }
 
-char *itos(int64_t value) { return sfmt("%" PRId64, value); }
+char *itos(int64_t value)
+{
+    return sfmt("%" PRId64, value);
+}
 
-size_t slen(const char *text) { return text ? std::strlen(text) : 0; }
+size_t slen(const char *text)
+{
+    return text ? std::strlen(text) : 0;
+}
 
 int smatch(const char *a, const char *b)
 {

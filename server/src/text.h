@@ -12,13 +12,18 @@ namespace qx {
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A blank of a configuration line: a space or a tab, nothing else.
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // text without the blanks at its start and its end.
 constexpr std::string_view trimBlanks(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 

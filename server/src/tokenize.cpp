@@ -99,8 +99,8 @@ int maTokenize(MaState *state, const char *value, const char *format, ...)
                 break;
             }
             std::string token(word);
-            char *result = *f == 'P' ? mprJoinPath(qx::configDirOf(state).c_str(), token.c_str())
-                                     : qx::cloneText(token);
+            char *result =
+                *f == 'P' ? mprJoinPath(qx::configDirOf(state).c_str(), token.c_str()) : qx::cloneText(token);
             ok = result != nullptr;
             *out = result;
             break;

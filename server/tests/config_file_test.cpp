@@ -67,11 +67,11 @@ TEST_F(ConfigFileTest, ReadingStopsAtTheLineLimit)
     if (error) {
         GTEST_SKIP() << "this file system has no room for a sparse file of a terabyte: " << error.message();
     }
-    EXPECT_EQ(parseWithin(pathText("huge.conf"),
-                          [](const std::string &name) { std::filesystem::resize_file(name, 0); }),
-              MA_ERR_BAD_SYNTAX);
-    EXPECT_EQ(log(), std::vector<std::string>{
-                         "error: Line 1 is longer than 65536 bytes; is this a configuration file?"});
+    EXPECT_EQ(
+        parseWithin(pathText("huge.conf"), [](const std::string &name) { std::filesystem::resize_file(name, 0); }),
+        MA_ERR_BAD_SYNTAX);
+    EXPECT_EQ(log(),
+              std::vector<std::string>{"error: Line 1 is longer than 65536 bytes; is this a configuration file?"});
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 std::vector<std::string> placesOf(const std::vector<int64_t> &offsets, bool stopped)
 {
     qx::LineMap map;
-    for (int64_t offset : offsets) map.read(offset);
+    for (int64_t offset : offsets)
+        map.read(offset);
     map.finish(stopped);
     std::vector<std::string> places;
     for (int counted = 1; counted <= static_cast<int>(offsets.size()); counted++) {
@@ -34,9 +35,9 @@ TEST(LineMap, LinesReadAgainCarryTheirPass)
     // A stretch that ends with the file ends with the parse.
     EXPECT_EQ(placesOf({0, 10, 0, 10}, false), (std::vector<std::string>{"1/1of2", "2/1of2", "1/2of2", "2/2of2"}));
     // Two stretches one after the other are counted apart.
-    EXPECT_EQ(placesOf({0, 10, 0, 10, 20, 30, 20, 30}, false),
-              (std::vector<std::string>{"1/1of2", "2/1of2", "1/2of2", "2/2of2", "3/1of2", "4/1of2", "3/2of2",
-                                        "4/2of2"}));
+    EXPECT_EQ(
+        placesOf({0, 10, 0, 10, 20, 30, 20, 30}, false),
+        (std::vector<std::string>{"1/1of2", "2/1of2", "1/2of2", "2/2of2", "3/1of2", "4/1of2", "3/2of2", "4/2of2"}));
 }
 
 class LinesTest : public ServerTest {
@@ -58,8 +59,8 @@ TEST_F(LinesTest, SourcesNameTheFileLineAndThePass)
         places.push_back(std::string(top->directives[i].value) + "@" + std::to_string(source.line) + "/" +
                          std::to_string(source.pass) + "of" + std::to_string(source.passes));
     }
-    EXPECT_EQ(places, (std::vector<std::string>{"body@2/1of3", "body@2/2of3", "body@2/3of3", "after@4/0of0",
-                                                "80@5/0of0"}));
+    EXPECT_EQ(places,
+              (std::vector<std::string>{"body@2/1of3", "body@2/2of3", "body@2/3of3", "after@4/0of0", "80@5/0of0"}));
     EXPECT_EQ(maUncheckedCount(server_), 2) << "each unknown line counts once, however often it was read";
 }
 
@@ -77,8 +78,9 @@ TEST_F(LinesTest, MessagesOfTheParserNameTheFileLine)
 TEST_F(LinesTest, TheBlockLeftOpenIsTheOneAnotherClosingLineClosed)
 {
     EXPECT_EQ(parse("<Test.Block on>\n<Other>\n</Test.Block>\n"), -3);
-    EXPECT_EQ(log(), (std::vector<std::string>{"error: \"<Other>\" opened at line 2 is not closed at the end of the file",
-                                               "note: \"</Test.Block>\" at line 3 closed it instead of its own block"}));
+    EXPECT_EQ(log(),
+              (std::vector<std::string>{"error: \"<Other>\" opened at line 2 is not closed at the end of the file",
+                                        "note: \"</Test.Block>\" at line 3 closed it instead of its own block"}));
     EXPECT_EQ(maGetFailure(server_)->source.line, 2);
     EXPECT_STREQ(maGetFailure(server_)->directive, "<Other");
 }
@@ -92,21 +94,37 @@ struct UnknownCase {
 };
 
 const UnknownCase unknownCases[] = {
-    {"OneEditFromAServerDirective", "Listne 80\n", 0,
-     {"warning: Unknown directive \"Listne\"; did you mean \"Listen\"?"}, 0},
-    {"LetterCaseOnly", "documents web\n", 0,
-     {"warning: Unknown directive \"documents\"; did you mean \"Documents\"?"}, 0},
-    {"ShortNamesAllowOneEdit", "Hoem x\nHmeo x\n", 0,
-     {"warning: Unknown directive \"Hoem\"; did you mean \"Home\"?"}, 1},
-    {"BlockOpeningsAreComparedWithBlockOpenings", "<VirtualHots *:80>\n</VirtualHots>\n", 0,
-     {"warning: Unknown directive \"<VirtualHots\"; did you mean \"<VirtualHost\"?"}, 0},
+    {"OneEditFromAServerDirective",
+     "Listne 80\n",
+     0,
+     {"warning: Unknown directive \"Listne\"; did you mean \"Listen\"?"},
+     0},
+    {"LetterCaseOnly",
+     "documents web\n",
+     0,
+     {"warning: Unknown directive \"documents\"; did you mean \"Documents\"?"},
+     0},
+    {"ShortNamesAllowOneEdit",
+     "Hoem x\nHmeo x\n",
+     0,
+     {"warning: Unknown directive \"Hoem\"; did you mean \"Home\"?"},
+     1},
+    {"BlockOpeningsAreComparedWithBlockOpenings",
+     "<VirtualHots *:80>\n</VirtualHots>\n",
+     0,
+     {"warning: Unknown directive \"<VirtualHots\"; did you mean \"<VirtualHost\"?"},
+     0},
     {"FarFromEverythingIsOnlyCounted", "AddHandler fileHandler\nCanonical x\n", 0, {}, 2},
-    {"ModulePrefixWithoutItsModule", "QX.Conf.Listen\n", -6,
+    {"ModulePrefixWithoutItsModule",
+     "QX.Conf.Listen\n",
+     -6,
      {"error: Unknown directive \"QX.Conf.Listen\"",
       "note: no module that defines QX.Conf. directives is loaded above this line; add \"LoadModule qxConfModule "
       "mod_qxconf\" before the first of them"},
      0},
-    {"ModulePrefixInABlockThatDoesNotApply", "<Test.Block off>\nqx.conf.listen\n</Test.Block>\n", 0,
+    {"ModulePrefixInABlockThatDoesNotApply",
+     "<Test.Block off>\nqx.conf.listen\n</Test.Block>\n",
+     0,
      {"warning: Unknown directive \"qx.conf.listen\" in a block that does not apply here, where the line is not "
       "read; it fails where the block applies"},
      0},

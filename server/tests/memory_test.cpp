@@ -17,7 +17,10 @@ namespace {
 
 std::map<void *, std::vector<int>> managerCalls;
 
-void recordingManager(void *block, int flags) { managerCalls[block].push_back(flags); }
+void recordingManager(void *block, int flags)
+{
+    managerCalls[block].push_back(flags);
+}
 
 void *trackedBlock()
 {
@@ -150,11 +153,14 @@ TEST_F(CollectorTest, LastServerFreesEverythingWithTheFreeFlag)
     server_ = maCreateServer();
 }
 
-int plainFunction(MaState *, const char *, const char *) { return 0; }
+int plainFunction(MaState *, const char *, const char *)
+{
+    return 0;
+}
 
 struct MarkCase {
     const char *name;
-    bool hash;   // a hash, else a list
+    bool hash;  // a hash, else a list
     int flags;
     bool valueKept;
 };

@@ -96,8 +96,7 @@ TEST_P(ModuleFailureTest, IsAClearError)
 const LoadFailure loadFailures[] = {
     {"NoSuchFile", "LoadModule nothing mod_nothing", MA_ERR_CANT_LOAD,
      "error: Cannot find module \"nothing\": tried \"$CONF/mod_nothing$SUFFIX\", \""},
-    {"NoSuchEntry", "LoadModule otherModule mod_probe", MA_ERR_CANT_LOAD,
-     "error: Module \"otherModule\" (\""},
+    {"NoSuchEntry", "LoadModule otherModule mod_probe", MA_ERR_CANT_LOAD, "error: Module \"otherModule\" (\""},
     {"EntryFails", "LoadModule brokenProbe mod_probe", -16,
      "error: Module \"brokenProbe\" failed to start: maBrokenProbeInit returned -16"},
     {"NotAModule", "LoadModule textModule server.conf", MA_ERR_CANT_LOAD, "error: Cannot load module \"textModule\""},

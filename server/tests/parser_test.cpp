@@ -116,8 +116,8 @@ struct BadCase {
     const char *name;
     std::string text;
     int result;
-    std::string failure;      // "directive result line"
-    std::string firstError;   // the start of the first error message
+    std::string failure;     // "directive result line"
+    std::string firstError;  // the start of the first error message
 };
 
 class BadInputTest : public ParserTest, public ::testing::WithParamInterface<BadCase> {};
@@ -163,8 +163,11 @@ const BadCase badCases[] = {
      "<line> -3 2", "error: Line 2 is longer than 65536 bytes"},
     {"NulBytes", std::string("Listen 80\nMar\0ker x\n", 19), MA_ERR_BAD_SYNTAX, "<line> -3 2",
      "error: Line 2 holds a control byte 0x00 at column 4"},
-    {"BinaryContent", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), MA_ERR_BAD_SYNTAX, "<line> -3 1",
-     "error: Line 1 holds a control byte 0x7f at column 1"},
+    {"BinaryContent",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0\0",
+                 10),
+     MA_ERR_BAD_SYNTAX, "<line> -3 1", "error: Line 1 holds a control byte 0x7f at column 1"},
     {"InvalidBytesInAName", "\xff\xfe\xc3\x28 x\n", MA_ERR_BAD_SYNTAX, "\xff\xfe\xc3\x28 -3 1",
      "error: \"\xff\xfe\xc3\x28\" is not a directive name"},
 };

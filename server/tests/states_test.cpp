@@ -45,21 +45,21 @@ TEST_F(StateTest, DisabledStatesPassOnlyBlockLines)
                     "  Test.Seen hidden\n"
                     "  Listen 80\n"
                     "  Unknown.Directive x\n"
-                    "  <Test.Block on>\n"      // inherits disabled
+                    "  <Test.Block on>\n"  // inherits disabled
                     "    Test.Seen hidden\n"
                     "  </Test.Block>\n"
-                    "  <Unknown.Block>\n"      // pushed and popped, not recorded
+                    "  <Unknown.Block>\n"  // pushed and popped, not recorded
                     "  </Unknown.Block>\n"
-                    "  <VirtualHost *:80>\n"   // pushed without making a host
+                    "  <VirtualHost *:80>\n"  // pushed without making a host
                     "    Test.Seen hidden\n"
                     "  </VirtualHost>\n"
                     "</Test.Block>\n"
                     "Test.Seen shown\n"),
               0)
         << failure();
-    EXPECT_EQ(keys(), (std::vector<std::string>{"<Test.Block off @1 d0", "<Test.Block on @5 d1 off",
-                                                "</Test.Block  @7 d2 off", "</Test.Block  @13 d1 off",
-                                                "Test.Seen shown @14 d0"}));
+    EXPECT_EQ(keys(),
+              (std::vector<std::string>{"<Test.Block off @1 d0", "<Test.Block on @5 d1 off", "</Test.Block  @7 d2 off",
+                                        "</Test.Block  @13 d1 off", "Test.Seen shown @14 d0"}));
     EXPECT_EQ(listens(), std::vector<std::string>{});
     EXPECT_EQ(maHostCount(server_), 0);
     EXPECT_EQ(applied(-1), std::vector<std::string>{});
@@ -70,11 +70,11 @@ TEST_F(StateTest, RewindingReadsTheLinesAfterTheMarkAgain)
     ASSERT_EQ(parse("Test.Seen before\nTest.Mark\nTest.Seen body\r\nTest.Seen more\nTest.Rewind 3\nTest.Seen after\n"),
               0)
         << failure();
-    EXPECT_EQ(keys(), (std::vector<std::string>{
-                          "Test.Seen before @1 d0", "Test.Mark  @2 d0", "Test.Seen body @3 d0", "Test.Seen more @4 d0",
-                          "Test.Rewind 3 @5 d0", "Test.Seen body @6 d0", "Test.Seen more @7 d0", "Test.Rewind 3 @8 d0",
-                          "Test.Seen body @9 d0", "Test.Seen more @10 d0", "Test.Rewind 3 @11 d0",
-                          "Test.Seen after @12 d0"}))
+    EXPECT_EQ(keys(),
+              (std::vector<std::string>{"Test.Seen before @1 d0", "Test.Mark  @2 d0", "Test.Seen body @3 d0",
+                                        "Test.Seen more @4 d0", "Test.Rewind 3 @5 d0", "Test.Seen body @6 d0",
+                                        "Test.Seen more @7 d0", "Test.Rewind 3 @8 d0", "Test.Seen body @9 d0",
+                                        "Test.Seen more @10 d0", "Test.Rewind 3 @11 d0", "Test.Seen after @12 d0"}))
         << "the line count goes on increasing over a rewind";
 }
 

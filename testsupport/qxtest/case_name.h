@@ -11,7 +11,8 @@ namespace qxtest {
 
 struct CaseName {
     template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case> &caseInfo) const {
+    std::string operator()(const testing::TestParamInfo<Case> &caseInfo) const
+    {
         return std::string(caseInfo.param.name);
     }
 };

@@ -20,8 +20,7 @@ std::string shellQuoted(const std::string &text);
 std::string withoutReturns(std::string text);
 
 // Runs exe with arguments (a shell command line) in folder's files out.txt and err.txt.
-Outcome runCommand(const std::filesystem::path &exe, const std::string &arguments,
-                   const std::filesystem::path &folder);
+Outcome runCommand(const std::filesystem::path &exe, const std::string &arguments, const std::filesystem::path &folder);
 
 }  // namespace qxtest
 

@@ -67,9 +67,7 @@ public:
         std::fclose(in);
         return ok;
     }
-    std::optional<std::string> find(const std::string &, const std::string &) override {
-        return std::nullopt;
-    }
+    std::optional<std::string> find(const std::string &, const std::string &) override { return std::nullopt; }
     bool answersLookups() const override { return false; }
     bool save(const char *path) override {
         const std::string temp = std::string(path) + ".floor-tmp";
@@ -112,8 +110,7 @@ private:
         }
         const std::size_t equals = text.find('=');
         if (equals == std::string_view::npos) return;
-        entries_.push_back({heapCopy(trimmed(text.substr(0, equals))),
-                            heapCopy(trimmed(text.substr(equals + 1)))});
+        entries_.push_back({heapCopy(trimmed(text.substr(0, equals))), heapCopy(trimmed(text.substr(equals + 1)))});
     }
 
     std::vector<Entry> entries_;

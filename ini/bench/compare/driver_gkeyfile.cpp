@@ -22,9 +22,7 @@ public:
         g_free(value);
         return copy;
     }
-    bool save(const char *path) override {
-        return g_key_file_save_to_file(file_, path, nullptr) != FALSE;
-    }
+    bool save(const char *path) override { return g_key_file_save_to_file(file_, path, nullptr) != FALSE; }
 
 private:
     GKeyFile *file_ = nullptr;

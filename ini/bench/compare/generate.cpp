@@ -92,8 +92,7 @@ std::string generate(const Shape &shape, const std::string &dir) {
             ini.header(sectionName(s));
             writeItems(ini, shape, s, half, shape.keysPerSection);
             for (int k = 0; k < shape.keysPerSection; ++k) {
-                if (repeatedKey(shape, k))
-                    ini.put(keyName(k) + " = " + valueOf(shape, s, k, true) + "\n");
+                if (repeatedKey(shape, k)) ini.put(keyName(k) + " = " + valueOf(shape, s, k, true) + "\n");
             }
         }
     }

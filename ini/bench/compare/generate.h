@@ -9,8 +9,8 @@
 namespace compare {
 
 struct Shape {
-    std::string name;    // file name stem
-    std::string title;   // what the table calls it
+    std::string name;   // file name stem
+    std::string title;  // what the table calls it
     int sections = 0;
     int keysPerSection = 0;
     bool repeated = false;    // every header twice, one key in ten written twice

@@ -38,7 +38,8 @@ Run runProcess(const std::vector<std::string> &argv) {
     ::close(pipeEnds[1]);
     std::string output;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
     struct rusage usage {};

@@ -10,11 +10,11 @@
 namespace compare {
 
 struct Run {
-    bool ok = false;               // exited with 0
+    bool ok = false;  // exited with 0
     double wallMs = 0;
-    double peakRssMiB = 0;         // ru_maxrss of the child
+    double peakRssMiB = 0;  // ru_maxrss of the child
     std::map<std::string, std::string> printed;
-    std::string error;             // what went wrong when not ok
+    std::string error;  // what went wrong when not ok
 };
 
 Run runProcess(const std::vector<std::string> &argv);

@@ -24,7 +24,7 @@ using compare::Shape;
 struct Driver {
     std::string program;  // file name in the driver folder
     std::string title;
-    bool peer;            // an established library (not ours, not the floor)
+    bool peer;  // an established library (not ours, not the floor)
 };
 
 const std::vector<Driver> allDrivers = {
@@ -98,12 +98,10 @@ public:
 
     // Every driver on one file, the runs interleaved so that a busy moment of
     // the machine hits every library alike.
-    std::map<std::string, Figures> measure(const Shape &shape, const std::vector<Driver> &drivers,
-                                           bool save) {
+    std::map<std::string, Figures> measure(const Shape &shape, const std::vector<Driver> &drivers, bool save) {
         const std::string expected = compare::generate(shape, options_.data);
         if (expected.empty()) {
-            std::fprintf(stderr, "cannot write the files of %s in %s\n", shape.name.c_str(),
-                         options_.data.c_str());
+            std::fprintf(stderr, "cannot write the files of %s in %s\n", shape.name.c_str(), options_.data.c_str());
             std::exit(1);
         }
         const std::string ini = options_.data + "/" + shape.name + ".ini";
@@ -112,8 +110,8 @@ public:
         std::map<std::string, std::vector<Run>> runs;
         for (int r = 0; r < options_.runs; ++r) {
             for (const Driver &driver : drivers) {
-                std::vector<std::string> argv = {options_.bin + "/" + driver.program,
-                                                 save ? "save" : "load", ini, keys};
+                std::vector<std::string> argv = {options_.bin + "/" + driver.program, save ? "save" : "load", ini,
+                                                 keys};
                 if (save) argv.push_back(out);
                 runs[driver.program].push_back(compare::runProcess(argv));
                 std::filesystem::remove(out);
@@ -169,9 +167,9 @@ std::string number(double value, const char *format = "%.1f") {
 }
 
 void loadTables(Runner &runner, std::vector<std::string> &goals) {
-    std::printf("### Load: whole process (load, 1,000 lookups, free), median of %d runs\n\n",
-                runner.options().runs);
-    std::printf("| file (200,000 items) | library | time ms | x floor | x fastest peer | peak RSS MiB | RSS x floor | answers |\n");
+    std::printf("### Load: whole process (load, 1,000 lookups, free), median of %d runs\n\n", runner.options().runs);
+    std::printf("| file (200,000 items) | library | time ms | x floor | x fastest peer | peak RSS MiB | RSS x floor | "
+                "answers |\n");
     std::printf("|---|---|--:|--:|--:|--:|--:|---|\n");
     for (const Shape &shape : allShapes) {
         std::map<std::string, Figures> figures = runner.measure(shape, allDrivers, false);
@@ -188,22 +186,22 @@ void loadTables(Runner &runner, std::vector<std::string> &goals) {
         for (const Driver &driver : allDrivers) {
             const Figures &f = figures[driver.program];
             std::string answers = driver.program == floorName ? "(no lookups)" : "same";
-            if (!f.ok) answers = "FAILED: " + f.error;
-            else if (!f.sameAnswers) answers = "OTHER ANSWERS, not ranked";
+            if (!f.ok)
+                answers = "FAILED: " + f.error;
+            else if (!f.sameAnswers)
+                answers = "OTHER ANSWERS, not ranked";
             const bool ranked = f.ok && f.sameAnswers;
-            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", shape.title.c_str(),
-                        driver.title.c_str(), ranked ? number(f.wallMs).c_str() : "-",
-                        ranked ? ratio(f.wallMs, floor.wallMs).c_str() : "-",
-                        ranked && fastest ? ratio(f.wallMs, *fastest).c_str() : "-",
-                        number(f.peakRssMiB).c_str(), ratio(f.peakRssMiB, floor.peakRssMiB).c_str(),
-                        answers.c_str());
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", shape.title.c_str(), driver.title.c_str(),
+                        ranked ? number(f.wallMs).c_str() : "-", ranked ? ratio(f.wallMs, floor.wallMs).c_str() : "-",
+                        ranked && fastest ? ratio(f.wallMs, *fastest).c_str() : "-", number(f.peakRssMiB).c_str(),
+                        ratio(f.peakRssMiB, floor.peakRssMiB).c_str(), answers.c_str());
         }
         const Figures &ours = figures[oursName];
         if (ours.ok && ours.sameAnswers && fastest) {
-            goals.push_back(shape.title + ": load " + ratio(ours.wallMs, *fastest) +
-                            " x the fastest peer (" + fastestTitle + ", goal <= 0.9), " +
-                            ratio(ours.wallMs, floor.wallMs) + " x the floor (goal <= 2), peak RSS " +
-                            ratio(ours.peakRssMiB, floor.peakRssMiB) + " x the floor's (goal <= 1.5)");
+            goals.push_back(shape.title + ": load " + ratio(ours.wallMs, *fastest) + " x the fastest peer (" +
+                            fastestTitle + ", goal <= 0.9), " + ratio(ours.wallMs, floor.wallMs) +
+                            " x the floor (goal <= 2), peak RSS " + ratio(ours.peakRssMiB, floor.peakRssMiB) +
+                            " x the floor's (goal <= 1.5)");
         } else {
             goals.push_back(shape.title + ": this library failed or gave other answers");
         }
@@ -212,8 +210,7 @@ void loadTables(Runner &runner, std::vector<std::string> &goals) {
 }
 
 void growthTable(Runner &runner, std::vector<std::string> &goals) {
-    std::printf("### Growth: the driver's own time of load and lookups, median of %d runs\n\n",
-                runner.options().runs);
+    std::printf("### Growth: the driver's own time of load and lookups, median of %d runs\n\n", runner.options().runs);
     std::printf("| items | library | 10,000 ms | 100,000 ms | 1,000,000 ms | 100k / 10k | 1M / 100k |\n");
     std::printf("|---|---|--:|--:|--:|--:|--:|\n");
     const std::vector<Driver> drivers = {allDrivers.front(), allDrivers.back()};
@@ -225,19 +222,20 @@ void growthTable(Runner &runner, std::vector<std::string> &goals) {
         }
         for (const Driver &driver : drivers) {
             const std::vector<double> &t = times[driver.program];
-            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", growth.title.c_str(),
-                        driver.title.c_str(), number(t[0], "%.2f").c_str(), number(t[1]).c_str(),
-                        number(t[2]).c_str(), ratio(t[1], t[0]).c_str(), ratio(t[2], t[1]).c_str());
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", growth.title.c_str(), driver.title.c_str(),
+                        number(t[0], "%.2f").c_str(), number(t[1]).c_str(), number(t[2]).c_str(),
+                        ratio(t[1], t[0]).c_str(), ratio(t[2], t[1]).c_str());
         }
         const std::vector<double> &t = times[oursName];
-        goals.push_back("growth, " + growth.title + ": " + ratio(t[1], t[0]) + " and " +
-                        ratio(t[2], t[1]) + " x for 10 x the items (goal <= 11)");
+        goals.push_back("growth, " + growth.title + ": " + ratio(t[1], t[0]) + " and " + ratio(t[2], t[1]) +
+                        " x for 10 x the items (goal <= 11)");
     }
     std::printf("\n");
 }
 
 void saveTable(Runner &runner, std::vector<std::string> &goals) {
-    std::printf("### Save: the save call alone (safe save, default flags, fsync included) against the floor's write, median of %d runs\n\n",
+    std::printf("### Save: the save call alone (safe save, default flags, fsync included) against the floor's write, "
+                "median of %d runs\n\n",
                 runner.options().runs);
     std::printf("| file | qxini save ms | floor write ms | x floor |\n|---|--:|--:|--:|\n");
     const std::vector<Driver> drivers = {allDrivers.front(), allDrivers.back()};
@@ -247,8 +245,7 @@ void saveTable(Runner &runner, std::vector<std::string> &goals) {
         const Figures &floor = figures[floorName];
         std::printf("| %s | %s | %s | %s |\n", shape.title.c_str(), number(ours.saveMs).c_str(),
                     number(floor.saveMs).c_str(), ratio(ours.saveMs, floor.saveMs).c_str());
-        goals.push_back(shape.title + ": save " + ratio(ours.saveMs, floor.saveMs) +
-                        " x the floor (goal <= 2)");
+        goals.push_back(shape.title + ": save " + ratio(ours.saveMs, floor.saveMs) + " x the floor (goal <= 2)");
     }
     std::printf("\n");
 }
@@ -271,14 +268,23 @@ int main(int argc, char **argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--bin" && i + 1 < argc) options.bin = argv[++i];
-        else if (arg == "--data" && i + 1 < argc) options.data = argv[++i];
-        else if (arg == "--runs" && i + 1 < argc) options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--no-growth") options.growth = false;
-        else if (arg == "--no-save") options.save = false;
-        else if (arg == "--keep-files") options.keepFiles = true;
+        if (arg == "--bin" && i + 1 < argc)
+            options.bin = argv[++i];
+        else if (arg == "--data" && i + 1 < argc)
+            options.data = argv[++i];
+        else if (arg == "--runs" && i + 1 < argc)
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--no-growth")
+            options.growth = false;
+        else if (arg == "--no-save")
+            options.save = false;
+        else if (arg == "--keep-files")
+            options.keepFiles = true;
         else {
-            std::fprintf(stderr, "usage: %s --bin DRIVER_DIR --data WORK_DIR [--runs N] [--no-growth] [--no-save] [--keep-files]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --bin DRIVER_DIR --data WORK_DIR [--runs N] [--no-growth] [--no-save] [--keep-files]\n",
+                argv[0]);
             return 2;
         }
     }

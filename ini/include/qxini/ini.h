@@ -80,24 +80,24 @@ extern "C" {
 /* Result codes. The small ones are the negated standard error numbers EIO,
  * ENOMEM, EACCES, EINVAL and ENOSPC, whatever the platform's own values. */
 #define INI_OK 0
-#define INI_ERR_SEEK (-1)             /* input cannot be repositioned after the BOM check */
-#define INI_ERR_LINE_LENGTH (-2)      /* maxLineLength leaves no room for a part of a value */
-#define INI_ERR_BOM (-3)              /* UTF-16 or UTF-32 byte-order mark */
-#define INI_ERR_TEMP_CREATE (-5)      /* temporary file not created, name not taken (EIO) */
-#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key; on save, one no line carries */
-#define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
-#define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
-#define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
-#define INI_ERR_INVALID (-22)         /* none or empty path, no file to load, a none argument (EINVAL) */
-#define INI_ERR_WRITE (-28)           /* a write or flush failed (ENOSPC) */
-#define INI_ERR_OPEN_READ (-5001)     /* file exists but cannot be opened for reading */
-#define INI_ERR_READ (-5002)          /* reading the file failed */
-#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries (all held) */
-#define INI_ERR_OPEN_WRITE (-5004)    /* file cannot be opened for writing */
-#define INI_ERR_NOT_FILE (-5005)      /* on load, the path names a FIFO, device or socket */
-#define INI_ERR_TEMP_BUSY (-5006)     /* the fixed temporary name is held by a save in progress */
-#define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
-#define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
+#define INI_ERR_SEEK (-1)           /* input cannot be repositioned after the BOM check */
+#define INI_ERR_LINE_LENGTH (-2)    /* maxLineLength leaves no room for a part of a value */
+#define INI_ERR_BOM (-3)            /* UTF-16 or UTF-32 byte-order mark */
+#define INI_ERR_TEMP_CREATE (-5)    /* temporary file not created, name not taken (EIO) */
+#define INI_ERR_EMPTY_NAME (-6)     /* empty section name or key; on save, one no line carries */
+#define INI_ERR_NOMEM (-12)         /* out of memory (ENOMEM) */
+#define INI_ERR_ACCESS (-13)        /* target not writable, or final rename failed (EACCES) */
+#define INI_ERR_IS_FOLDER (-21)     /* on load, the path names a folder (EISDIR) */
+#define INI_ERR_INVALID (-22)       /* none or empty path, no file to load, a none argument (EINVAL) */
+#define INI_ERR_WRITE (-28)         /* a write or flush failed (ENOSPC) */
+#define INI_ERR_OPEN_READ (-5001)   /* file exists but cannot be opened for reading */
+#define INI_ERR_READ (-5002)        /* reading the file failed */
+#define INI_ERR_TEMP_NAMES (-5003)  /* no free temporary name after 1000 tries (all held) */
+#define INI_ERR_OPEN_WRITE (-5004)  /* file cannot be opened for writing */
+#define INI_ERR_NOT_FILE (-5005)    /* on load, the path names a FIFO, device or socket */
+#define INI_ERR_TEMP_BUSY (-5006)   /* the fixed temporary name is held by a save in progress */
+#define INI_ERR_NOT_NUMBER (-5022)  /* value is not an unsigned decimal number */
+#define INI_ERR_NOT_BOOLEAN (-5024) /* value is neither True nor False */
 
 /* The records, defined in parts 2 and 3. */
 typedef struct IniBuffer IniBuffer;
@@ -136,8 +136,7 @@ QXINI_API int iniLoadFile(IniFile *file, const char *path);
  * document, section or key). INI_ERR_INVALID for a none out. Escape sequences
  * stay as written; enclosing quotes that the reader stripped (`parseFlags`)
  * are gone, and the item's `quote` tells which they were. */
-QXINI_API int iniGetString(IniFile *file, const char *section, const char *key,
-                           const char **out);
+QXINI_API int iniGetString(IniFile *file, const char *section, const char *key, const char **out);
 
 /* As iniGetString, with the escape sequences \\ \n \t \xHH decoded (a
  * backslash before any other character stands for that character). 1 with
@@ -145,21 +144,18 @@ QXINI_API int iniGetString(IniFile *file, const char *section, const char *key,
  * decoded query of this document, so copy it to keep it. 0 with *out none when
  * absent. INI_ERR_NOMEM (scratch unchanged) or INI_ERR_INVALID (none out). A
  * decoded NUL byte ends the text. */
-QXINI_API int iniGetDecodedString(IniFile *file, const char *section, const char *key,
-                                  const char **out);
+QXINI_API int iniGetDecodedString(IniFile *file, const char *section, const char *key, const char **out);
 
 /* 1 with *out 1 for True, 0 for False (letter case and surrounding white space
  * ignored). 0 when absent or blank, INI_ERR_NOT_BOOLEAN for any other text,
  * INI_ERR_INVALID for a none out; *out is unchanged unless the result is 1. */
-QXINI_API int iniGetBoolean(IniFile *file, const char *section, const char *key,
-                            int32_t *out);
+QXINI_API int iniGetBoolean(IniFile *file, const char *section, const char *key, int32_t *out);
 
 /* 1 with *out the number: optional white space, an optional "+", decimal
  * digits, optional white space, at most 4294967295. 0 when absent or blank,
  * INI_ERR_NOT_NUMBER for anything else ("-" signs, "0x50", "80a"),
  * INI_ERR_INVALID for a none out; *out is unchanged unless the result is 1. */
-QXINI_API int iniGetInteger(IniFile *file, const char *section, const char *key,
-                            uint32_t *out);
+QXINI_API int iniGetInteger(IniFile *file, const char *section, const char *key, uint32_t *out);
 
 /* 1 with *out the stored value (borrowed, as iniGetString) of the n-th item
  * (1-based, list order) of section. 0 when the section is absent or n is not
@@ -176,8 +172,7 @@ QXINI_API int iniGetValueByIndex(IniFile *file, const char *section, int n, cons
  * name or key and INI_ERR_INVALID for a none argument: nothing touched.
  * INI_ERR_NOMEM: everything this call made is freed, a replaced value stays as
  * it was, `current` is none. */
-QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key,
-                          const char *value, int32_t quote);
+QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key, const char *value, int32_t quote);
 
 /* Removes and frees the item that iniFindItem finds under key in section (its
  * key and value, borrowed texts included, become invalid). 1 when removed, 0
@@ -239,47 +234,48 @@ struct IniItem {
 
 /* A named, ordered list of items. */
 struct IniSection {
-    char *name;      /* owned, trimmed */
-    IniList *items;  /* of IniItem pointers, owned */
-    int32_t sorted;  /* 1: items stay in comparator order, lookups bisect */
-    int32_t line;    /* line of its header; -1 when not from text */
+    char *name;     /* owned, trimmed */
+    IniList *items; /* of IniItem pointers, owned */
+    int32_t sorted; /* 1: items stay in comparator order, lookups bisect */
+    int32_t line;   /* line of its header; -1 when not from text */
 };
 
 /* A document. The option fields may be set at any time between calls; the
  * others are the library's to change. */
 struct IniFile {
-    IniList *sections;      /* of IniSection pointers, owned */
-    IniSection *current;    /* the section last found: a lookup cache, borrowed */
-    int32_t sorted;         /* option: keep sections (and new ones' items) sorted */
-    int32_t uniqueNames;    /* option: a repeated header or key merges into the first */
-    int32_t caseSensitive;  /* option: names compare byte for byte */
-    int32_t lastLine;       /* line of the item the last string query returned */
-    IniBuffer *scratch;     /* text of decoded queries, owned */
-    int32_t maxLineLength;  /* option: longest item line before splitting; -1 no limit */
-    int32_t splitChar;      /* option: continuation parts end after this character */
-    uint32_t writeFlags;    /* option: INI_WRITE_ bits */
-    uint32_t parseFlags;    /* option: INI_PARSE_ bits */
-    int32_t firstBadLine;   /* first line of the last load of no known kind; -1 none */
+    IniList *sections;        /* of IniSection pointers, owned */
+    IniSection *current;      /* the section last found: a lookup cache, borrowed */
+    int32_t sorted;           /* option: keep sections (and new ones' items) sorted */
+    int32_t uniqueNames;      /* option: a repeated header or key merges into the first */
+    int32_t caseSensitive;    /* option: names compare byte for byte */
+    int32_t lastLine;         /* line of the item the last string query returned */
+    IniBuffer *scratch;       /* text of decoded queries, owned */
+    int32_t maxLineLength;    /* option: longest item line before splitting; -1 no limit */
+    int32_t splitChar;        /* option: continuation parts end after this character */
+    uint32_t writeFlags;      /* option: INI_WRITE_ bits */
+    uint32_t parseFlags;      /* option: INI_PARSE_ bits */
+    int32_t firstBadLine;     /* first line of the last load of no known kind; -1 none */
     char path[INI_PATH_SIZE]; /* file last loaded or saved successfully */
-    uint64_t lastWriteTime; /* that file's last-write time as the platform gave it */
+    uint64_t lastWriteTime;   /* that file's last-write time as the platform gave it */
 };
 
 /* parseFlags bits (INI_PARSE_DEFAULT at creation). */
-#define INI_PARSE_EMPTY_VALUES 0x01   /* "key =" is stored with an empty value, not skipped */
-#define INI_PARSE_DOUBLE_QUOTES 0x02  /* strip an enclosing pair of double quotes */
-#define INI_PARSE_SINGLE_QUOTES 0x04  /* strip an enclosing pair of single quotes */
-#define INI_PARSE_COLON 0x08          /* ":" separates too; keys before any header go to "(null)" */
+#define INI_PARSE_EMPTY_VALUES 0x01  /* "key =" is stored with an empty value, not skipped */
+#define INI_PARSE_DOUBLE_QUOTES 0x02 /* strip an enclosing pair of double quotes */
+#define INI_PARSE_SINGLE_QUOTES 0x04 /* strip an enclosing pair of single quotes */
+#define INI_PARSE_COLON 0x08         /* ":" separates too; keys before any header go to "(null)" */
 #define INI_PARSE_DEFAULT INI_PARSE_DOUBLE_QUOTES
 
 /* writeFlags bits (INI_WRITE_DEFAULT at creation). */
-#define INI_WRITE_BOM 0x01            /* begin with EF BB BF */
-#define INI_WRITE_SAFE 0x02           /* write a temporary file, rename it over the target */
-#define INI_WRITE_UNIQUE_TEMP 0x04    /* numbered temporary name ini$$N.TMP, created exclusively;
+#define INI_WRITE_BOM 0x01  /* begin with EF BB BF */
+#define INI_WRITE_SAFE 0x02 /* write a temporary file, rename it over the target */
+#define INI_WRITE_UNIQUE_TEMP \
+    0x04                           /* numbered temporary name ini$$N.TMP, created exclusively;
                                          without it the target's name with extension TMP */
-#define INI_WRITE_SPACED 0x08         /* " = " between key and value, else "=" */
-#define INI_WRITE_COMPACT 0x10        /* blank lines only around sections not read from text */
-#define INI_WRITE_FLUSH 0x20          /* also sync the rename (safe save) or the data (plain save) */
-#define INI_WRITE_KEEP_LAYOUT 0x40    /* edit the existing target's lines, keeping comments and layout */
+#define INI_WRITE_SPACED 0x08      /* " = " between key and value, else "=" */
+#define INI_WRITE_COMPACT 0x10     /* blank lines only around sections not read from text */
+#define INI_WRITE_FLUSH 0x20       /* also sync the rename (safe save) or the data (plain save) */
+#define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* Walking a document in list order (after a load with the defaults: sorted by
@@ -370,8 +366,8 @@ QXINI_API void iniSetAllocator(const IniAllocator *allocator);
 QXINI_API void iniFree(void *block);
 
 /* Kinds of output operation that the write-fault hook is asked about. */
-#define INI_IO_WRITE 1   /* a write of bytes to a stream */
-#define INI_IO_FLUSH 2   /* a flush of a stream, or forcing its data to the disk */
+#define INI_IO_WRITE 1 /* a write of bytes to a stream */
+#define INI_IO_FLUSH 2 /* a flush of a stream, or forcing its data to the disk */
 
 /* Called before every write and flush of a save with the kind and the context
  * given to iniSetWriteFault; a non-zero result makes that operation fail as if
@@ -401,13 +397,13 @@ typedef int (*IniFillFn)(void *source, int capacity, int *bytesRead, char *buffe
 /* Splits input into lines at CR, LF or NUL; two different ones in a row are
  * one break, which is why a line's first byte may be skipped. */
 typedef struct IniLineReader {
-    void *source;            /* handed to fill; not owned */
-    IniFillFn fill;          /* iniReadFileBlock at creation */
-    char *buffer;            /* INI_READ_BLOCK_SIZE bytes, owned */
-    int32_t available;       /* bytes of buffer not yet consumed */
-    char *next;              /* the next byte to consume */
-    int32_t lineCount;       /* lines completed so far */
-    int32_t lastTerminator;  /* CR, LF or NUL that ended the previous line */
+    void *source;           /* handed to fill; not owned */
+    IniFillFn fill;         /* iniReadFileBlock at creation */
+    char *buffer;           /* INI_READ_BLOCK_SIZE bytes, owned */
+    int32_t available;      /* bytes of buffer not yet consumed */
+    char *next;             /* the next byte to consume */
+    int32_t lineCount;      /* lines completed so far */
+    int32_t lastTerminator; /* CR, LF or NUL that ended the previous line */
     /* Progress of the current line, kept between calls that deliver a long
      * line in pieces: INI_LINE_AT_START (its first byte may still be the
      * second half of a line break), INI_LINE_STARTED (a byte was consumed),
@@ -436,26 +432,24 @@ QXINI_API void iniLineReaderDestroy(IniLineReader *reader);
  * *atEnd that no line was left (either flag pointer may be none). INI_OK, the
  * negative code of a failed fill (the reader is as it was), or INI_ERR_INVALID
  * for a none reader, dest or fill. */
-QXINI_API int iniReadLine(IniLineReader *reader, char *dest, int capacity, int *atEnd,
-                          int *lineEnded);
+QXINI_API int iniReadLine(IniLineReader *reader, char *dest, int capacity, int *atEnd, int *lineEnded);
 /* The default fill function over a FILE: reads up to capacity bytes with
  * fread. INI_OK, INI_ERR_READ when the stream reports an error, INI_ERR_INVALID
  * for a none argument (*bytesRead is 0 whenever it can be set). */
 QXINI_API int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char *buffer);
 
 /* Line kinds returned by iniClassifyLine. */
-#define INI_LINE_COMMENT 0      /* first non-blank character ";" */
-#define INI_LINE_SECTION 1      /* "[name]"; text after the "]" is ignored */
-#define INI_LINE_KEY 2          /* key, separator, value */
-#define INI_LINE_INVALID 3      /* blank, no separator, empty key, header without "]" */
-#define INI_LINE_EMPTY_VALUE 4  /* key and separator, nothing after */
+#define INI_LINE_COMMENT 0     /* first non-blank character ";" */
+#define INI_LINE_SECTION 1     /* "[name]"; text after the "]" is ignored */
+#define INI_LINE_KEY 2         /* key, separator, value */
+#define INI_LINE_INVALID 3     /* blank, no separator, empty key, header without "]" */
+#define INI_LINE_EMPTY_VALUE 4 /* key and separator, nothing after */
 
 /* The kind of line (INI_LINE_*). A section header fills name, a key line key
  * and value (trimmed); each out buffer must be at least as large as the
  * buffer holding line. colonMode (INI_PARSE_COLON) makes ":" and ":=" separate
  * too. INI_ERR_INVALID when line, or an out buffer the line needs, is none. */
-QXINI_API int iniClassifyLine(int colonMode, const char *line, char *name, char *key,
-                              char *value);
+QXINI_API int iniClassifyLine(int colonMode, const char *line, char *name, char *key, char *value);
 /* For the text after a "[": INI_LINE_SECTION with the trimmed name before the
  * first "]" copied into name, INI_LINE_INVALID when there is no "]" or the name
  * is empty, INI_ERR_INVALID for a none argument. */
@@ -504,13 +498,11 @@ QXINI_API int iniParseUnsigned(const char *text, uint32_t *value, int32_t *negat
  * by a blank line as INI_WRITE_COMPACT says. */
 QXINI_API int iniWriteSections(IniFile *file, FILE *stream);
 /* The header line ("(null)" has none) and the section's items. */
-QXINI_API int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength, int splitChar,
-                              uint32_t writeFlags);
+QXINI_API int iniWriteSection(IniSection *section, FILE *stream, int maxLineLength, int splitChar, uint32_t writeFlags);
 /* One item line, or its continuation lines when it is longer than
  * maxLineLength (-1: no limit); INI_ERR_LINE_LENGTH, with nothing of the item
  * written, when the limit leaves no room for a part beside the key. */
-QXINI_API int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar,
-                           uint32_t writeFlags);
+QXINI_API int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar, uint32_t writeFlags);
 /* Writes text (none writes nothing); INI_OK or INI_ERR_WRITE. */
 QXINI_API int iniWriteText(FILE *stream, const char *text);
 
@@ -564,7 +556,7 @@ typedef struct IniListHeader {
     uint32_t reserved2; /* 4 */
     int32_t capacity;   /* slots allocated */
     int32_t elementSize;
-    int32_t count;      /* slots in use */
+    int32_t count; /* slots in use */
 } IniListHeader;
 
 #define INI_LIST_MAGIC 0x4C495354u
@@ -626,8 +618,7 @@ QXINI_API void iniListSort(IniList *list, IniCompareFn compare);
 QXINI_API void iniListRemove(IniList *list, int position, void *out);
 /* 0-based index of an element equal to key among count elements at base, or
  * -(insertion index) - 1 when there is none; -1 for a none base or key. */
-QXINI_API int iniBinarySearch(const void *base, int count, int elementSize, const void *key,
-                              IniCompareFn compare);
+QXINI_API int iniBinarySearch(const void *base, int count, int elementSize, const void *key, IniCompareFn compare);
 
 #ifdef __cplusplus
 }

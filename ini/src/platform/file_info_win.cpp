@@ -18,8 +18,8 @@ FileInfo lookUpFile(const char *path) {
     if (search == INVALID_HANDLE_VALUE) return info;
     FindClose(search);
     info.exists = true;
-    info.lastWriteTime = (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
-                         found.ftLastWriteTime.dwLowDateTime;
+    info.lastWriteTime =
+        (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
     return info;
 }
 

@@ -18,8 +18,8 @@ ReadResult openForReading(const char *path, std::FILE **stream) {
     if (fileFaultFires(FileOperation::openRead, path))
         return lookUpFile(path).exists ? ReadResult::refused : ReadResult::absent;
     // Sharing everything, so a load never stops a save from replacing the file.
-    HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lookUpFile(path).exists ? ReadResult::refused : ReadResult::absent;
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);

@@ -29,8 +29,7 @@ constexpr std::size_t pathRoom = INI_TEMP_PATH_SIZE;
 bool directoryOf(const char *path, char *out) {
     const char *slash = std::strrchr(path, '/');
     const char *text = slash == nullptr ? "." : path;
-    const std::size_t length =
-        slash == nullptr ? 1 : (slash == path ? 1 : static_cast<std::size_t>(slash - path));
+    const std::size_t length = slash == nullptr ? 1 : (slash == path ? 1 : static_cast<std::size_t>(slash - path));
     if (length + 1 > pathRoom) return false;
     std::memcpy(out, text, length);
     out[length] = '\0';
@@ -150,9 +149,7 @@ std::FILE *openForWriting(const char *path) {
     return stream;
 }
 
-bool removeFile(const char *path) {
-    return !fileFaultFires(FileOperation::remove, path) && ::unlink(path) == 0;
-}
+bool removeFile(const char *path) { return !fileFaultFires(FileOperation::remove, path) && ::unlink(path) == 0; }
 
 bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }
 

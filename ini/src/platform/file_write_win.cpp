@@ -25,9 +25,7 @@ bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERR
 
 bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-HANDLE handleOf(std::FILE *stream) {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
-}
+HANDLE handleOf(std::FILE *stream) { return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))); }
 
 // Room for a path in UTF-16, as long as the library's longest temporary path.
 constexpr DWORD widePathRoom = INI_TEMP_PATH_SIZE + 8;
@@ -53,8 +51,7 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     // Shared with nobody and created in one step, the file is held from its
     // first moment: no other save can open or delete it until the handle closes.
     // DELETE access lets this save rename or remove it through the handle.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
     if (fileFaultFires(FileOperation::makeStream, path)) {
@@ -81,9 +78,9 @@ UpdateResult openForUpdate(const char *path) {
     if (fileFaultFires(FileOperation::openUpdate, path)) return UpdateResult::refused;
     for (int attempt = 1;; ++attempt) {
         // Sharing everything, so this check never blocks another save's move.
-        HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
             return UpdateResult::opened;
@@ -126,8 +123,7 @@ bool replaceHeldFile(std::FILE *stream, const char *from, const char *to, bool) 
     std::wmemcpy(info->FileName, target, length + 1);
     const HANDLE handle = handleOf(stream);
     for (int attempt = 1;; ++attempt) {
-        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block))
-            return true;
+        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block)) return true;
         const DWORD error = ::GetLastError();
         if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return false;
         ::Sleep(busyRetryMilliseconds);
@@ -144,15 +140,13 @@ void discardHeldFile(std::FILE *stream, const char *) {
 std::FILE *openForWriting(const char *path) {
     if (fileFaultFires(FileOperation::openWrite, path)) return nullptr;
     // As fopen with "wb": created or truncated, shared for reading and writing.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     return streamFromHandle(handle, _O_WRONLY, "wb");
 }
 
-bool removeFile(const char *path) {
-    return !fileFaultFires(FileOperation::remove, path) && ::DeleteFileA(path) != 0;
-}
+bool removeFile(const char *path) { return !fileFaultFires(FileOperation::remove, path) && ::DeleteFileA(path) != 0; }
 
 bool syncToDisk(std::FILE *stream) {
     const HANDLE handle = handleOf(stream);

@@ -138,8 +138,7 @@ TEST_P(KilledSaver, LeavesTheWholeOldOrNewDocumentAndNothingThatBlocks) {
         const std::string found = readTarget(target, &busy);
         ASSERT_FALSE(busy) << "no process is saving now";
         const char now = found == a.bytes ? 'A' : found == b.bytes ? 'B' : 0;
-        ASSERT_NE(now, 0) << "round " << round << ": a target of " << found.size()
-                          << " bytes is neither document";
+        ASSERT_NE(now, 0) << "round " << round << ": a target of " << found.size() << " bytes is neither document";
         (now == letter ? replaced : kept) += 1;
         if (qxtest::folderEntries(dir.path()).size() > 1) ++leftBehind;
     }
@@ -192,9 +191,9 @@ TEST_P(TwoSavers, EveryReadSeesAWholeDocument) {
     if (!shared) qxtest::writeFile(second, b);
 
     const std::string count = std::to_string(concurrentSaves);
-    const std::vector<std::string> options = {"--flags", flagsText(c.flags), "--sections",
-                                              std::to_string(mediumSample), "--tolerate",
-                                              std::to_string(INI_ERR_TEMP_BUSY)};
+    const std::vector<std::string> options = {"--flags",    flagsText(c.flags),
+                                              "--sections", std::to_string(mediumSample),
+                                              "--tolerate", std::to_string(INI_ERR_TEMP_BUSY)};
     std::vector<std::string> argumentsA = {first, "A", count};
     std::vector<std::string> argumentsB = {second, "B", count};
     argumentsA.insert(argumentsA.end(), options.begin(), options.end());
@@ -237,12 +236,11 @@ TEST_P(TwoSavers, EveryReadSeesAWholeDocument) {
     EXPECT_EQ(qxtest::folderEntries(dir.path()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TwoSavers,
-                         testing::Values(PairCase{"NumberedOneTarget", INI_WRITE_DEFAULT, "app.ini", "app.ini"},
-                                         PairCase{"FixedOneTarget", INI_WRITE_SAFE | INI_WRITE_SPACED, "app.ini",
-                                                  "app.ini"},
-                                         PairCase{"FixedSharedByTwoTargets", INI_WRITE_SAFE | INI_WRITE_SPACED,
-                                                  "a.ini", "a.cfg"}),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TwoSavers,
+    testing::Values(PairCase{"NumberedOneTarget", INI_WRITE_DEFAULT, "app.ini", "app.ini"},
+                    PairCase{"FixedOneTarget", INI_WRITE_SAFE | INI_WRITE_SPACED, "app.ini", "app.ini"},
+                    PairCase{"FixedSharedByTwoTargets", INI_WRITE_SAFE | INI_WRITE_SPACED, "a.ini", "a.cfg"}),
+    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

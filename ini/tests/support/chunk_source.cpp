@@ -15,8 +15,7 @@ int ChunkSource::fill(void *source, int capacity, int *bytesRead, char *buffer) 
     auto *self = static_cast<ChunkSource *>(source);
     ++self->fills;
     if (self->failAtFill != 0 && self->fills >= self->failAtFill) return INI_ERR_READ;
-    std::size_t n = std::min({self->chunk, static_cast<std::size_t>(capacity),
-                              self->data.size() - self->position});
+    std::size_t n = std::min({self->chunk, static_cast<std::size_t>(capacity), self->data.size() - self->position});
     std::memcpy(buffer, self->data.data() + self->position, n);
     self->position += n;
     *bytesRead = static_cast<int>(n);

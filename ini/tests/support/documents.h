@@ -30,8 +30,7 @@ Document newDocument();
 
 // Writes text to path and loads it with the given parse flags; none when the
 // load fails.
-Document loadText(const std::string &path, const std::string &text,
-                  uint32_t parseFlags = INI_PARSE_DEFAULT);
+Document loadText(const std::string &path, const std::string &text, uint32_t parseFlags = INI_PARSE_DEFAULT);
 
 // Whether dumpDocument shows where each record was read from. Without line
 // numbers two documents read from different texts compare by content alone.

@@ -76,9 +76,9 @@ void work(const qxtest::TempDir &dir, int id, std::vector<std::string> *problems
         const char *text = nullptr;
         expect(iniGetInteger(file.get(), "SERVER", "port", &number) == 1 && number == std::stoul(port), "port");
         expect(iniGetBoolean(file.get(), "server", "Enabled", &enabled) == 1 && enabled == 1, "enabled");
-        expect(iniGetDecodedString(file.get(), "Server", "Path", &text) == 1 &&
-                   std::string(text) == "C:\\data\\" + name,
-               "decoded path");
+        expect(
+            iniGetDecodedString(file.get(), "Server", "Path", &text) == 1 && std::string(text) == "C:\\data\\" + name,
+            "decoded path");
         expect(iniFindSection(file.get(), "MAIN") != nullptr, "section MAIN");
         expect(iniSetValue(file.get(), "Added", "Round", std::to_string(round).c_str(), 0) == 1, "set");
         expect(iniSetValue(file.get(), "Server", "Name", "changed", '"') == 1, "replace");
@@ -92,8 +92,7 @@ void work(const qxtest::TempDir &dir, int id, std::vector<std::string> *problems
         expect(iniLoadFile(back.get(), target.c_str()) == 0, "reload");
         expect(iniGetString(back.get(), "added", "ROUND", &text) == 1 && std::string(text) == std::to_string(round),
                "saved round");
-        expect(iniGetString(back.get(), "Server", "Name", &text) == 1 && std::string(text) == "changed",
-               "saved name");
+        expect(iniGetString(back.get(), "Server", "Name", &text) == 1 && std::string(text) == "changed", "saved name");
     }
 }
 

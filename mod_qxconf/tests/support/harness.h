@@ -27,9 +27,18 @@ struct LogLine {
 };
 std::ostream &operator<<(std::ostream &out, const LogLine &line);
 
-inline LogLine error(std::string message) { return {MA_LOG_ERROR, 0, std::move(message)}; }
-inline LogLine warning(std::string message) { return {MA_LOG_WARNING, 0, std::move(message)}; }
-inline LogLine trace(std::string message) { return {MA_LOG_TRACE, 7, std::move(message)}; }
+inline LogLine error(std::string message)
+{
+    return {MA_LOG_ERROR, 0, std::move(message)};
+}
+inline LogLine warning(std::string message)
+{
+    return {MA_LOG_WARNING, 0, std::move(message)};
+}
+inline LogLine trace(std::string message)
+{
+    return {MA_LOG_TRACE, 7, std::move(message)};
+}
 
 // A server directive as the module (or the file) called it.
 struct Call {
@@ -41,9 +50,9 @@ std::ostream &operator<<(std::ostream &out, const Call &call);
 
 // What a wrapped server directive does instead of, or before, calling through.
 struct Script {
-    int failOnCall = 0;   // 1-based call that returns result instead; 0: none
+    int failOnCall = 0;  // 1-based call that returns result instead; 0: none
     int result = 0;
-    bool always = false;  // every call returns result, the original is not called
+    bool always = false;       // every call returns result, the original is not called
     bool callThrough = false;  // the scripted call runs the original first, then returns result
 };
 

@@ -28,19 +28,19 @@ typedef int (*MaDirective)(MaState *state, const char *key, const char *value);
 struct MaState {
     MaServer *server;
     Http *http;
-    HttpRoute *route;     /* route->host is the host block this state is in, or none */
-    MprFile *file;        /* the open configuration file */
-    char *key;            /* the directive being handled */
+    HttpRoute *route; /* route->host is the host block this state is in, or none */
+    MprFile *file;    /* the open configuration file */
+    char *key;        /* the directive being handled */
     char *filename;
     int lineNumber;
-    int enabled;          /* 0: the parser skips ordinary lines of this state */
-    MaState *prev;        /* the parent state; none at the top */
-    MaState *top;         /* the top state; top->current is the state being parsed in */
+    int enabled;   /* 0: the parser skips ordinary lines of this state */
+    MaState *prev; /* the parent state; none at the top */
+    MaState *top;  /* the top state; top->current is the state being parsed in */
     MaState *current;
 };
 
 struct MaServer {
-    MprHash *directives;  /* directive name to MaDirective, stored as a pointer */
+    MprHash *directives; /* directive name to MaDirective, stored as a pointer */
     Http *http;
 };
 
@@ -62,12 +62,12 @@ QX_SERVER_API int maTokenize(MaState *state, const char *value, const char *form
 /* Results of the server's own directives and of the parser's checks. A module
  * directive may return any of these numbers too, so a parse's result alone does not
  * tell who failed: maGetFailure and maConfigUnreadable (runner.h) do. */
-#define MA_ERR_CANT_READ (-2)   /* the configuration file cannot be read */
-#define MA_ERR_BAD_SYNTAX (-3)  /* unbalanced block, bad line, control bytes */
-#define MA_ERR_CANT_LOAD (-4)   /* LoadModule: no such file, not a module, no entry */
-#define MA_ERR_BAD_STATE (-5)   /* maParseConfig called while a parse runs */
-#define MA_ERR_UNKNOWN (-6)     /* a directive of a module's prefix that no loaded module defines */
-#define MA_ERR_BAD_ARGS (-8)    /* a directive's arguments are missing or malformed */
+#define MA_ERR_CANT_READ (-2)  /* the configuration file cannot be read */
+#define MA_ERR_BAD_SYNTAX (-3) /* unbalanced block, bad line, control bytes */
+#define MA_ERR_CANT_LOAD (-4)  /* LoadModule: no such file, not a module, no entry */
+#define MA_ERR_BAD_STATE (-5)  /* maParseConfig called while a parse runs */
+#define MA_ERR_UNKNOWN (-6)    /* a directive of a module's prefix that no loaded module defines */
+#define MA_ERR_BAD_ARGS (-8)   /* a directive's arguments are missing or malformed */
 #define MA_ERR_MEMORY (-16)
 
 #ifdef __cplusplus

@@ -50,18 +50,18 @@ QX_SERVER_API const char *maErrorText(int code);
  * makes the parser read the lines of its body once per host: such a line
  * carries the pass that read it. */
 typedef struct MaSource {
-    const char *file;     /* none for the server's own defaults */
-    int line;             /* the line of the file, counted from 1 */
-    const char *via;      /* the module directive that called it, or none */
-    int pass;             /* 0 for a line read once; else 1, 2, ... for the pass that read it */
-    int passes;           /* the number of passes of that stretch; 0 when the parse stopped inside it */
+    const char *file; /* none for the server's own defaults */
+    int line;         /* the line of the file, counted from 1 */
+    const char *via;  /* the module directive that called it, or none */
+    int pass;         /* 0 for a line read once; else 1, 2, ... for the pass that read it */
+    int passes;       /* the number of passes of that stretch; 0 when the parse stopped inside it */
 } MaSource;
 
 /* A directive as a host or the server level received it. */
 typedef struct MaApplied {
     const char *name;
-    const char *value;    /* exactly as the handler received it (none for none) */
-    int interpreted;      /* 0: an unknown directive, recorded but not acted upon */
+    const char *value; /* exactly as the handler received it (none for none) */
+    int interpreted;   /* 0: an unknown directive, recorded but not acted upon */
     MaSource source;
 } MaApplied;
 
@@ -78,21 +78,21 @@ typedef struct MaHostRecord {
     const char *serverName;
     const char *sslCertificateFile;
     const char *sslCertificateKeyFile;
-    MaSource source;      /* the <VirtualHost line */
+    MaSource source; /* the <VirtualHost line */
     int directiveCount;
-    const MaApplied *directives;  /* in the order applied */
+    const MaApplied *directives; /* in the order applied */
 } MaHostRecord;
 
 #define MA_LOG_ERROR 0
 #define MA_LOG_WARNING 1
 #define MA_LOG_TRACE 2
-#define MA_LOG_NOTE 3         /* the server's note on the record before it: a cause, what to do */
+#define MA_LOG_NOTE 3 /* the server's note on the record before it: a cause, what to do */
 
 typedef struct MaLogRecord {
-    int kind;             /* MA_LOG_ERROR, MA_LOG_WARNING, MA_LOG_TRACE or MA_LOG_NOTE */
-    int level;            /* the trace level; 0 for errors and warnings */
+    int kind;  /* MA_LOG_ERROR, MA_LOG_WARNING, MA_LOG_TRACE or MA_LOG_NOTE */
+    int level; /* the trace level; 0 for errors and warnings */
     const char *message;
-    MaSource source;      /* the line being parsed when it was logged */
+    MaSource source; /* the line being parsed when it was logged */
 } MaLogRecord;
 
 typedef struct MaFailure {
@@ -116,7 +116,7 @@ QX_SERVER_API const MaFailure *maGetFailure(MaServer *server);
 /* A path a module asked about, or a folder that a module had made. */
 typedef struct MaPathRecord {
     const char *path;
-    MaSource source;      /* the line that asked first, or that made it */
+    MaSource source; /* the line that asked first, or that made it */
 } MaPathRecord;
 
 /* The paths that modules asked about (mprPathExists), each once. */

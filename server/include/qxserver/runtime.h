@@ -19,8 +19,8 @@ extern "C" {
 /* ---- Collected memory -------------------------------------------------- */
 
 /* mprAllocMem flags. */
-#define MPR_ALLOC_MANAGER 0x1  /* room for a manager, set with mprSetManager */
-#define MPR_ALLOC_ZERO 0x2     /* zero-filled */
+#define MPR_ALLOC_MANAGER 0x1 /* room for a manager, set with mprSetManager */
+#define MPR_ALLOC_ZERO 0x2    /* zero-filled */
 
 /* Manager flags: the collector asks a block to mark what it refers to, and
  * tells it when it is about to be freed. */
@@ -54,8 +54,8 @@ QX_SERVER_API void mprSetAllocFault(int64_t nth);
 
 /* Hash flags. By default keys are copied into collected strings and values are
  * collected blocks that the hash marks. */
-#define MPR_HASH_STATIC_VALUES 0x10  /* values are not collected blocks: never marked */
-#define MPR_HASH_STATIC_KEYS 0x40    /* keys are kept as given, not copied, not marked */
+#define MPR_HASH_STATIC_VALUES 0x10 /* values are not collected blocks: never marked */
+#define MPR_HASH_STATIC_KEYS 0x40   /* keys are kept as given, not copied, not marked */
 
 typedef struct MprHash MprHash;
 
@@ -95,7 +95,7 @@ QX_SERVER_API int mprGetListLength(MprList *list);
 
 /* ---- Strings (all results are collected; none when out of memory) ------ */
 
-QX_SERVER_API char *sclone(const char *text);           /* none gives "" */
+QX_SERVER_API char *sclone(const char *text); /* none gives "" */
 QX_SERVER_API char *sfmt(const char *format, ...);
 QX_SERVER_API char *sjoin(const char *first, const char *second);
 /* Replaces every ${NAME} whose NAME is a key of vars by that key's value
@@ -114,16 +114,15 @@ QX_SERVER_API int smatch(const char *a, const char *b); /* 1 when equal (none eq
 
 /* path when it is absolute, else base joined with path. */
 QX_SERVER_API char *mprJoinPath(const char *base, const char *path);
-QX_SERVER_API char *mprGetPathDir(const char *path);   /* "." for a bare name */
-QX_SERVER_API char *mprGetPathBase(const char *path);  /* last component */
+QX_SERVER_API char *mprGetPathDir(const char *path);  /* "." for a bare name */
+QX_SERVER_API char *mprGetPathBase(const char *path); /* last component */
 QX_SERVER_API char *mprGetCurrentPath(void);
 /* The folder of the running executable; none when the platform cannot tell. */
 QX_SERVER_API char *mprGetAppDir(void);
 QX_SERVER_API int mprPathExists(const char *path, int accessMode); /* 1 or 0 */
 /* 0, or a negative number; makeMissing creates missing parents too.
  * owner and group -1 keep the defaults. */
-QX_SERVER_API int mprMakeDir(const char *path, int permissions, int owner, int group,
-                             int makeMissing);
+QX_SERVER_API int mprMakeDir(const char *path, int permissions, int owner, int group, int makeMissing);
 
 /* ---- Files ------------------------------------------------------------- */
 

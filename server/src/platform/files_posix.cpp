@@ -30,8 +30,7 @@ std::FILE *openRegularStream(const char *path)
     struct stat info {};
     int flags = fcntl(fd, F_GETFL);
     std::FILE *stream = nullptr;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
         stream = fdopen(fd, "rb");
     }
     if (!stream) {
@@ -40,8 +39,14 @@ std::FILE *openRegularStream(const char *path)
     return stream;
 }
 
-bool pathExists(const char *path) { return access(path, F_OK) == 0; }
-bool pathReadable(const char *path) { return access(path, R_OK) == 0; }
+bool pathExists(const char *path)
+{
+    return access(path, F_OK) == 0;
+}
+bool pathReadable(const char *path)
+{
+    return access(path, R_OK) == 0;
+}
 
 bool isDirectory(const char *path)
 {
@@ -72,7 +77,13 @@ std::string executableDir()
     return slash == std::string::npos ? "" : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-bool isSeparator(char c) { return c == '/'; }
-bool isAbsolute(const char *path) { return path && path[0] == '/'; }
+bool isSeparator(char c)
+{
+    return c == '/';
+}
+bool isAbsolute(const char *path)
+{
+    return path && path[0] == '/';
+}
 
 }  // namespace qx::platform

@@ -25,8 +25,8 @@ namespace {
 // access at all still tells the kind of a file that another handle locks.
 HANDLE openDiskFile(const char *path, DWORD access)
 {
-    HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
         return INVALID_HANDLE_VALUE;
@@ -64,8 +64,14 @@ bool isRegularFile(const char *path)
     return true;
 }
 
-bool pathExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-bool pathReadable(const char *path) { return _access(path, 4) == 0; }
+bool pathExists(const char *path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+bool pathReadable(const char *path)
+{
+    return _access(path, 4) == 0;
+}
 
 bool isDirectory(const char *path)
 {
@@ -91,7 +97,10 @@ std::string executableDir()
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 bool isAbsolute(const char *path)
 {

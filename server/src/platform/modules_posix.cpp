@@ -15,7 +15,10 @@ void *loadLibrary(const char *path, std::string *error)
     return library;
 }
 
-void *findSymbol(void *library, const char *name) { return dlsym(library, name); }
+void *findSymbol(void *library, const char *name)
+{
+    return dlsym(library, name);
+}
 
 void unloadLibrary(void *library)
 {
@@ -24,6 +27,9 @@ void unloadLibrary(void *library)
     }
 }
 
-const char *librarySuffix() { return ".so"; }
+const char *librarySuffix()
+{
+    return ".so";
+}
 
 }  // namespace qx::platform

@@ -29,6 +29,9 @@ void unloadLibrary(void *library)
     }
 }
 
-const char *librarySuffix() { return ".dll"; }
+const char *librarySuffix()
+{
+    return ".dll";
+}
 
 }  // namespace qx::platform

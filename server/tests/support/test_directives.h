@@ -16,7 +16,7 @@ struct Seen {
     std::string value;
     int line;
     int enabled;
-    int depth;  // states between the handler's state and the top
+    int depth;       // states between the handler's state and the top
     bool isCurrent;  // the handler's state is top->current
 };
 

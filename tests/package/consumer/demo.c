@@ -8,8 +8,8 @@ int main(int argc, char **argv) {
     int rc = ini == NULL ? INI_ERR_NOMEM : argc < 2 ? INI_ERR_INVALID : iniLoadFile(ini, argv[1]);
     if (rc == INI_OK && iniGetInteger(ini, "Server", "Port", &port) == 1) {
         printf("port %u\n", (unsigned)port);
-        rc = iniSetValue(ini, "Server", "Port", "8443", 0);      /* 1 on success */
-        if (rc == 1) rc = iniSaveFile(ini, argv[1]);           /* INI_OK on success */
+        rc = iniSetValue(ini, "Server", "Port", "8443", 0); /* 1 on success */
+        if (rc == 1) rc = iniSaveFile(ini, argv[1]);        /* INI_OK on success */
     }
     if (rc != INI_OK) fprintf(stderr, "%s: %s\n", argc < 2 ? "demo" : argv[1], iniErrorText(rc));
     iniDestroy(ini);

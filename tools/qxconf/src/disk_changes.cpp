@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 std::string lower(const char *text)
 {
     std::string out = text ? text : "";
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -114,8 +115,8 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
         if (before.existed && !before.keysKnown) {
             count = -1;
         }
-        found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
-                         probed.source});
+        found.push_back(
+            {probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path), probed.source});
     }
     return found;
 }

@@ -16,9 +16,9 @@ namespace qxconf {
 
 struct DiskChange {
     std::string path;
-    std::string change;   // "created", "written" or "folder created"
-    int keys = -1;        // keys added (written) or held (created); -1 when the file cannot be read as INI
-    std::string defaults; // the name of the defaults file the keys come from
+    std::string change;    // "created", "written" or "folder created"
+    int keys = -1;         // keys added (written) or held (created); -1 when the file cannot be read as INI
+    std::string defaults;  // the name of the defaults file the keys come from
     MaSource source;
 };
 

@@ -14,7 +14,10 @@ constexpr int exitOk = 0;
 constexpr int exitFailed = 1;
 constexpr int exitUnreadable = 2;
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
 bool viaLoop(const MaSource &source)
 {
@@ -47,7 +50,8 @@ void addHints(Entry &entry, MaServer *server)
         }
     } else if (contains(message, "An INI file must be loaded with QX.Conf.LoadINI")) {
         entry.notes.push_back("put \"QX.Conf.LoadINI FILE\" above this line, in the same block or one around it");
-    } else if (contains(message, "could not be used; aborting") || contains(message, "Could not load config defaults")) {
+    } else if (contains(message, "could not be used; aborting") ||
+               contains(message, "Could not load config defaults")) {
         entry.notes.push_back("the defaults file is looked for in the folder named by QX.Conf.DefaultsStore (before "
                               "QX.Conf.LoadINI), else in the host's home, else in the current folder");
     } else if (contains(message, "does not have SSL enabled")) {

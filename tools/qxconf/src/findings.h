@@ -16,13 +16,13 @@
 namespace qxconf {
 
 struct Entry {
-    int kind;          // MA_LOG_ERROR, MA_LOG_WARNING or MA_LOG_TRACE
+    int kind;  // MA_LOG_ERROR, MA_LOG_WARNING or MA_LOG_TRACE
     int traceLevel;
     std::string message;
     MaSource source;
-    std::optional<int> code;  // the number the message carries, when it has a known meaning
-    std::string codeName;     // how the message names it: "QX-INI error -22", "result -7"
-    std::string reason;       // and what it means
+    std::optional<int> code;         // the number the message carries, when it has a known meaning
+    std::string codeName;            // how the message names it: "QX-INI error -22", "result -7"
+    std::string reason;              // and what it means
     std::vector<std::string> notes;  // what the server or qxconf adds: a cause, what to do
 };
 
@@ -32,9 +32,9 @@ struct Findings {
     bool unreadable = false;       // the configuration file could not be read at all
     int errors = 0;                // error lines, the failed line's included
     int warnings = 0;
-    int unchecked = 0;             // lines of directives that nothing here defines
+    int unchecked = 0;  // lines of directives that nothing here defines
     std::vector<DiskChange> changes;
-    int exit = 0;                  // 0, 1, or 2 when the command could not run
+    int exit = 0;  // 0, 1, or 2 when the command could not run
 };
 
 Findings collect(MaServer *server, int result, const Options &options, const DiskWatch &watch);

@@ -9,7 +9,10 @@ namespace {
 
 using nlohmann::json;
 
-json text(const char *value) { return value ? json(value) : json(nullptr); }
+json text(const char *value)
+{
+    return value ? json(value) : json(nullptr);
+}
 
 json source(const MaSource &source)
 {

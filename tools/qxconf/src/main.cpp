@@ -106,15 +106,14 @@ int main(int argc, char **argv)
     CLI::App app{"Checks a web server configuration with its modules and shows what it amounts to.", "qxconf"};
     app.set_version_flag("-V,--version", "qxconf " QXCONF_VERSION);
     app.require_subcommand(1, 1);
-    app.footer(
-        "What is shown: errors and warnings always (each with notes on what a code means or what to do), "
-        "the files and folders the configuration created or wrote, then the summary; --quiet shows errors "
-        "only. Traces are shown up to --log-level N: the module traces at level 7 (a disabled host, a false "
-        "condition).\n"
-        "Modules are looked for in the --module-path folders, then in QXCONF_MODULE_PATH, beside CONFIG, "
-        "in the installed module folder (" QXCONF_MODULE_RELDIR " from qxconf's folder), then beside qxconf.\n"
-        "Exit status: 0 when no line failed and nothing was logged as an error, 1 when a line failed or an "
-        "error was logged (or a warning, with --strict), 2 for a usage error or an unreadable CONFIG.");
+    app.footer("What is shown: errors and warnings always (each with notes on what a code means or what to do), "
+               "the files and folders the configuration created or wrote, then the summary; --quiet shows errors "
+               "only. Traces are shown up to --log-level N: the module traces at level 7 (a disabled host, a false "
+               "condition).\n"
+               "Modules are looked for in the --module-path folders, then in QXCONF_MODULE_PATH, beside CONFIG, "
+               "in the installed module folder (" QXCONF_MODULE_RELDIR " from qxconf's folder), then beside qxconf.\n"
+               "Exit status: 0 when no line failed and nothing was logged as an error, 1 when a line failed or an "
+               "error was logged (or a warning, with --strict), 2 for a usage error or an unreadable CONFIG.");
 
     qxconf::Options options;
     bool json = false;
@@ -130,8 +129,10 @@ int main(int argc, char **argv)
             ->type_name("DIR")
             ->expected(1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        command->add_option("--color", colour, "colours on stderr: auto (on a terminal, unless NO_COLOR is set), "
-                                               "always or never")
+        command
+            ->add_option("--color", colour,
+                         "colours on stderr: auto (on a terminal, unless NO_COLOR is set), "
+                         "always or never")
             ->check(CLI::IsMember({"auto", "always", "never"}));
     };
     CLI::App *check = app.add_subcommand("check", "parse CONFIG and summarise the effective configuration");

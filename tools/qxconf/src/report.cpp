@@ -10,7 +10,10 @@
 namespace qxconf {
 namespace {
 
-const char *orNone(const char *text) { return text && *text ? text : "-"; }
+const char *orNone(const char *text)
+{
+    return text && *text ? text : "-";
+}
 
 constexpr const char *kindNames[] = {"error", "warning", "trace", "note"};
 
@@ -46,8 +49,10 @@ std::string countsText(const Findings &findings)
 {
     auto count = [](int n, const char *one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
     std::string text;
-    if (findings.errors > 0) text = count(findings.errors, "error");
-    if (findings.warnings > 0) text += (text.empty() ? "" : ", ") + count(findings.warnings, "warning");
+    if (findings.errors > 0)
+        text = count(findings.errors, "error");
+    if (findings.warnings > 0)
+        text += (text.empty() ? "" : ", ") + count(findings.warnings, "warning");
     return text;
 }
 
@@ -91,8 +96,7 @@ struct Dumper {
         if (text.size() < 48) {
             text.resize(48, ' ');
         }
-        out << text << "  # " << sourceText(applied.source) << (applied.interpreted ? "" : ", not interpreted")
-            << "\n";
+        out << text << "  # " << sourceText(applied.source) << (applied.interpreted ? "" : ", not interpreted") << "\n";
         if (opens) {
             indent++;
         }
@@ -155,8 +159,10 @@ void printLog(std::ostream &out, const Findings &findings, const Options &option
             out << where << ": " << label(MA_LOG_NOTE) << " " << note << "\n";
         }
     };
-    for (const Entry &entry : findings.log) print(entry);
-    if (findings.failure) print(*findings.failure);
+    for (const Entry &entry : findings.log)
+        print(entry);
+    if (findings.failure)
+        print(*findings.failure);
     if (options.quiet) {
         return;
     }

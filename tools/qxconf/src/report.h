@@ -13,10 +13,10 @@ namespace qxconf {
 
 struct Options {
     std::string config;
-    int logLevel = 0;      // traces of a level above this are not shown
-    bool quiet = false;    // errors only, and no summary
-    bool strict = false;   // warnings fail the check too
-    bool colour = false;   // ANSI colours on stderr
+    int logLevel = 0;                     // traces of a level above this are not shown
+    bool quiet = false;                   // errors only, and no summary
+    bool strict = false;                  // warnings fail the check too
+    bool colour = false;                  // ANSI colours on stderr
     std::vector<std::string> moduleDirs;  // --module-path, in order
 };
 

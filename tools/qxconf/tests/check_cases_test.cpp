@@ -21,11 +21,10 @@ using qxtest::Outcome;
 using qxtest::shellQuoted;
 namespace fs = std::filesystem;
 
-constexpr const char *threeHosts =
-    "[Hosts]\nA = Alpha\nB = Beta\nC = Gamma\n"
-    "[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n"
-    "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\nOdd = maybe\n"
-    "[C]\nEnabled = True\nAddress = 10.0.0.3\nPort = 83\n";
+constexpr const char *threeHosts = "[Hosts]\nA = Alpha\nB = Beta\nC = Gamma\n"
+                                   "[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n"
+                                   "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\nOdd = maybe\n"
+                                   "[C]\nEnabled = True\nAddress = 10.0.0.3\nPort = 83\n";
 constexpr const char *quietDefaults = "[AllHosts_]\nEnabled = False\n";
 
 // Lines 1 to 3 of every configuration below that loads the module.
@@ -33,10 +32,10 @@ constexpr const char *loads = "LoadModule qxConfModule mod_qxconf\nQX.Conf.Defau
 
 struct CheckCase {
     const char *name;
-    std::string conf;                // server.conf; $C is its path in the lines below, $D/ the folder
-    std::string ini = threeHosts;    // site.ini; "" for none
+    std::string conf;                      // server.conf; $C is its path in the lines below, $D/ the folder
+    std::string ini = threeHosts;          // site.ini; "" for none
     std::string defaults = quietDefaults;  // site.ini.defaults; "" for none
-    std::string options;             // before CONFIG
+    std::string options;                   // before CONFIG
     int status = 0;
     std::vector<std::string> lines;  // each must be a whole line of stderr, in this order
     std::string verdict;             // the closing line on stderr
@@ -234,7 +233,8 @@ std::vector<std::string> linesOf(const std::string &text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -242,7 +242,8 @@ std::vector<std::string> linesOf(const std::string &text)
 const json *findEntry(const json &doc, const std::string &level, const std::string &message)
 {
     for (const json &entry : doc["log"]) {
-        if (entry["level"] == level && entry["message"] == message) return &entry;
+        if (entry["level"] == level && entry["message"] == message)
+            return &entry;
     }
     return nullptr;
 }
@@ -250,8 +251,10 @@ const json *findEntry(const json &doc, const std::string &level, const std::stri
 TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
 {
     const CheckCase &c = GetParam();
-    if (!c.ini.empty()) write("site.ini", c.ini);
-    if (!c.defaults.empty()) write("site.ini.defaults", c.defaults);
+    if (!c.ini.empty())
+        write("site.ini", c.ini);
+    if (!c.defaults.empty())
+        write("site.ini.defaults", c.defaults);
     confPath_ = conf(c.conf);
     const std::string iniBefore = c.ini;
 
@@ -266,7 +269,8 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     }
     if (c.options.find("--quiet") != std::string::npos) {
         for (const std::string &line : err) {
-            bool errorOrItsNote = line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos;
+            bool errorOrItsNote =
+                line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos;
             EXPECT_TRUE(errorOrItsNote) << "quiet shows errors (with their notes) only: " << line;
         }
         EXPECT_EQ(text.out, "");
@@ -277,7 +281,8 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     }
 
     // The same findings in JSON, on a fresh copy of the files (the first run may have written them).
-    if (!c.ini.empty()) write("site.ini", iniBefore);
+    if (!c.ini.empty())
+        write("site.ini", iniBefore);
     std::error_code ignored;
     fs::remove_all(dir_ / "new", ignored);
     Outcome structured = run("check --json " + c.options + " " + shellQuoted(confPath_));

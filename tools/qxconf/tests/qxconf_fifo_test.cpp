@@ -22,8 +22,8 @@ protected:
     // qxconf check of path under timeout(1): its exit status and its stderr.
     std::pair<int, std::string> check(const std::string &path)
     {
-        const std::string command = "timeout 30 " + shellQuoted((bin_ / "qxconf").string()) + " check " + shellQuoted(path) +
-                                    " >" + shellQuoted((dir_ / "out.txt").string()) + " 2>" +
+        const std::string command = "timeout 30 " + shellQuoted((bin_ / "qxconf").string()) + " check " +
+                                    shellQuoted(path) + " >" + shellQuoted((dir_ / "out.txt").string()) + " 2>" +
                                     shellQuoted((dir_ / "err.txt").string());
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qxtest::readAll(dir_ / "err.txt")};

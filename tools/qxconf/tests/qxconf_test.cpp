@@ -15,21 +15,20 @@
 namespace {
 
 using qxtest::Outcome;
-using qxtest::shellQuoted;
 using qxtest::QxconfTest;
+using qxtest::shellQuoted;
 namespace fs = std::filesystem;
 
-constexpr const char *goodConf =
-    "LoadModule probeModule mod_probe\n"
-    "Listen 80\n"
-    "Probe.Log 7 a trace\n"
-    "Probe.Log -1 a warning\n"
-    "<VirtualHost 10.0.0.1:443>\n"
-    "  Probe.Call SSLCertificateFile \"certs/site.pem\"\n"
-    "  SSLCertificateKeyFile certs/site.key\n"
-    "  Documents web\n"
-    "</VirtualHost>\n"
-    "Marker unknown\n";
+constexpr const char *goodConf = "LoadModule probeModule mod_probe\n"
+                                 "Listen 80\n"
+                                 "Probe.Log 7 a trace\n"
+                                 "Probe.Log -1 a warning\n"
+                                 "<VirtualHost 10.0.0.1:443>\n"
+                                 "  Probe.Call SSLCertificateFile \"certs/site.pem\"\n"
+                                 "  SSLCertificateKeyFile certs/site.key\n"
+                                 "  Documents web\n"
+                                 "</VirtualHost>\n"
+                                 "Marker unknown\n";
 
 TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
 {
@@ -49,7 +48,8 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_NE(low.err.find(path + ":4: warning: a warning\n"), std::string::npos) << low.err;
     EXPECT_EQ(low.err.find("a trace"), std::string::npos);
 
-    const std::regex form(R"(^(.+:[0-9]+: (error|warning|trace|note): .+|qxconf: note: .+|qxconf: configuration .+: 1 warning)$)");
+    const std::regex form(
+        R"(^(.+:[0-9]+: (error|warning|trace|note): .+|qxconf: note: .+|qxconf: configuration .+: 1 warning)$)");
     std::istringstream lines(traced.err);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
@@ -62,8 +62,7 @@ TEST_F(QxconfTest, AFailedLineFailsTheCheck)
     Outcome result = run("check " + shellQuoted(path));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(path + ":2: error: probe fails with badly\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Fail\" failed with result -42\n"),
-              std::string::npos)
+    EXPECT_NE(result.err.find(path + ":2: error: directive \"Probe.Fail\" failed with result -42\n"), std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("listen:\n    80"), std::string::npos) << "nothing after the failed line applied";
 
@@ -139,7 +138,8 @@ TEST_F(QxconfTest, DumpNestsTheDirectivesInTheirHosts)
     std::vector<std::string> lines;
     std::istringstream in(result.out);
     for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         lines.push_back(std::regex_replace(line, std::regex(" +# .*"), "") + " |" +
                         std::regex_replace(line, std::regex(".*# "), ""));
     }

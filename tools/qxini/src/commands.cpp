@@ -88,13 +88,15 @@ int getCommand(const Request &request) {
                                  " (QX-INI error " + std::to_string(result) + ")");
     }
     if (result == 0) {
-        if (!request.json) return fail(request, place(request) + " is absent" +
-                                                    (request.type == ValueType::text ? "" : " or has no value"),
-                                       exitAbsent);
+        if (!request.json)
+            return fail(request,
+                        place(request) + " is absent" + (request.type == ValueType::text ? "" : " or has no value"),
+                        exitAbsent);
         value = nullptr;
     }
     if (request.json) {
-        std::cout << json{{"file", request.file}, {"section", request.section}, {"key", request.key}, {"value", value}}.dump(2)
+        std::cout << json{{"file", request.file}, {"section", request.section}, {"key", request.key}, {"value", value}}
+                         .dump(2)
                   << "\n";
     } else {
         std::cout << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";

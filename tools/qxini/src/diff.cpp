@@ -98,8 +98,10 @@ void printDiff(std::ostream &out, const std::string &name, const std::string &be
         const std::size_t first = s >= context ? s - context : 0;
         std::size_t last = s;
         for (std::size_t k = s; k < steps.size(); ++k) {
-            if (steps[k].op != Op::keep) last = k;
-            else if (k - last > 2 * context) break;
+            if (steps[k].op != Op::keep)
+                last = k;
+            else if (k - last > 2 * context)
+                break;
         }
         const std::size_t end = std::min(steps.size(), last + 1 + context);
         out << "@@ -" << atA[first] + 1 << "," << atA[end] - atA[first] << " +" << atB[first] + 1 << ","

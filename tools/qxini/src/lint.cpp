@@ -80,7 +80,8 @@ public:
         int kind = iniClassifyLine(settings_.colon ? 1 : 0, content.c_str(), name.data(), key.data(), value.data());
         const std::string trimmed = trim(content);
         if (kind == INI_LINE_EMPTY_VALUE && !settings_.emptyValues) {
-            add(number, "ignored-line", "key " + quoted(key.data()) + " has no value and is ignored (--empty-values keeps it)");
+            add(number, "ignored-line",
+                "key " + quoted(key.data()) + " has no value and is ignored (--empty-values keeps it)");
             return;
         }
         if (kind == INI_LINE_INVALID) {
@@ -173,7 +174,8 @@ private:
             }
             if (nameForm(base, caseSensitive_) != nameForm(runBase, caseSensitive_))
                 add(entry.line, "split-key",
-                    "key " + quoted(entry.key) + " is joined into " + quoted(runBase) + ", the key of the part 1 before it");
+                    "key " + quoted(entry.key) + " is joined into " + quoted(runBase) +
+                        ", the key of the part 1 before it");
             else if (shown != previousPart + 1)
                 add(entry.line, "split-key",
                     "part " + std::to_string(shown) + " of " + quoted(base) + " follows part " +

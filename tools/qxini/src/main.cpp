@@ -79,7 +79,7 @@ int main(int argc, char **argv) {
     readerOptions(fmt);
     dryRun(fmt);
 
-    const Command commands[] = {{get, getCommand}, {set, setCommand}, {del, delCommand},
+    const Command commands[] = {{get, getCommand},   {set, setCommand},   {del, delCommand},
                                 {list, listCommand}, {lint, lintCommand}, {fmt, fmtCommand}};
     try {
         app.parse(argc, argv);

@@ -41,25 +41,23 @@ protected:
 
     Outcome run(const std::string &arguments) { return qxtest::runCommand(exe_, arguments, dir_); }
 
-
     std::unique_ptr<qxtest::TempDir> folder_;
 
     fs::path dir_;  // folder_'s path
     fs::path exe_;
 };
 
-const std::string site =
-    "; site settings\n"
-    "[Server]\n"
-    "  Port   =   8080\n"
-    "Debug = true\n"
-    "Root = C:\\\\web\\x41\n"
-    "Bad = maybe\n"
-    "Size = -1\n"
-    "\n"
-    "; the hosts\n"
-    "[Hosts]\n"
-    "h1 = One\n";
+const std::string site = "; site settings\n"
+                         "[Server]\n"
+                         "  Port   =   8080\n"
+                         "Debug = true\n"
+                         "Root = C:\\\\web\\x41\n"
+                         "Bad = maybe\n"
+                         "Size = -1\n"
+                         "\n"
+                         "; the hosts\n"
+                         "[Hosts]\n"
+                         "h1 = One\n";
 
 TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
     const std::string ini = file("site.ini", site);
@@ -74,8 +72,7 @@ TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
         {"get FILE server port", 0, "8080\n", ""},
         {"get --uint FILE Server Port", 0, "8080\n", ""},
         {"get --bool FILE Server Debug", 0, "True\n", ""},
-        {"get FILE Server Missing", 1, "",
-         "qxini: key \"Missing\" of section \"Server\" in FILE is absent\n"},
+        {"get FILE Server Missing", 1, "", "qxini: key \"Missing\" of section \"Server\" in FILE is absent\n"},
         {"get --bool FILE Nowhere Debug", 1, "",
          "qxini: key \"Debug\" of section \"Nowhere\" in FILE is absent or has no value\n"},
         {"get --bool FILE Server Bad", 2, "",
@@ -114,7 +111,8 @@ TEST_F(Qxini, JsonGivesTypedValuesAndLists) {
     EXPECT_EQ(value["keys"], nlohmann::json::array({"h1"}));
     Outcome missing = run("list --json " + shellQuoted(path("none.ini")));
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(nlohmann::json::parse(missing.out)["error"].get<std::string>().find("QX-INI error -22"), std::string::npos);
+    EXPECT_NE(nlohmann::json::parse(missing.out)["error"].get<std::string>().find("QX-INI error -22"),
+              std::string::npos);
 }
 
 TEST_F(Qxini, ListPrintsSectionsOrKeys) {
@@ -129,7 +127,8 @@ TEST_F(Qxini, ListPrintsSectionsOrKeys) {
 }
 
 TEST_F(Qxini, SetAndDelKeepTheLayout) {
-    const std::string ini = file("site.ini", "; site\n[Server]\n  Port   =   80\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n");
+    const std::string ini =
+        file("site.ini", "; site\n[Server]\n  Port   =   80\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n");
     Outcome result = run("set " + shellQuoted(ini) + " Server Port 8080");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read("site.ini"), "; site\n[Server]\n  Port   =   8080\n\n; hosts\n[Hosts]\nh1 = One\nh2 = Two\n");
@@ -142,7 +141,8 @@ TEST_F(Qxini, SetAndDelKeepTheLayout) {
               "[New]\n  Key   =   two words\n");
     EXPECT_EQ(run("del " + shellQuoted(ini) + " Hosts h1").status, 0);
     EXPECT_EQ(run("del " + shellQuoted(ini) + " New").status, 0);
-    EXPECT_EQ(read("site.ini"), "; site\n[Server]\n  Port   =   8080\n  Name   =   main\n\n; hosts\n[Hosts]\nh2 = Two\n\n");
+    EXPECT_EQ(read("site.ini"),
+              "; site\n[Server]\n  Port   =   8080\n  Name   =   main\n\n; hosts\n[Hosts]\nh2 = Two\n\n");
     const std::string before = read("site.ini");
     result = run("del " + shellQuoted(ini) + " Hosts h9");
     EXPECT_EQ(result.status, 1);
@@ -160,7 +160,8 @@ TEST_F(Qxini, SetCreatesTheFileAndKeepsQuotes) {
     EXPECT_EQ(read("quoted.ini"), "[a]\nx = \"new value\"\n");
     const Outcome empty = run("set " + shellQuoted(ini) + " \"\" k v");
     EXPECT_EQ(empty.status, 2);
-    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini + ": an empty section name or key, or a name that no line of an INI file can hold\n");
+    EXPECT_EQ(empty.err, "qxini: error: cannot set key \"k\" of section \"\" in " + ini +
+                             ": an empty section name or key, or a name that no line of an INI file can hold\n");
 }
 
 TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {
@@ -168,7 +169,8 @@ TEST_F(Qxini, DryRunPrintsTheDiffAndChangesNothing) {
     const std::string ini = file("site.ini", text);
     Outcome result = run("set --dry-run " + shellQuoted(ini) + " a x 5");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "--- " + ini + "\n+++ " + ini + "\n@@ -1,6 +1,6 @@\n ; c\n [a]\n-x = 1\n+x = 5\n y = 2\n \n [b]\n");
+    EXPECT_EQ(result.out,
+              "--- " + ini + "\n+++ " + ini + "\n@@ -1,6 +1,6 @@\n ; c\n [a]\n-x = 1\n+x = 5\n y = 2\n \n [b]\n");
     result = run("del --dry-run " + shellQuoted(ini) + " b");
     EXPECT_EQ(result.out, "--- " + ini + "\n+++ " + ini + "\n@@ -3,5 +3,3 @@\n x = 1\n y = 2\n \n-[b]\n-z = 3\n");
     result = run("fmt --dry-run " + shellQuoted(ini));
@@ -200,37 +202,41 @@ TEST_F(Qxini, ReaderOptionsChangeWhatIsRead) {
 
 TEST_F(Qxini, LintReportsWhatTheReaderIgnoresOrJoins) {
     const std::string ini = file("site.ini",
-                                 "orphan = 1\n"              // 1
-                                 "[Hosts]\n"                 // 2
-                                 "h1 = One\n"                // 3
-                                 "[h1]\n"                    // 4
-                                 "Adress = 10.0.0.1\n"       // 5
-                                 "Port =\n"                  // 6
-                                 "just text\n"               // 7
-                                 "Desc Line0002 = x\n"       // 8
-                                 "Note Line0001 = a\n"       // 9
-                                 "Other Line0002 = b\n"      // 10
-                                 "Note Line0005 = c\n"       // 11
-                                 "[hosts]\n"                 // 12
-                                 "H1 = again\n"              // 13
-                                 "[broken\n");               // 14
-    const std::string defaults = file("site.ini.defaults", "[AllHosts_]\nAddress = 0.0.0.0\nPort = 80\nEnabled = False\n");
+                                 "orphan = 1\n"          // 1
+                                 "[Hosts]\n"             // 2
+                                 "h1 = One\n"            // 3
+                                 "[h1]\n"                // 4
+                                 "Adress = 10.0.0.1\n"   // 5
+                                 "Port =\n"              // 6
+                                 "just text\n"           // 7
+                                 "Desc Line0002 = x\n"   // 8
+                                 "Note Line0001 = a\n"   // 9
+                                 "Other Line0002 = b\n"  // 10
+                                 "Note Line0005 = c\n"   // 11
+                                 "[hosts]\n"             // 12
+                                 "H1 = again\n"          // 13
+                                 "[broken\n");           // 14
+    const std::string defaults =
+        file("site.ini.defaults", "[AllHosts_]\nAddress = 0.0.0.0\nPort = 80\nEnabled = False\n");
     const Outcome result = run("lint " + shellQuoted(ini) + " --against " + shellQuoted(defaults));
     EXPECT_EQ(result.status, 1) << result.err;
     const std::string f = ini + ":";
-    EXPECT_EQ(result.out,
-              f + "1: warning: key \"orphan\" comes before any section header and is ignored\n" +
-              f + "5: warning: key \"Adress\" of host \"h1\" is not in AllHosts_ of " + defaults + "; did you mean \"Address\"?\n" +
-              f + "6: warning: key \"Port\" has no value and is ignored (--empty-values keeps it)\n" +
-              f + "7: warning: line ignored: it is neither a comment, a section header nor a key line\n" +
-              f + "8: warning: key \"Desc Line0002\" looks like part 2 of \"Desc\" but follows no part 1; it stays a key of its own\n" +
-              f + "8: warning: key \"Desc Line0002\" of host \"h1\" is not in AllHosts_ of " + defaults + "\n" +
-              f + "9: warning: key \"Note\" of host \"h1\" is not in AllHosts_ of " + defaults + "\n" +
-              f + "10: warning: key \"Other Line0002\" is joined into \"Note\", the key of the part 1 before it\n" +
-              f + "11: warning: part 5 of \"Note\" follows part 2; parts are joined in the order of their lines\n" +
-              f + "12: warning: section \"hosts\" appears again (first at line 2); its keys are merged into it\n" +
-              f + "13: warning: key \"H1\" of section \"Hosts\" appears again (first at line 3); the later value wins\n" +
-              f + "14: warning: line ignored: a section header needs a name and a closing \"]\"\n");
+    EXPECT_EQ(
+        result.out,
+        f + "1: warning: key \"orphan\" comes before any section header and is ignored\n" + f +
+            "5: warning: key \"Adress\" of host \"h1\" is not in AllHosts_ of " + defaults +
+            "; did you mean \"Address\"?\n" + f +
+            "6: warning: key \"Port\" has no value and is ignored (--empty-values keeps it)\n" + f +
+            "7: warning: line ignored: it is neither a comment, a section header nor a key line\n" + f +
+            "8: warning: key \"Desc Line0002\" looks like part 2 of \"Desc\" but follows no part 1; it stays a key of "
+            "its own\n" +
+            f + "8: warning: key \"Desc Line0002\" of host \"h1\" is not in AllHosts_ of " + defaults + "\n" + f +
+            "9: warning: key \"Note\" of host \"h1\" is not in AllHosts_ of " + defaults + "\n" + f +
+            "10: warning: key \"Other Line0002\" is joined into \"Note\", the key of the part 1 before it\n" + f +
+            "11: warning: part 5 of \"Note\" follows part 2; parts are joined in the order of their lines\n" + f +
+            "12: warning: section \"hosts\" appears again (first at line 2); its keys are merged into it\n" + f +
+            "13: warning: key \"H1\" of section \"Hosts\" appears again (first at line 3); the later value wins\n" + f +
+            "14: warning: line ignored: a section header needs a name and a closing \"]\"\n");
     const nlohmann::json json = nlohmann::json::parse(run("lint --json " + shellQuoted(ini)).out);
     EXPECT_EQ(json["findings"].size(), 9u);
     EXPECT_EQ(json["findings"][0]["kind"], "ignored-line");
@@ -254,12 +260,14 @@ TEST_F(Qxini, LintTakesTheLastLineMarkerOfAKey) {
 TEST_F(Qxini, UnreadableFilesAndBadUsageExitAsErrors) {
     const Outcome missing = run("get " + shellQuoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") + ": no path was given, or no file exists at the path (QX-INI error -22)\n");
+    EXPECT_EQ(missing.err, "qxini: error: cannot load " + path("none.ini") +
+                               ": no path was given, or no file exists at the path (QX-INI error -22)\n");
     const std::string wide = file("wide.ini", std::string("\xFF\xFE[\0a\0]\0", 8));
     const Outcome refused = run("set " + shellQuoted(wide) + " a b c");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "qxini: error: cannot load " + wide +
-                               ": the file begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 or ANSI text (QX-INI error -3)\n");
+                               ": the file begins with a UTF-16 or UTF-32 byte-order mark; save it as UTF-8 or ANSI "
+                               "text (QX-INI error -3)\n");
     EXPECT_EQ(read("wide.ini"), std::string("\xFF\xFE[\0a\0]\0", 8));
     const Outcome unwritable = run("set " + shellQuoted(path("no/such/dir.ini")) + " a b c");
     EXPECT_EQ(unwritable.status, 2);

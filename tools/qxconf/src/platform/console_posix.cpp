@@ -17,6 +17,9 @@ bool stderrShowsColour()
     return isatty(STDERR_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
 }
 
-char pathListSeparator() { return ':'; }
+char pathListSeparator()
+{
+    return ':';
+}
 
 }  // namespace qxconf::platform

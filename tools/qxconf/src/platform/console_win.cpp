@@ -18,6 +18,9 @@ bool stderrShowsColour()
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-char pathListSeparator() { return ';'; }
+char pathListSeparator()
+{
+    return ';';
+}
 
 }  // namespace qxconf::platform
