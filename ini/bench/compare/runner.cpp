@@ -99,34 +99,61 @@ public:
     // Every driver on one file, the runs interleaved so that a busy moment of
     // the machine hits every library alike.
     std::map<std::string, Figures> measure(const Shape &shape, const std::vector<Driver> &drivers, bool save) {
-        const std::string expected = compare::generate(shape, options_.data);
-        if (expected.empty()) {
-            std::fprintf(stderr, "cannot write the files of %s in %s\n", shape.name.c_str(), options_.data.c_str());
-            std::exit(1);
+        return measureTogether({shape}, drivers, save).front();
+    }
+
+    // Every driver on each file, each round running every file in turn: the
+    // figures of different files are compared with each other (growth), so a
+    // busy stretch of the machine must not fall on one file's runs alone.
+    std::vector<std::map<std::string, Figures>> measureTogether(const std::vector<Shape> &shapes,
+                                                                const std::vector<Driver> &drivers, bool save) {
+        struct Prepared {
+            std::string expected, ini, keys, out;
+            std::map<std::string, std::vector<Run>> runs;
+        };
+        std::vector<Prepared> files;
+        for (const Shape &shape : shapes) {
+            Prepared file;
+            file.expected = compare::generate(shape, options_.data);
+            if (file.expected.empty()) {
+                std::fprintf(stderr, "cannot write the files of %s in %s\n", shape.name.c_str(), options_.data.c_str());
+                std::exit(1);
+            }
+            file.ini = options_.data + "/" + shape.name + ".ini";
+            file.keys = options_.data + "/" + shape.name + ".keys";
+            file.out = options_.data + "/" + shape.name + ".saved.ini";
+            files.push_back(std::move(file));
         }
-        const std::string ini = options_.data + "/" + shape.name + ".ini";
-        const std::string keys = options_.data + "/" + shape.name + ".keys";
-        const std::string out = options_.data + "/" + shape.name + ".saved.ini";
-        std::map<std::string, std::vector<Run>> runs;
         for (int r = 0; r < options_.runs; ++r) {
-            for (const Driver &driver : drivers) {
-                std::vector<std::string> argv = {options_.bin + "/" + driver.program, save ? "save" : "load", ini,
-                                                 keys};
-                if (save) argv.push_back(out);
-                runs[driver.program].push_back(compare::runProcess(argv));
-                std::filesystem::remove(out);
+            for (Prepared &file : files) {
+                for (const Driver &driver : drivers) {
+                    std::vector<std::string> argv = {options_.bin + "/" + driver.program, save ? "save" : "load",
+                                                     file.ini, file.keys};
+                    if (save) argv.push_back(file.out);
+                    file.runs[driver.program].push_back(compare::runProcess(argv));
+                    std::filesystem::remove(file.out);
+                }
             }
         }
-        if (!options_.keepFiles) {
-            std::filesystem::remove(ini);
-            std::filesystem::remove(keys);
+        std::vector<std::map<std::string, Figures>> all;
+        for (Prepared &file : files) {
+            if (!options_.keepFiles) {
+                std::filesystem::remove(file.ini);
+                std::filesystem::remove(file.keys);
+            }
+            all.push_back(figuresOf(file.runs, file.expected, drivers));
         }
+        return all;
+    }
 
+    // The medians of each driver's runs on one file.
+    static std::map<std::string, Figures> figuresOf(const std::map<std::string, std::vector<Run>> &runs,
+                                                    const std::string &expected, const std::vector<Driver> &drivers) {
         std::map<std::string, Figures> figures;
         for (const Driver &driver : drivers) {
             Figures &f = figures[driver.program];
             std::vector<double> wall, rss, load, saved;
-            for (const Run &run : runs[driver.program]) {
+            for (const Run &run : runs.at(driver.program)) {
                 if (!run.ok) {
                     f.ok = false;
                     f.error = run.error;
@@ -216,8 +243,7 @@ void growthTable(Runner &runner, std::vector<std::string> &goals) {
     const std::vector<Driver> drivers = {allDrivers.front(), allDrivers.back()};
     for (const Growth &growth : growthShapes()) {
         std::map<std::string, std::vector<double>> times;
-        for (const Shape &shape : growth.sizes) {
-            std::map<std::string, Figures> figures = runner.measure(shape, drivers, false);
+        for (std::map<std::string, Figures> &figures : runner.measureTogether(growth.sizes, drivers, false)) {
             for (const Driver &driver : drivers) times[driver.program].push_back(figures[driver.program].loadMs);
         }
         for (const Driver &driver : drivers) {
