@@ -3,11 +3,16 @@
 #include "chunks.h"
 
 #include "alloc.h"
+#include "platform/memory.h"
 
 namespace qxini {
 namespace {
 
+// Blocks start at this size and double up to the largest, so that a small
+// document stays small and a large one is carved from few blocks (which the
+// system may back with large pages).
 constexpr std::size_t chunkBytes = 64 * 1024;
+constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
 constexpr std::size_t headerBytes = 8;
 // Records larger than this get a block of their own.
 constexpr std::size_t largestShared = chunkBytes / 4;
@@ -33,13 +38,15 @@ void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
         return own + headerBytes;
     }
     if (chunk_ == nullptr || used_ + bytes > size_) {
-        auto *fresh = static_cast<char *>(allocate(chunkBytes));
+        const std::size_t size = size_ == 0 ? chunkBytes : size_ < largestChunkBytes ? 2 * size_ : size_;
+        auto *fresh = static_cast<char *>(allocate(size));
         if (fresh == nullptr) return nullptr;
+        platform::adviseRandomAccess(fresh, size);
         liveCount(fresh) = 1;  // the reference of this carver
         dropReference(chunk_);
         chunk_ = fresh;
         used_ = headerBytes;
-        size_ = chunkBytes;
+        size_ = size;
     }
     void *record = chunk_ + used_;
     *offset = static_cast<std::uint32_t>(used_);
