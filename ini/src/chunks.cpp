@@ -41,7 +41,7 @@ void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
         const std::size_t size = size_ == 0 ? chunkBytes : size_ < largestChunkBytes ? 2 * size_ : size_;
         auto *fresh = static_cast<char *>(allocate(size));
         if (fresh == nullptr) return nullptr;
-        platform::adviseRandomAccess(fresh, size);
+        platform::adviseLargePages(fresh, size);
         liveCount(fresh) = 1;  // the reference of this carver
         dropReference(chunk_);
         chunk_ = fresh;

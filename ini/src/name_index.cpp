@@ -23,7 +23,7 @@ bool NameIndex::reserve() {
     if (grown > SIZE_MAX / sizeof(std::uint64_t)) return false;
     auto *slots = static_cast<std::uint64_t *>(allocate(grown * sizeof(std::uint64_t)));
     if (slots == nullptr) return false;
-    platform::adviseRandomAccess(slots, grown * sizeof(std::uint64_t));
+    platform::adviseLargePages(slots, grown * sizeof(std::uint64_t));
     std::memset(slots, 0, grown * sizeof(std::uint64_t));
     const std::size_t mask = grown - 1;
     for (std::size_t i = 0; i < capacity; ++i) {

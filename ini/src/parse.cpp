@@ -151,7 +151,9 @@ private:
     static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
 
     // What a plain "key = value" line starting at bytes has as its key, or
-    // nothing; only the first hintBytes bytes are looked at.
+    // nothing; only the first hintBytes bytes are looked at. A cheap reading
+    // that stops at the separator: running the classifier on the whole next
+    // line made the load of long sections a third slower.
     static std::string_view leadingKey(const char *bytes, std::size_t n, bool colon) {
         const char *p = bytes;
         const char *end = bytes + (n < hintBytes ? n : hintBytes);

@@ -160,7 +160,7 @@ bool SortSpace::reserve(int count) {
     if (count <= capacity_ || count < 2) return true;
     void *grown = allocate(2 * static_cast<std::size_t>(count) * sizeof(Entry));
     if (grown == nullptr) return false;
-    platform::adviseRandomAccess(grown, 2 * static_cast<std::size_t>(count) * sizeof(Entry));
+    platform::adviseLargePages(grown, 2 * static_cast<std::size_t>(count) * sizeof(Entry));
     release(entries_);
     entries_ = static_cast<Entry *>(grown);
     capacity_ = count;

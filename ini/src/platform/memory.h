@@ -1,6 +1,6 @@
 // The library's only view of the operating system's memory: a hint for the
-// large blocks that a load of a long file touches at random (the name index,
-// the room for the sort). One implementation per platform (memory_posix.cpp,
+// large blocks of a load of a long file (the name index and the sort's room,
+// touched at random, and the blocks records are carved from). One implementation per platform (memory_posix.cpp,
 // memory_win.cpp); the blocks themselves still come from the allocation hook.
 #ifndef QXINI_PLATFORM_MEMORY_H
 #define QXINI_PLATFORM_MEMORY_H
@@ -10,10 +10,10 @@
 namespace qxini::platform {
 
 // Asks for the block (bytes long, just allocated and not yet touched) to be
-// backed by large pages where the system offers them, so that touching it at
-// random misses the address cache less often. A hint: it changes nothing the
+// backed by large pages where the system offers them: touching it then takes
+// few page faults, and at random misses the address cache less often. A hint: it changes nothing the
 // program can see, and a system or a block that cannot take it ignores it.
-void adviseRandomAccess(void *block, std::size_t bytes);
+void adviseLargePages(void *block, std::size_t bytes);
 
 }  // namespace qxini::platform
 

@@ -16,7 +16,7 @@ constexpr std::uintptr_t largePage = 2u << 20;
 
 }  // namespace
 
-void adviseRandomAccess(void *block, std::size_t bytes) {
+void adviseLargePages(void *block, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     if (block == nullptr || bytes < adviceFloor) return;
     // Only the large pages that lie wholly inside the block are asked for, so

@@ -5,6 +5,6 @@
 
 namespace qxini::platform {
 
-void adviseRandomAccess(void *, std::size_t) {}
+void adviseLargePages(void *, std::size_t) {}
 
 }  // namespace qxini::platform
