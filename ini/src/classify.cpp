@@ -42,9 +42,10 @@ std::size_t findSeparator(std::string_view text, bool colonMode) {
 
 namespace qxini {
 
-LineParts classifyLine(bool colonMode, std::string_view line) {
+LineParts classifyLine(bool colonMode, std::string_view line, bool hashComments) {
     std::string_view text = trimLeft(line);
-    if (!text.empty() && text.front() == ';') return {INI_LINE_COMMENT, {}, {}, {}};
+    if (!text.empty() && (text.front() == ';' || (hashComments && text.front() == '#')))
+        return {INI_LINE_COMMENT, {}, {}, {}};
     if (!text.empty() && text.front() == '[') {
         std::string_view name = headerName(text.substr(1));
         return {name.empty() ? INI_LINE_INVALID : INI_LINE_SECTION, name, {}, {}};

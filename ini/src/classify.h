@@ -14,7 +14,9 @@ struct LineParts {
     std::string_view value;  // of a key line; empty for INI_LINE_EMPTY_VALUE
 };
 
-LineParts classifyLine(bool colonMode, std::string_view line);
+// hashComments (INI_PARSE_HASH_COMMENTS) makes a line beginning with "#" a
+// comment too.
+LineParts classifyLine(bool colonMode, std::string_view line, bool hashComments = false);
 
 }  // namespace qxini
 

@@ -27,6 +27,9 @@ constexpr ErrorText errorTexts[] = {
     {INI_ERR_OPEN_WRITE, "the file cannot be opened for writing"},
     {INI_ERR_NOT_FILE, "the path names a pipe, a device or a socket, not a regular file"},
     {INI_ERR_TEMP_BUSY, "another save of this file, or of one sharing its temporary name, is in progress"},
+    {INI_ERR_LAYOUT,
+     "the file's own lines cannot be edited to hold the document, so it was left as it was (save without keeping the "
+     "layout to rewrite it)"},
     {INI_ERR_NOT_NUMBER, "the value is not an unsigned decimal number"},
     {INI_ERR_NOT_BOOLEAN, "the value is neither True nor False"},
 };

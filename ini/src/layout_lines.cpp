@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "classify.h"
 #include "format.h"
 #include "layout.h"
 #include "text.h"
@@ -74,16 +75,15 @@ bool locateKeyAndValue(std::string_view content, bool colonMode, Line &line) {
 // Classifies the line's content; false when the key line cannot be located.
 bool classify(std::string_view content, uint32_t parseFlags, Line &line) {
     const bool colonMode = (parseFlags & INI_PARSE_COLON) != 0;
-    Text copy(content);
-    Vector<char> name(content.size() + 1), key(content.size() + 1), value(content.size() + 1);
-    int kind = iniClassifyLine(colonMode ? 1 : 0, copy.c_str(), name.data(), key.data(), value.data());
+    const LineParts parts = classifyLine(colonMode, content, (parseFlags & INI_PARSE_HASH_COMMENTS) != 0);
+    int kind = parts.kind;
     if (kind == INI_LINE_EMPTY_VALUE)
         kind = (parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
     line.kind = kind;
-    if (kind == INI_LINE_SECTION) line.name = name.data();
+    if (kind == INI_LINE_SECTION) line.name = parts.name;
     if (kind != INI_LINE_KEY) return true;
-    line.key = key.data();
-    line.value = value.data();
+    line.key = parts.key;
+    line.value = parts.value;
     return locateKeyAndValue(content, colonMode, line);
 }
 

@@ -245,6 +245,7 @@ int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *
     qxini::LineSource lines(reader, blockSize);
     Builder builder(file);
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
+    const bool hashComments = (file->parseFlags & INI_PARSE_HASH_COMMENTS) != 0;
     for (;;) {
         std::string_view text;
         int result = lines.next(&text);
@@ -254,7 +255,7 @@ int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *
         }
         const int line = reader->lineCount;
         builder.expect(reader->next, static_cast<std::size_t>(reader->available > 0 ? reader->available : 0));
-        qxini::LineParts parts = qxini::classifyLine(colonMode, text);
+        qxini::LineParts parts = qxini::classifyLine(colonMode, text, hashComments);
         if (parts.kind == INI_LINE_EMPTY_VALUE) {
             parts.kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
         }

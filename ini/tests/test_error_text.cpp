@@ -32,6 +32,7 @@ const CodeCase codeCases[] = {
     {INI_ERR_OPEN_WRITE, "opened for writing"},
     {INI_ERR_NOT_FILE, "pipe"},
     {INI_ERR_TEMP_BUSY, "in progress"},
+    {INI_ERR_LAYOUT, "left as it was"},
     {INI_ERR_NOT_NUMBER, "unsigned decimal"},
     {INI_ERR_NOT_BOOLEAN, "True nor False"},
 };
@@ -50,7 +51,7 @@ TEST(ErrorText, EveryCodeHasItsOwnReason) {
 TEST(ErrorText, NumbersThatAreNoCodeGetTheFixedText) {
     const std::string unknown = iniErrorText(-999999);
     EXPECT_EQ(unknown, "not a result code of the INI library");
-    for (int code : {1, -4, -7, -20, -5000, -5007, -5023}) {
+    for (int code : {1, -4, -7, -20, -5000, -5020, -5023}) {
         EXPECT_EQ(iniErrorText(code), unknown) << code;
     }
 }

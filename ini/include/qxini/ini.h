@@ -96,6 +96,7 @@ extern "C" {
 #define INI_ERR_OPEN_WRITE (-5004)  /* file cannot be opened for writing */
 #define INI_ERR_NOT_FILE (-5005)    /* on load, the path names a FIFO, device or socket */
 #define INI_ERR_TEMP_BUSY (-5006)   /* the fixed temporary name is held by a save in progress */
+#define INI_ERR_LAYOUT (-5007)      /* INI_WRITE_KEEP_LAYOUT: the target's lines cannot be edited into the document */
 #define INI_ERR_NOT_NUMBER (-5022)  /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024) /* value is neither True nor False */
 
@@ -264,6 +265,7 @@ struct IniFile {
 #define INI_PARSE_DOUBLE_QUOTES 0x02 /* strip an enclosing pair of double quotes */
 #define INI_PARSE_SINGLE_QUOTES 0x04 /* strip an enclosing pair of single quotes */
 #define INI_PARSE_COLON 0x08         /* ":" separates too; keys before any header go to "(null)" */
+#define INI_PARSE_HASH_COMMENTS 0x10 /* a line whose first non-blank character is "#" is a comment too */
 #define INI_PARSE_DEFAULT INI_PARSE_DOUBLE_QUOTES
 
 /* writeFlags bits (INI_WRITE_DEFAULT at creation). */
