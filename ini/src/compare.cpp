@@ -34,9 +34,9 @@ const char *slotName(const void *slot) {
 
 }  // namespace
 
-// -1, 0 or 1 comparing a and b by upper-case bytes, leading white space and
-// white space left over once the other name has ended ignored; none sorts
-// before everything else.
+// -1, 0 or 1 comparing a and b by upper-case bytes, leading and trailing
+// white space ignored (a name and its prefix followed only by blanks, of any
+// kind, are equal); none sorts before everything else.
 extern "C" int iniCompareText(const char *a, const char *b) {
     if (a != nullptr) {
         while (qxini::isSpace(*a)) ++a;
@@ -50,7 +50,13 @@ extern "C" int iniCompareText(const char *a, const char *b) {
         if (*b == '\0') return onlySpace(a) ? 0 : 1;
         int ua = qxini::upper(*a);
         int ub = qxini::upper(*b);
-        if (ua != ub) return ua < ub ? -1 : 1;
+        if (ua != ub) {
+            // Where one name has only trailing blanks left, it has ended.
+            const bool aEnded = onlySpace(a);
+            const bool bEnded = onlySpace(b);
+            if (aEnded || bEnded) return aEnded == bEnded ? 0 : (aEnded ? -1 : 1);
+            return ua < ub ? -1 : 1;
+        }
     }
     return onlySpace(b) ? 0 : -1;
 }

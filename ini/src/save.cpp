@@ -10,6 +10,7 @@
 #include "output.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
+#include "writer.h"
 
 namespace {
 
@@ -96,6 +97,12 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
         if (opened < 0) return opened;
         qxini::platform::copyPermissions(target, stream);
     } else {
+        // The target is truncated when it is opened, so what cannot be
+        // written must be found first.
+        if (!layout.use) {
+            const int checked = qxini::checkSections(file);
+            if (checked < 0) return checked;
+        }
         stream = qxini::platform::openForWriting(path);
         if (stream == nullptr) return INI_ERR_OPEN_WRITE;
     }

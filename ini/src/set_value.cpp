@@ -4,8 +4,12 @@
 #include "alloc.h"
 #include "qxini/ini.h"
 #include "records.h"
+#include "text.h"
 
 namespace {
+
+// Names are stored trimmed, so a name of blanks only would be stored empty.
+bool isBlankName(const char *name) { return qxini::trim(name).empty(); }
 
 IniCompareFn recordComparator(const IniFile *file) {
     return file->caseSensitive ? iniCompareRecordsExact : iniCompareRecords;
@@ -40,11 +44,11 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 }  // namespace
 
 // 1 when the value is stored and its section is current; INI_ERR_EMPTY_NAME for an empty
-// section name or key and INI_ERR_INVALID for a none argument (nothing touched), INI_ERR_NOMEM when
+// (or blank-only) section name or key and INI_ERR_INVALID for a none argument (nothing touched), INI_ERR_NOMEM when
 // out of memory (everything this call created is freed, current is none).
 extern "C" int iniSetValue(IniFile *file, const char *section, const char *key, const char *value, int32_t quote) {
     if (file == nullptr || section == nullptr || key == nullptr || value == nullptr) return INI_ERR_INVALID;
-    if (section[0] == '\0' || key[0] == '\0') return INI_ERR_EMPTY_NAME;
+    if (isBlankName(section) || isBlankName(key)) return INI_ERR_EMPTY_NAME;
 
     IniSection *target = iniFindSection(file, section);
     IniSection *created = nullptr;

@@ -15,6 +15,8 @@
 #include "output.h"
 #include "qxini/ini.h"
 #include "text.h"
+#include "value_form.h"
+#include "writer.h"
 
 namespace {
 
@@ -73,11 +75,12 @@ namespace {
 // Builds the lines of a save one after another in one buffer and hands them
 // to the stream in large pieces; the write-fault hook is still asked about
 // every line, and when it refuses one the lines before it are written, so
-// the stream receives what one write per line would give it. An LF inside a
-// name or value is written as CR LF, as iniWriteText writes it. Every entry
+// the stream receives what one write per line would give it. Every entry
 // point ends with done(), which hands over what is left.
 class LineWriter {
 public:
+    // A writer without a stream builds every line and hands it to no one: a
+    // dry run that finds the first line that cannot be written.
     explicit LineWriter(std::FILE *stream) : stream_(stream) {}
     LineWriter(const LineWriter &) = delete;
     LineWriter &operator=(const LineWriter &) = delete;
@@ -122,22 +125,15 @@ public:
     }
     // One continuation line: key, marker, the part number of at least four
     // digits, separator and the part (enclosed in quote when it is not 0).
-    // plain tells that the part holds no LF. 0 or -28.
-    int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text, int quote,
-             bool plain) {
+    // 0 or -28.
+    int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text, int quote) {
         const int started = start(partLineLength(key, sep, text.size()));
         if (started < 0) return started;
         putPlain(key);
         putPlain(qxini::continuationMarker);
         putNumber(number);
         putPlain(sep);
-        if (quote != 0) put(static_cast<char>(quote));
-        if (plain) {
-            putPlain(text);
-        } else {
-            putText(text);
-        }
-        if (quote != 0) put(static_cast<char>(quote));
+        putQuoted(text, quote);
         return finish();
     }
 
@@ -152,19 +148,18 @@ private:
         constexpr std::size_t numberRoom = 20;
         return key.size() + qxini::continuationMarker.size() + numberRoom + sep.size() + room + 2;
     }
-    // Room for a line of up to length characters before its line breaks are
-    // widened, after the lines gathered so far; those are handed over first
-    // when they leave too little. 0, -12, or -28 when handing over fails.
+    // Room for a line of up to length characters and its line break, after
+    // the lines gathered so far; those are handed over first when they leave
+    // too little. 0, -12, or -28 when handing over fails.
     int start(std::size_t length) {
-        // Every character may be an LF that becomes two, and CR LF follows.
-        const std::size_t needed = 2 * length + lineBreak.size();
+        const std::size_t needed = length + lineBreak.size();
         if (needed > capacity_ - used_ && used_ > 0 && !handOver()) return INI_ERR_WRITE;
         lineStart_ = used_;
         return reserve(length) ? INI_OK : INI_ERR_NOMEM;
     }
     // Room for a line of up to length characters after used_ bytes.
     bool reserve(std::size_t length) {
-        const std::size_t needed = used_ + 2 * length + lineBreak.size();
+        const std::size_t needed = used_ + length + lineBreak.size();
         if (needed <= capacity_) return true;
         std::size_t capacity = capacity_ == 0 ? 2 * gatherBytes : capacity_;
         while (capacity < needed) capacity *= 2;
@@ -188,34 +183,15 @@ private:
         while (n > 0) *out++ = digits[--n];
         used_ = static_cast<std::size_t>(out - buffer_);
     }
-    // Text known to hold no LF (names, separators, markers).
+    // Text that holds no line break: names and values are refused before
+    // they get here when they hold one.
     void putPlain(std::string_view text) {
         std::memcpy(buffer_ + used_, text.data(), text.size());
         used_ += text.size();
     }
-    void putText(std::string_view text) {
-        if (text.size() <= 16) {
-            // Short pieces byte by byte, through a local pointer the stores
-            // cannot alias.
-            char *out = buffer_ + used_;
-            for (char c : text) {
-                if (c == '\n') *out++ = '\r';
-                *out++ = c;
-            }
-            used_ = static_cast<std::size_t>(out - buffer_);
-            return;
-        }
-        for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
-            putPlain(text.substr(0, lineFeed));
-            put('\r');
-            put('\n');
-            text.remove_prefix(lineFeed + 1);
-        }
-        putPlain(text);
-    }
     void putQuoted(std::string_view text, int quote) {
         if (quote != 0) put(static_cast<char>(quote));
-        putText(text);
+        putPlain(text);
         if (quote != 0) put(static_cast<char>(quote));
     }
     int finish() {
@@ -226,7 +202,7 @@ private:
     // Keeps the line just built when the hook allows its write; else drops
     // it, hands over the lines before it and returns -28.
     int commit() {
-        if (qxini::writeRefused()) {
+        if (stream_ != nullptr && qxini::writeRefused()) {
             used_ = lineStart_;
             handOver();
             return INI_ERR_WRITE;
@@ -238,7 +214,7 @@ private:
         const std::size_t length = used_;
         used_ = 0;
         lineStart_ = 0;
-        return length == 0 || qxini::writeGathered(stream_, buffer_, length);
+        return length == 0 || stream_ == nullptr || qxini::writeGathered(stream_, buffer_, length);
     }
 
     std::FILE *stream_;
@@ -248,48 +224,15 @@ private:
     std::size_t lineStart_ = 0;  // where the line being built begins
 };
 
-// Whether a part of an unquoted value, cut at length n of rest, reads back as
-// exactly those bytes: the reader trims white space from both ends of every
-// value and strips one enclosing pair of quotes, and rest never begins with
-// white space (the value is trimmed, and no earlier cut leaves it there).
-bool readsBackWhole(std::string_view rest, std::size_t n) {
-    if (n < rest.size() && (qxini::isSpace(rest[n - 1]) || qxini::isSpace(rest[n]))) return false;
-    const char first = rest[0];
-    return n < 2 || first != rest[n - 1] || (first != '"' && first != '\'');
-}
-
-// Length of the next part of rest: all of it when shorter than room, else
-// room characters, or up to and including the last splitChar among them.
-// Parts of unquoted values take the longest such cut that reads back whole
-// instead; 0 when there is none within room.
-std::size_t partLength(std::string_view rest, std::size_t room, int splitChar, bool quoted) {
-    if (rest.empty()) return 0;
-    const auto fits = [&](std::size_t n) { return quoted || readsBackWhole(rest, n); };
-    if (rest.size() < room && fits(rest.size())) return rest.size();
-    const std::size_t longest = std::min(room, rest.size());
-    if (splitChar != 0) {
-        for (std::size_t n = longest; n > 0; --n)
-            if (static_cast<signed char>(rest[n - 1]) == splitChar && fits(n)) return n;
-    }
-    for (std::size_t n = longest; n > 0; --n)
-        if (fits(n)) return n;
-    return 0;
-}
-
-// How one item is laid out: on one line, or as parts of at most room bytes.
-struct ItemLayout {
-    bool continued = false;
-    std::size_t room = 0;
-    std::size_t parts = 1;
-};
-
-// Chooses the layout of an item, or returns -2 when maxLineLength leaves no
-// room for parts that read back as the value. A key that the reader would take
-// for a continuation part is written as a continuation of its own: always when
-// its part number is 1 (it would start a run), and after an item written in
-// parts (it would be joined to that run).
+// Chooses the layout of an item: on one line, or the part lengths in parts.
+// -2 when maxLineLength leaves no room for parts that read back as the
+// value, -12. A key that the reader would take for a continuation part is
+// written as a continuation of its own: always when its part number is 1 (it
+// would start a run), and after an item written in parts (it would be joined
+// to that run).
 int chooseLayout(std::string_view key, std::string_view value, std::size_t full, int quote, int maxLineLength,
-                 int splitChar, bool afterParts, ItemLayout *layout) {
+                 int splitChar, uint32_t parseFlags, bool afterParts, bool *continued, qxini::PartLengths &parts) {
+    *continued = false;
     const qxini::ContinuationKey asPart =
         qxini::mayBeContinuationKey(key) ? qxini::parseContinuationKey(key) : qxini::ContinuationKey();
     const bool keyNeedsParts = asPart.valid && (asPart.part == 1 || afterParts);
@@ -303,53 +246,54 @@ int chooseLayout(std::string_view key, std::string_view value, std::size_t full,
                static_cast<long long>(qxini::continuationOverhead) - (quote != 0 ? 2 : 0);
     }
     if (room <= 0) return INI_ERR_LINE_LENGTH;
-    layout->continued = true;
-    layout->room = static_cast<std::size_t>(room);
-    layout->parts = 0;
-    std::string_view rest = value;
-    do {
-        const std::size_t n = partLength(rest, layout->room, splitChar, quote != 0);
-        if (n == 0 && !rest.empty()) return INI_ERR_LINE_LENGTH;
-        rest.remove_prefix(n);
-        ++layout->parts;
-    } while (!rest.empty());
-    return INI_OK;
+    *continued = true;
+    return qxini::cutParts(value, static_cast<std::size_t>(room), splitChar, quote, parseFlags, parts);
+}
+
+// Whether a key line begun with key reads back with this key (see keyCarries);
+// with INI_PARSE_HASH_COMMENTS a key beginning with "#" would make a comment.
+bool keyCarriesUnder(std::string_view key, uint32_t parseFlags) {
+    return keyCarries(key, (parseFlags & INI_PARSE_COLON) != 0) &&
+           ((parseFlags & INI_PARSE_HASH_COMMENTS) == 0 || key.front() != '#');
 }
 
 // iniWriteItem, told whether the item before it in its section was written
-// in parts and whether the document is read in colon mode; *inParts tells
-// whether this one was.
+// in parts and the reading options its text must read back under; *inParts
+// tells whether this one was.
 int writeItem(LineWriter &out, const IniItem *item, int maxLineLength, int splitChar, uint32_t writeFlags,
-              bool colonMode, bool afterParts, bool *inParts) {
+              uint32_t parseFlags, bool afterParts, bool *inParts) {
     *inParts = false;
     const std::string_view sep = (writeFlags & INI_WRITE_SPACED) != 0 ? qxini::spacedSeparator : qxini::plainSeparator;
     const std::string_view key = item->key != nullptr ? item->key : "";
-    if (!keyCarries(key, colonMode)) return INI_ERR_EMPTY_NAME;
+    if (!keyCarriesUnder(key, parseFlags)) return INI_ERR_EMPTY_NAME;
     const std::string_view value = item->value != nullptr ? item->value : "";
-    const int quote = item->quote;
+    const int quote = qxini::valueQuote(value, item->quote, parseFlags);
+    if (quote < 0) return quote;
     const std::size_t full = key.size() + sep.size() + value.size() + (quote != 0 ? 2 : 0);
-    ItemLayout layout;
-    const int chosen = chooseLayout(key, value, full, quote, maxLineLength, splitChar, afterParts, &layout);
+    bool continued = false;
+    qxini::PartLengths parts;
+    const int chosen =
+        chooseLayout(key, value, full, quote, maxLineLength, splitChar, parseFlags, afterParts, &continued, parts);
     if (chosen < 0) return chosen;
-    if (!layout.continued) return out.item(key, sep, value, quote);
+    if (!continued) return out.item(key, sep, value, quote);
 
-    if (!out.startParts(key, sep, std::min(layout.room, value.size()))) return INI_ERR_NOMEM;
-    const bool plain = value.find('\n') == std::string_view::npos;
+    std::size_t longest = 0;
+    for (std::size_t n : parts) longest = std::max(longest, n);
+    if (!out.startParts(key, sep, longest)) return INI_ERR_NOMEM;
     std::string_view rest = value;
     unsigned part = 1;
-    do {
-        const std::size_t n = partLength(rest, layout.room, splitChar, quote != 0);
-        const int result = out.part(key, part++, sep, rest.substr(0, n), quote, plain);
+    for (std::size_t n : parts) {
+        const int result = out.part(key, part++, sep, qxini::head(rest, n), quote);
         if (result < 0) return result;
-        rest.remove_prefix(n);
-    } while (!rest.empty());
+        rest = qxini::tail(rest, n);
+    }
     *inParts = true;
     return INI_OK;
 }
 
 // The section writing, with or without its header line.
 int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, int splitChar, uint32_t writeFlags,
-                 bool colonMode, bool withHeader) {
+                 uint32_t parseFlags, bool withHeader) {
     if (withHeader) {
         const std::string_view name = section->name != nullptr ? section->name : "";
         if (!headerCarries(name)) return INI_ERR_EMPTY_NAME;
@@ -362,7 +306,7 @@ int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, 
         const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
         if (item == nullptr) continue;
         const int result =
-            writeItem(out, item, maxLineLength, splitChar, writeFlags, colonMode, afterParts, &afterParts);
+            writeItem(out, item, maxLineLength, splitChar, writeFlags, parseFlags, afterParts, &afterParts);
         if (result < 0) return result;
     }
     return INI_OK;
@@ -393,7 +337,7 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
     bool inParts = false;
-    const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, false, false, &inParts);
+    const int result = writeItem(out, item, maxLineLength, splitChar, writeFlags, INI_PARSE_DEFAULT, false, &inParts);
     const int handed = out.done();
     return result < 0 ? result : handed;
 }
@@ -406,8 +350,8 @@ extern "C" int iniWriteSection(IniSection *section, FILE *stream, int maxLineLen
                                uint32_t writeFlags) {
     if (section == nullptr || stream == nullptr) return INI_ERR_INVALID;
     LineWriter out(stream);
-    const int result =
-        writeSection(out, section, maxLineLength, splitChar, writeFlags, false, !qxini::isNoHeaderSection(section));
+    const int result = writeSection(out, section, maxLineLength, splitChar, writeFlags, INI_PARSE_DEFAULT,
+                                    !qxini::isNoHeaderSection(section));
     const int handed = out.done();
     return result < 0 ? result : handed;
 }
@@ -435,8 +379,8 @@ int writeSections(LineWriter &out, const IniFile *file) {
             if (result == INI_OK && compact && section->line < 0 && previous != nullptr && previous->line >= 0)
                 result = out.blankLine();
             if (result == INI_OK)
-                result = writeSection(out, section, file->maxLineLength, file->splitChar, file->writeFlags, colonMode,
-                                      pass == 1);
+                result = writeSection(out, section, file->maxLineLength, file->splitChar, file->writeFlags,
+                                      file->parseFlags, pass == 1);
             if (result == INI_OK && (!compact || (section->line < 0 && pass == 1))) result = out.blankLine();
             if (result < 0) return result;
             previous = section;
@@ -459,4 +403,12 @@ extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
     const int result = writeSections(out, file);
     const int handed = out.done();
     return result < 0 ? result : handed;
+}
+
+// The dry run of iniWriteSections: 0, or the code of the first line that
+// cannot be written (-2, -6, -12).
+int qxini::checkSections(const IniFile *file) {
+    if (file->sections == nullptr) return INI_OK;
+    LineWriter out(nullptr);
+    return writeSections(out, file);
 }

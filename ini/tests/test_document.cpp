@@ -117,7 +117,7 @@ TEST(Document, CompareText) {
         {"", nullptr, 1},           {nullptr, nullptr, 0}, {"   ", "", 0},
         {"  Server ", "server", 0}, {"a b", "a  b", 1},    {"a  b", "a b", -1},
         {"abc", "ab", 1},           {"Z", "_", -1},        {"_", "z", 1},
-        {"ab ", "ab\t", 1},         {"\xE9", "\xC9", 1},   {"ab", "ab  x", -1},
+        {"ab ", "ab\t", 0},         {"\xE9", "\xC9", 1},   {"ab", "ab  x", -1},
         {"ab  x", "ab", 1},
     };
     for (const Case &c : cases) {

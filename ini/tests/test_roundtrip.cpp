@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(LineLimits, RoundTrip, testing::Values(80, -1),
                              return std::string(caseInfo.param > 0 ? "WithALineLimit" : "WithoutALineLimit");
                          });
 
-// Values set in memory and what a reload gives: the ones the text format
-// cannot carry unchanged (listed in the README), and keys and split values
-// that it can carry, though a reader could easily take them apart.
+// Values set in memory that a reader could easily take apart (blanks and
+// quotes at the ends, empty values, keys like parts, values split beside
+// blanks) and what a reload gives: each value as it was set.
 struct Exception {
     const char *name;
     const char *key;
@@ -163,10 +163,16 @@ struct Exception {
 };
 
 const Exception exceptions[] = {
-    {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=padded\n"},
-    {"LineBreakEndsTheValue", "k", "one\ntwo = 2", 0, 80, 0, "[S]\nk=one\ntwo=2\n"},
-    {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=inner q34\n"},
-    {"EmptyUnquotedValueIsDropped", "k", "", 0, 80, 0, "[S]\n"},
+    {"UnquotedWhiteSpaceAtTheEnds", "k", "  padded\t", 0, 80, 0, "[S]\nk=  padded\t q34\n"},
+    {"UnquotedValueInQuotes", "k", "\"inner\"", 0, 80, 0, "[S]\nk=\"inner\" q34\n"},
+    {"UnquotedValueInQuotesInParts", "k", "\"inner part one, inner part two, inner three\"", 0, 40, 0,
+     "[S]\nk=\"inner part one, inner part two, inner three\" q34\n"},
+    {"EmptyUnquotedValue", "k", "", 0, 80, 0, "[S]\nk= q34\n"},
+    // Single quotes that the default reader keeps are part of the value.
+    {"SingleQuoteTheReaderKeeps", "k", "x", '\'', 80, 0, "[S]\nk=x\n"},
+    // The greedy cut would leave "' '", which no unquoted part carries.
+    {"CutLooksAhead", "k", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc' '", 0, 40, 0,
+     "[S]\nk=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc' '\n"},
     {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc Line0001=x\n"},
     {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
      "[S]\nk=aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb\n"},

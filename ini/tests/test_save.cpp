@@ -200,9 +200,11 @@ TEST_F(Save, NoRoomForAPartFailsTheSaveLeavingNoPartialFile) {
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_LINE_LENGTH);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
     EXPECT_EQ(qxtest::readFile(target), original);
+    // A plain save finds it before it truncates the target.
     source->writeFlags = INI_WRITE_SPACED;
     EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_LINE_LENGTH);
-    EXPECT_TRUE(entries().empty()) << "a plain save removes the target it truncated";
+    EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
+    EXPECT_EQ(qxtest::readFile(target), original);
 }
 
 TEST_F(Save, FixedTemporaryNameIsRenamedOver) {
@@ -244,13 +246,15 @@ struct WalkCase {
 class SaveWalk : public Save, public testing::WithParamInterface<WalkCase> {
 protected:
     // After a failed save: a safe save leaves the target as it was and no
-    // temporary file; a plain save leaves no file at all.
+    // temporary file; a plain save leaves no file at all, unless it failed
+    // before it opened the target (its dry run of the lines ran out of
+    // memory), when the target is as it was.
     void expectUntouchedOrGone(const std::string &where) {
+        const bool untouched = entries() == std::vector<std::string>{"app.ini"} && qxtest::readFile(target) == original;
         if ((GetParam().flags & INI_WRITE_SAFE) != 0) {
-            EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"}) << where;
-            EXPECT_EQ(qxtest::readFile(target), original) << where;
+            EXPECT_TRUE(untouched) << where;
         } else {
-            EXPECT_TRUE(entries().empty()) << where;
+            EXPECT_TRUE(entries().empty() || untouched) << where;
         }
     }
     void expectSaved() {

@@ -151,11 +151,12 @@ TEST(SetValue, RefusesEmptyNamesTouchingNothing) {
     EXPECT_EQ(file->current, gamma);
 }
 
-TEST(SetValue, SectionNameOfWhiteSpaceIsStoredEmpty) {
+// A blank name would be stored empty, and no line carries an empty name.
+TEST(SetValue, BlankSectionNameOrKeyIsRefused) {
     Document file = qxtest::newDocument();
-    ASSERT_EQ(iniSetValue(file.get(), "   ", "k", "v", 0), 1);
-    ASSERT_EQ(iniSectionCount(file.get()), 1);
-    EXPECT_STREQ(iniSectionAt(file.get(), 1)->name, "");
+    EXPECT_EQ(iniSetValue(file.get(), "   ", "k", "v", 0), INI_ERR_EMPTY_NAME);
+    EXPECT_EQ(iniSetValue(file.get(), "S", " \t", "v", 0), INI_ERR_EMPTY_NAME);
+    EXPECT_EQ(iniSectionCount(file.get()), 0);
 }
 
 // Each allocation of a call in turn fails: -12, nothing this call made is left,

@@ -60,9 +60,18 @@ const LayoutCase layoutCases[] = {
      INI_WRITE_DEFAULT | INI_WRITE_COMPACT, 80, 0, "top = 1\r\n[A]\r\nx = 1\r\n"},
     {"ByteOrderMark", "[A]\nx = 1\n", INI_PARSE_DEFAULT, nothing, INI_WRITE_DEFAULT | INI_WRITE_BOM, 80, 0,
      "\xEF\xBB\xBF[A]\r\nx = 1\r\n\r\n"},
-    {"LineFeedsInsideBecomeCrLf", nullptr, INI_PARSE_DEFAULT,
-     [](IniFile *f) { iniSetValue(f, "S", "k", "one\ntwo\n\nthree", 0); }, INI_WRITE_DEFAULT, 80, 0,
-     "[S]\r\nk = one\r\ntwo\r\n\r\nthree\r\n\r\n"},
+    // Values that would not read back bare take a quote the reader strips.
+    {"EmptyValueQuoted", nullptr, INI_PARSE_DEFAULT, [](IniFile *f) { iniSetValue(f, "S", "k", "", 0); },
+     INI_WRITE_DEFAULT, 80, 0, "[S]\r\nk = \"\"\r\n\r\n"},
+    {"EmptyValueBareWhereTheReaderKeepsIt", nullptr, INI_PARSE_DEFAULT | INI_PARSE_EMPTY_VALUES,
+     [](IniFile *f) { iniSetValue(f, "S", "k", "", 0); }, INI_WRITE_DEFAULT, 80, 0, "[S]\r\nk = \r\n\r\n"},
+    {"QuotedValueQuotedAgain", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "n", "\"John Smith\"", 0); }, INI_WRITE_DEFAULT, 80, 0,
+     "[S]\r\nn = \"\"John Smith\"\"\r\n\r\n"},
+    {"SingleQuotedWhereOnlySingleQuotesStrip", nullptr, INI_PARSE_SINGLE_QUOTES,
+     [](IniFile *f) { iniSetValue(f, "S", "n", "'x'", 0); }, INI_WRITE_DEFAULT, 80, 0, "[S]\r\nn = ''x''\r\n\r\n"},
+    {"QuoteTheReaderKeepsIsNotWritten", nullptr, INI_PARSE_DEFAULT,
+     [](IniFile *f) { iniSetValue(f, "S", "n", "x", '\''); }, INI_WRITE_DEFAULT, 80, 0, "[S]\r\nn = x\r\n\r\n"},
     {"EmptySection", nullptr, INI_PARSE_DEFAULT,
      [](IniFile *f) {
          iniSetValue(f, "E", "k", "v", 0);
@@ -149,6 +158,7 @@ TEST_P(Layout, WritesTheseBytes) {
     Document file =
         c.text != nullptr ? qxtest::loadText(dir.file("in.ini"), c.text, c.parseFlags) : qxtest::newDocument();
     ASSERT_TRUE(file);
+    file->parseFlags = c.parseFlags;
     c.change(file.get());
     file->writeFlags = c.writeFlags;
     file->maxLineLength = c.maxLineLength;
@@ -216,7 +226,7 @@ TEST(Writer, NamesNoLineCarriesFailTheSave) {
         const char *key;
         uint32_t parseFlags;
     } cases[] = {
-        {"][nabled", "k", INI_PARSE_DEFAULT}, {"a]b", "k", INI_PARSE_DEFAULT},  {" ", "k", INI_PARSE_DEFAULT},
+        {"][nabled", "k", INI_PARSE_DEFAULT}, {"a]b", "k", INI_PARSE_DEFAULT},  {"S", "#k", INI_PARSE_HASH_COMMENTS},
         {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT},  {"S", ";k", INI_PARSE_DEFAULT},
         {"S", "[k", INI_PARSE_DEFAULT},       {"S", "a\rb", INI_PARSE_DEFAULT}, {"S", "a:b", INI_PARSE_COLON},
     };
@@ -231,11 +241,34 @@ TEST(Writer, NamesNoLineCarriesFailTheSave) {
         EXPECT_EQ(qxtest::readFile(path), "[old]\r\n");
         EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
     }
-    // Without colon mode a ":" is an ordinary character of a key.
+    // Without colon mode a ":" is an ordinary character of a key, and
+    // without INI_PARSE_HASH_COMMENTS a "#".
     qxtest::TempDir dir;
     Document file = qxtest::newDocument();
     ASSERT_EQ(iniSetValue(file.get(), "S", "a:b", "v", 0), 1);
+    ASSERT_EQ(iniSetValue(file.get(), "S", "#k", "v", 0), 1);
     EXPECT_EQ(iniSaveFile(file.get(), dir.file("out.ini").c_str()), 0);
+}
+
+// A line break in a value would end its line and start another (a value
+// could add a section): the save refuses it, with or without keeping the
+// layout, and leaves the file as it was.
+TEST(Writer, ValuesWithALineBreakFailTheSave) {
+    for (const char *value : {"x\n[evil]\nroot = yes", "one\rtwo", "a\r\nb"}) {
+        for (uint32_t flags : {uint32_t{INI_WRITE_DEFAULT}, uint32_t{INI_WRITE_DEFAULT | INI_WRITE_KEEP_LAYOUT},
+                               uint32_t{INI_WRITE_SPACED}}) {
+            qxtest::TempDir dir;
+            const std::string path = dir.file("out.ini");
+            qxtest::writeFile(path, "; kept\n[a]\nk = v\n");
+            Document file = qxtest::loadText(path, qxtest::readFile(path));
+            ASSERT_TRUE(file);
+            file->writeFlags = flags;
+            ASSERT_EQ(iniSetValue(file.get(), "a", "k", value, 0), 1);
+            EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_EMPTY_NAME) << value << " " << flags;
+            EXPECT_EQ(qxtest::readFile(path), "; kept\n[a]\nk = v\n");
+            EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+        }
+    }
 }
 
 TEST(WriteText, NoneWritesNothingAndLineFeedsBecomeCrLf) {
