@@ -10,7 +10,7 @@ set -u
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${QX_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=${QX_FUZZ_TARGETS:-"reader roundtrip decoders out_of_memory config"}
+targets=${QX_FUZZ_TARGETS:-"reader roundtrip decoders out_of_memory config edits"}
 bash scripts/install-deps.sh --fuzz || exit 1
 
 mkdir -p build

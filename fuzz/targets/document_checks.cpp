@@ -1,8 +1,11 @@
 // Document checks shared by the reader, round-trip and out-of-memory targets.
 #include "document_checks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "support/documents.h"
@@ -132,5 +135,44 @@ void queryEverything(IniFile *file, const std::string &extraName) {
 }
 
 std::string describe(const IniFile *file) { return qxtest::dumpDocument(file, qxtest::LineNumbers::hidden); }
+
+std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes) {
+    const auto form = [file](std::string name) {
+        if (file->caseSensitive == 0)
+            for (char &c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        return name;
+    };
+    // Sorts each run of entries whose names (first) are equal by their text
+    // (second), when the list's order leaves equal names unspecified.
+    const auto sortRuns = [equalNames](std::vector<std::pair<std::string, std::string>> &entries, bool sorted) {
+        if (equalNames == EqualNames::anyOrderInSortedLists && !sorted) return;
+        for (std::size_t start = 0; start < entries.size();) {
+            std::size_t end = start + 1;
+            while (end < entries.size() && entries[end].first == entries[start].first) ++end;
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start),
+                      entries.begin() + static_cast<std::ptrdiff_t>(end));
+            start = end;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> sections;
+    for (int s = 1; s <= iniListCount(file->sections); ++s) {
+        const IniSection *section = at<IniSection>(file->sections, s);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (int i = 1; i <= iniListCount(section->items); ++i) {
+            const IniItem *item = at<IniItem>(section->items, i);
+            std::string text = form(item->key) + "=" + item->value;
+            if (withQuotes) text += " q" + std::to_string(item->quote);
+            items.emplace_back(form(item->key), text + "\n");
+        }
+        sortRuns(items, section->sorted != 0);
+        std::string text = "[" + form(section->name) + "]\n";
+        for (const auto &item : items) text += item.second;
+        sections.emplace_back(form(section->name), text);
+    }
+    sortRuns(sections, file->sorted != 0);
+    std::string out;
+    for (const auto &section : sections) out += section.second;
+    return out;
+}
 
 }  // namespace qxfuzz

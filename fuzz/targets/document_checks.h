@@ -22,6 +22,18 @@ void queryEverything(IniFile *file, const std::string &extraName);
 // and quote (line numbers left out).
 std::string describe(const IniFile *file);
 
+// Where describeNames lets records of equal names stand in any order among
+// themselves: wherever they stand side by side (a layout-keeping save keeps
+// the file's order, which a sort of equal names need not match), or only in
+// sorted lists, where the place of a new record among its equals is
+// unspecified (unsorted lists keep the order they were given).
+enum class EqualNames { anyOrder, anyOrderInSortedLists };
+
+// describe() with names in the form under which the document's comparator
+// finds them equal (a save may keep a name as a file spells it), records of
+// equal names as equalNames says, quote characters shown when withQuotes.
+std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes);
+
 }  // namespace qxfuzz
 
 #endif

@@ -5,9 +5,6 @@
 // settings the save goes over an existing file, the input's lines in reverse
 // order, whose lines it edits; and saved over its own file first, the
 // unchanged document must leave that file byte for byte.
-#include <algorithm>
-#include <cctype>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,48 +24,6 @@ qxtest::Document loadWith(const std::string &path, const ReadOptions &options, i
     applyReadOptions(file.get(), options);
     *result = iniLoadFile(file.get(), path.c_str());
     return file;
-}
-
-// describe() for a save that keeps the layout: names in the form under which
-// they compare equal (such a save keeps a name as the existing file spells
-// it), and records of equal names in any order among themselves, as sorting
-// leaves them unspecified.
-std::string describeNames(const IniFile *file) {
-    const auto form = [file](std::string name) {
-        if (file->caseSensitive == 0)
-            for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name;
-    };
-    // Sorts each run of entries whose names (first) are equal by their text (second).
-    const auto sortRuns = [](std::vector<std::pair<std::string, std::string>> &entries) {
-        for (std::size_t start = 0; start < entries.size();) {
-            std::size_t end = start + 1;
-            while (end < entries.size() && entries[end].first == entries[start].first) ++end;
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start),
-                      entries.begin() + static_cast<std::ptrdiff_t>(end));
-            start = end;
-        }
-    };
-    std::vector<std::pair<std::string, std::string>> sections;
-    for (int s = 1; s <= iniListCount(file->sections); ++s) {
-        IniSection *section = nullptr;
-        iniListGet(file->sections, s, &section);
-        std::vector<std::pair<std::string, std::string>> items;
-        for (int i = 1; i <= iniListCount(section->items); ++i) {
-            IniItem *item = nullptr;
-            iniListGet(section->items, i, &item);
-            items.emplace_back(form(item->key),
-                               form(item->key) + "=" + item->value + " q" + std::to_string(item->quote) + "\n");
-        }
-        sortRuns(items);
-        std::string text = "[" + form(section->name) + "]\n";
-        for (const auto &item : items) text += item.second;
-        sections.emplace_back(form(section->name), text);
-    }
-    sortRuns(sections);
-    std::string out;
-    for (const auto &section : sections) out += section.second;
-    return out;
 }
 
 std::string reversedLines(const std::string &text) {
@@ -115,8 +70,10 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
     qxtest::Document second = loadWith(saved, options, &result);
     if (result != 0) fail("the saved file is refused with " + std::to_string(result));
     const bool keptLayout = (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
-    const std::string before = keptLayout ? describeNames(first.get()) : describe(first.get());
-    const std::string after = keptLayout ? describeNames(second.get()) : describe(second.get());
+    const std::string before =
+        keptLayout ? describeNames(first.get(), EqualNames::anyOrder, true) : describe(first.get());
+    const std::string after =
+        keptLayout ? describeNames(second.get(), EqualNames::anyOrder, true) : describe(second.get());
     if (before != after)
         fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after + "--- file\n" +
              qxtest::readFile(saved));

@@ -20,6 +20,9 @@ int outOfMemoryTarget(const std::uint8_t *data, std::size_t size);
 // A configuration, an INI file and a defaults file through the server
 // stand-in with the module loaded.
 int configTarget(const std::uint8_t *data, std::size_t size);
+// Load with any options, edit through the API, save over the file: the file
+// reads back as the edited document and keeps the lines no edit touched.
+int editsTarget(const std::uint8_t *data, std::size_t size);
 
 using TargetBody = int (*)(const std::uint8_t *data, std::size_t size);
 struct Target {
@@ -29,7 +32,7 @@ struct Target {
 inline constexpr Target allTargets[] = {
     {"reader", readerTarget},     {"roundtrip", roundTripTarget},
     {"decoders", decodersTarget}, {"out_of_memory", outOfMemoryTarget},
-    {"config", configTarget},
+    {"config", configTarget},     {"edits", editsTarget},
 };
 
 }  // namespace qxfuzz
