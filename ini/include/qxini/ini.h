@@ -189,11 +189,19 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * INI_OK: `path` and `lastWriteTime` describe the file written. By default
  * (INI_WRITE_SAFE) the text goes to a temporary file beside the target (a
  * symbolic link's own target), is forced to the disk and renamed over the
- * target, so the target always holds one whole document; on any failure it is
+ * target, and the rename is forced to the disk too, so the target always holds
+ * one whole document and a success outlasts a power loss; on any failure it is
  * untouched and the temporary file removed (after INI_ERR_OPEN_WRITE the empty
- * temporary file stays). Without INI_WRITE_SAFE the target is truncated first
- * and removed on failure. Failures: INI_ERR_INVALID (none document, none or
- * empty path), INI_ERR_ACCESS (target not writable, or the rename failed),
+ * temporary file stays), except for INI_ERR_WRITE after the rename: then the
+ * target already holds the new document, but the rename could not be forced
+ * to the disk, and a power loss may bring the old one back. The new file keeps
+ * the target's permission bits, and its owner and group where the process may
+ * give them (as root; POSIX), or its attributes (Windows). The rename gives the
+ * path a new file: other hard links of the target keep the old content. A file
+ * at the fixed temporary name that no save made is never removed; the save
+ * then uses a numbered name. Without INI_WRITE_SAFE the target is truncated
+ * first and removed on failure. Failures: INI_ERR_INVALID (none document, none
+ * or empty path), INI_ERR_ACCESS (target not writable, or the rename failed),
  * INI_ERR_TEMP_CREATE, INI_ERR_TEMP_NAMES, INI_ERR_TEMP_BUSY (without
  * INI_WRITE_UNIQUE_TEMP another save in progress holds the fixed temporary
  * name: try again), INI_ERR_OPEN_WRITE, INI_ERR_WRITE, INI_ERR_NOMEM,
@@ -273,10 +281,11 @@ struct IniFile {
 #define INI_WRITE_SAFE 0x02 /* write a temporary file, rename it over the target */
 #define INI_WRITE_UNIQUE_TEMP \
     0x04                           /* numbered temporary name ini$$N.TMP, created exclusively;
-                                         without it the target's name with extension TMP */
+                                         without it the target's name with extension TMP (a
+                                         numbered one when a file no save made is there) */
 #define INI_WRITE_SPACED 0x08      /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10     /* blank lines only around sections not read from text */
-#define INI_WRITE_FLUSH 0x20       /* also sync the rename (safe save) or the data (plain save) */
+#define INI_WRITE_FLUSH 0x20       /* a plain save syncs its data too (a safe save always syncs data and rename) */
 #define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
