@@ -9,7 +9,9 @@
 
 #include "continuation_key.h"
 #include "format.h"
+#include "classify.h"
 #include "layout.h"
+#include "value_form.h"
 
 namespace qxini::layout {
 namespace {
@@ -30,8 +32,9 @@ struct Plan {
 struct LineEdit {
     bool removed = false;
     bool replaced = false;
-    Text content;        // the new content of a replaced line; its break stays
-    Vector<Text> after;  // new lines that follow this one
+    Text content;                 // the new content of a replaced line; its break stays
+    Vector<Text> after;           // new lines that follow this one
+    Vector<Vector<Text>> before;  // new sections that go before this line, each set off by a blank line
 };
 
 bool isBlank(std::string_view content) {
@@ -71,6 +74,8 @@ public:
     int run(Text &out) {
         chooseBreakAndStyle();
         Vector<int> modelOf = matchSections();
+        const bool inTextOrder = file_->sorted == 0;
+        if (inTextOrder) keepSectionsIncreasing(modelOf);
         for (std::size_t m = 0; m < model_.sections.size(); ++m)
             if (!modelUsed_[m]) removeSection(model_.sections[m]);
         const int count = iniListCount(file_->sections);
@@ -78,8 +83,9 @@ public:
             IniSection *section = nullptr;
             iniListGet(file_->sections, position, &section);
             if (section == nullptr) continue;
-            const int result = modelOf[position - 1] >= 0 ? editSection(section, model_.sections[modelOf[position - 1]])
-                                                          : addSection(section);
+            const int m = modelOf[position - 1];
+            const int result = m >= 0 ? editSection(section, model_.sections[m])
+                                      : addSection(section, inTextOrder ? nextBlockStart(modelOf, position) : -1);
             if (result < 0) return result;
         }
         emit(out);
@@ -152,6 +158,35 @@ private:
         return modelOf;
     }
 
+    // As keepIncreasing, for sections; the section of keys before any header
+    // always reads back first, so its place in the document is free.
+    void keepSectionsIncreasing(Vector<int> &modelOf) {
+        int last = -1;
+        for (int &m : modelOf) {
+            if (m < 0 || model_.sections[m].headers.empty()) continue;
+            if (m < last) {
+                modelUsed_[m] = false;
+                m = -1;
+            } else {
+                last = m;
+            }
+        }
+    }
+
+    // Where the lines of the next section of the document that the text
+    // has begin: its first header, with the comment lines directly above it;
+    // -1 when no such section follows position.
+    int nextBlockStart(const Vector<int> &modelOf, int position) const {
+        for (std::size_t next = static_cast<std::size_t>(position); next < modelOf.size(); ++next) {
+            const int m = modelOf[next];
+            if (m < 0 || model_.sections[m].headers.empty()) continue;
+            int first = model_.sections[m].headers.front();
+            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT && !edits_[first - 1].removed) --first;
+            return first;
+        }
+        return -1;
+    }
+
     void remove(int index) { edits_[index].removed = true; }
     void replace(int index, Text content) {
         edits_[index].replaced = true;
@@ -204,19 +239,10 @@ private:
         return result;
     }
 
-    // Whether a part of an unquoted value, cut at length n of rest, reads back
-    // as exactly those bytes: the reader trims every value and strips one
-    // enclosing pair of quotes.
-    static bool readsBackWhole(std::string_view rest, std::size_t n) {
-        if (n < rest.size() && (isSpace(rest[n - 1]) || isSpace(rest[n]))) return false;
-        const char first = rest[0];
-        return n < 2 || first != rest[n - 1] || (first != '"' && first != '\'');
-    }
-
-    // How a value is written, as the writer cuts it: on one line when that
-    // fits maxLineLength, else in parts; a key that the reader would take for
-    // a part is always written in parts (of its own). Where no cut of an
-    // unquoted value reads back whole, the value stays on one line. 0 or -2.
+    // How a value is written, as the writer lays it out: on one line when
+    // that fits maxLineLength, else in parts; a key that the reader would
+    // take for a part is always written in parts (of its own). quote is the
+    // one the value takes on its line. 0, -2 or -12.
     int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
         plan.parts.clear();
         plan.continued = parseContinuationKey(key).valid;
@@ -232,47 +258,76 @@ private:
             limit < 0 ? static_cast<long long>(value.size()) + 1
                       : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
         if (room <= 0) return INI_ERR_LINE_LENGTH;
-        std::string_view rest = value;
-        do {
-            const std::size_t longest = std::min(static_cast<std::size_t>(room), rest.size());
-            const auto fits = [&](std::size_t n) { return quote != 0 || readsBackWhole(rest, n); };
-            std::size_t n = 0;
-            if (rest.size() < static_cast<std::size_t>(room) && (rest.empty() || fits(rest.size()))) n = rest.size();
-            for (std::size_t i = longest; n == 0 && file_->splitChar != 0 && i > 0; --i)
-                if (static_cast<signed char>(rest[i - 1]) == file_->splitChar && fits(i)) n = i;
-            for (std::size_t i = longest; n == 0 && i > 0; --i)
-                if (fits(i)) n = i;
-            if (n == 0 && !rest.empty()) {
-                if (plan.continued) return INI_ERR_LINE_LENGTH;
-                plan.parts.clear();
-                plan.parts.emplace_back(value);
-                return 0;
-            }
-            plan.parts.emplace_back(rest.substr(0, n));
-            rest.remove_prefix(n);
-        } while (!rest.empty());
+        PartLengths lengths;
+        const int cut =
+            cutParts(value, static_cast<std::size_t>(room), file_->splitChar, quote, file_->parseFlags, lengths);
+        if (cut < 0) return cut;
+        std::size_t at = 0;
+        for (std::size_t n : lengths) {
+            plan.parts.emplace_back(value.substr(at, n));
+            at += n;
+        }
         plan.continued = true;
         return 0;
     }
 
+    // The quote a value takes on its line (see valueQuote), or -6.
+    int quoteFor(const IniItem *item) const {
+        return valueQuote(item->value != nullptr ? item->value : "", item->quote, file_->parseFlags);
+    }
+
+    // Whether a key line reads back with this key and raw value; a line
+    // spelled after its neighbours may not (a value "=1" after "x:" would
+    // make the separator ":=").
+    bool readsAs(std::string_view content, std::string_view key, std::string_view rawValue) const {
+        const LineParts parts = classifyLine((file_->parseFlags & INI_PARSE_COLON) != 0, content,
+                                             (file_->parseFlags & INI_PARSE_HASH_COMMENTS) != 0);
+        const bool isKey = parts.kind == INI_LINE_KEY ||
+                           (parts.kind == INI_LINE_EMPTY_VALUE && (file_->parseFlags & INI_PARSE_EMPTY_VALUES) != 0);
+        return isKey && parts.key == key && parts.value == rawValue;
+    }
+
+    // The line as spelled, or where that does not read back, the key and
+    // value with the writer's own separator.
+    Text checkedLine(Text line, std::string_view indent, std::string_view key, std::string_view rawValue) const {
+        if (readsAs(view(line), key, rawValue)) return line;
+        Text plain(indent);
+        plain += key;
+        plain += (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
+        plain += rawValue;
+        return plain;
+    }
+
     Text newLine(const Style &style, std::string_view key, std::string_view value, int quote) const {
+        const Text rawValue = quoted(value, quote);
         Text line(style.indent);
         line += key;
         line += style.separator;
-        line += quoted(value, quote);
-        return line;
+        line += rawValue;
+        return checkedLine(std::move(line), view(style.indent), key, view(rawValue));
+    }
+
+    // A key line rewritten with a new value, checked as newLine checks.
+    Text changedLine(int index, const std::string_view *key, std::string_view valueText) const {
+        const Line &line = lines_[index];
+        const std::string_view content = contentOf(index);
+        const std::string_view spelled =
+            key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
+        return checkedLine(keyLineWith(index, key, valueText), content.substr(0, line.keyStart), spelled, valueText);
     }
 
     // The lines of an item that the text does not have yet.
     int newItemLines(const Style &style, const IniItem *item, Vector<Text> &out) const {
         const std::string_view key = item->key != nullptr ? item->key : "";
         const std::string_view value = item->value != nullptr ? item->value : "";
+        const int quote = quoteFor(item);
+        if (quote < 0) return quote;
         Plan plan;
-        const int result = planParts(key, style, value, item->quote, plan);
+        const int result = planParts(key, style, value, quote, plan);
         if (result < 0) return result;
         for (std::size_t i = 0; i < plan.parts.size(); ++i) {
             const Text lineKey = plan.continued ? partKey(key, i + 1) : Text(key);
-            out.push_back(newLine(style, view(lineKey), view(plan.parts[i]), item->quote));
+            out.push_back(newLine(style, view(lineKey), view(plan.parts[i]), quote));
         }
         return 0;
     }
@@ -281,7 +336,8 @@ private:
     // that gave it, keeping the key as the text spells it.
     int changeItem(const ModelSection &section, const ModelItem &item, const IniItem *wanted) {
         const std::string_view value = wanted->value != nullptr ? wanted->value : "";
-        const int quote = wanted->quote;
+        const int quote = quoteFor(wanted);
+        if (quote < 0) return quote;
         const RawItem &first = section.raws[item.raws[0]];
         const Line &firstLine = lines_[first.valueLine];
         const std::string_view spelled =
@@ -295,7 +351,7 @@ private:
 
         if (!plan.continued) {
             replace(first.valueLine,
-                    keyLineWith(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
+                    changedLine(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
             if (item.joined) removeReplacedLines(first);
             for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
             return 0;
@@ -304,14 +360,14 @@ private:
         if (!item.joined) {
             const Text key = partKey(base, 1);
             const std::string_view keyView = view(key);
-            replace(first.valueLine, keyLineWith(first.valueLine, &keyView, view(quoted(view(parts[0]), quote))));
+            replace(first.valueLine, changedLine(first.valueLine, &keyView, view(quoted(view(parts[0]), quote))));
             removeReplacedLines(first);
             slots = 1;
         } else {
             for (std::size_t i = 0; i < slots && i < parts.size(); ++i) {
                 const RawItem &raw = section.raws[item.raws[i]];
                 if (view(raw.value) != view(parts[i]) || raw.quote != quote)
-                    replace(raw.valueLine, keyLineWith(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
+                    replace(raw.valueLine, changedLine(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
             }
             for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
         }
@@ -354,8 +410,7 @@ private:
                     const ModelItem &candidate = model.items[m];
                     if (used[m]) continue;
                     if (pass == 0 &&
-                        (view(candidate.value) != std::string_view(item->value != nullptr ? item->value : "") ||
-                         candidate.quote != item->quote))
+                        view(candidate.value) != std::string_view(item->value != nullptr ? item->value : ""))
                         continue;
                     modelOf[position - 1] = m;
                     used[m] = true;
@@ -363,6 +418,11 @@ private:
                 }
             }
         }
+        // An unsorted section reads back in the order of its lines, so a
+        // record the document moved (removed and set again) is written anew
+        // where it now stands.
+        const bool inTextOrder = section->sorted == 0;
+        if (inTextOrder) keepIncreasing(modelOf, used);
         for (std::size_t m = 0; m < model.items.size(); ++m)
             if (!used[m]) removeItem(model, model.items[m]);
 
@@ -373,6 +433,9 @@ private:
         } else if (!model.headers.empty()) {
             anchor = model.headers.back();
         }
+        // In text order a new item follows the lines of the item before it in
+        // the document, or the section's first header when none is before it.
+        int previousLine = model.headers.empty() ? -1 : model.headers.front();
         for (int position = 1; position <= count; ++position) {
             IniItem *item = nullptr;
             iniListGet(section->items, position, &item);
@@ -380,28 +443,59 @@ private:
             const int m = modelOf[position - 1];
             if (m < 0) continue;
             const ModelItem &known = model.items[m];
-            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "") &&
-                known.quote == item->quote)
-                continue;
+            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "")) continue;
             const int result = changeItem(model, known, item);
             if (result < 0) return result;
         }
         for (int position = 1; position <= count; ++position) {
             IniItem *item = nullptr;
             iniListGet(section->items, position, &item);
-            if (item == nullptr || modelOf[position - 1] >= 0) continue;
+            if (item == nullptr) continue;
+            if (modelOf[position - 1] >= 0) {
+                previousLine = lastLineOf(model, model.items[modelOf[position - 1]]);
+                continue;
+            }
             Vector<Text> added;
             const int result = newItemLines(style, item, added);
             if (result < 0) return result;
-            Vector<Text> &into = anchor >= 0 ? edits_[anchor].after : top_;
+            const int at = inTextOrder ? previousLine : anchor;
+            Vector<Text> &into = at >= 0 ? edits_[at].after : top_;
             for (Text &line : added) into.push_back(std::move(line));
         }
         return 0;
     }
 
-    // A section the text lacks goes at the end; the section of keys before
-    // any header goes at the start, without a header.
-    int addSection(const IniSection *section) {
+    // Unpairs the records whose text comes before that of a record earlier
+    // in the document, so that the pairs kept are in the order of the text.
+    static void keepIncreasing(Vector<int> &modelOf, Vector<bool> &used) {
+        int last = -1;
+        for (int &m : modelOf) {
+            if (m < 0) continue;
+            if (m < last) {
+                used[m] = false;
+                m = -1;
+            } else {
+                last = m;
+            }
+        }
+    }
+
+    // The last line that gives (or gave) an item's value.
+    static int lastLineOf(const ModelSection &section, const ModelItem &item) {
+        int last = -1;
+        const auto see = [&](int raw) {
+            last = std::max(last, section.raws[raw].valueLine);
+            for (int line : section.raws[raw].replacedLines) last = std::max(last, line);
+        };
+        for (int raw : item.raws) see(raw);
+        for (int raw : item.replacedRaws) see(raw);
+        return last;
+    }
+
+    // A section the text lacks goes at the end, or before the line before
+    // (when not -1); the section of keys before any header goes at the
+    // start, without a header.
+    int addSection(const IniSection *section, int before) {
         const bool noHeader = isNoHeaderSection(section);
         Vector<Text> block;
         if (!noHeader) {
@@ -420,6 +514,8 @@ private:
         }
         if (noHeader) {
             for (Text &line : block) top_.push_back(std::move(line));
+        } else if (before >= 0) {
+            edits_[before].before.push_back(std::move(block));
         } else {
             tail_.push_back(std::move(block));
         }
@@ -442,6 +538,11 @@ private:
         for (const Text &line : top_) addNew(view(line));
         for (std::size_t index = 0; index < lines_.size(); ++index) {
             const LineEdit &edit = edits_[index];
+            for (const Vector<Text> &block : edit.before) {
+                if (anyLine && !lastBlank) addNew("");
+                for (const Text &line : block) addNew(view(line));
+                addNew("");
+            }
             if (!edit.removed) {
                 if (pendingBreak) body += newline_;
                 pendingBreak = false;

@@ -1,6 +1,7 @@
 // The decision of a save that keeps the target's layout: the target's text
-// unchanged when it already reads as the document, else its lines edited, and
-// only when neither reads back as the document, the document written anew.
+// unchanged when it already reads as the document, else its lines edited;
+// when no edit reads back as the document the save fails and writes nothing,
+// rather than rewrite the file behind the caller's back.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -60,23 +61,22 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     }
     layout::Lines lines;
     result = layout::splitLines(layout::view(text), file->parseFlags, lines);
-    if (result != 0) return result < 0 ? result : 0;
+    if (result != 0) return result < 0 ? result : INI_ERR_LAYOUT;
     layout::Model model;
     result = layout::buildModel(file, lines, model);
     if (result < 0) return result;
     layout::Text edited;
     result = layout::editText(file, layout::view(text), lines, model, edited);
-    if (result != 0) return result < 0 ? result : 0;
+    if (result != 0) return result < 0 ? result : INI_ERR_LAYOUT;
     Document check;
     result = readAs(file, layout::view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
-    // give, a value the format cannot carry, new first lines that look like a
-    // UTF-16 mark to the reader) is not written.
-    if (!beginsWithWideMark(layout::view(edited)) && layout::sameDocument(file, check.get())) {
-        out.text = std::move(edited);
-        out.use = true;
-    }
+    // give, new first lines that look like a UTF-16 mark to the reader) is
+    // not written.
+    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(file, check.get())) return INI_ERR_LAYOUT;
+    out.text = std::move(edited);
+    out.use = true;
     return 0;
 }
 

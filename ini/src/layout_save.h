@@ -13,9 +13,10 @@ struct LayoutText {
 };
 
 // Reads the file at path and prepares the text to write in its place. 0 (with
-// out.use false when there is no file to read, or when no edit of its lines
-// reads as the document), or -3 (a UTF-16/32 file), -5002 or -12; nothing
-// has been written when it returns.
+// out.use false when there is no file to read), INI_ERR_LAYOUT when no edit
+// of its lines reads as the document, -6 or -2 for a value or name that no
+// line carries, or -3 (a UTF-16/32 file), -5002 or -12; nothing has been
+// written when it returns.
 int prepareLayoutText(const IniFile *file, const char *path, LayoutText &out);
 
 }  // namespace qxini

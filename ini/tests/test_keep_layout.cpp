@@ -42,6 +42,7 @@ struct Case {
     std::vector<Edit> edits;
     std::string after;
     uint32_t parseFlags = INI_PARSE_DEFAULT;
+    int sorted = 1;
 };
 
 // Loads before, edits, saves with the flag over the same file; the file must
@@ -50,16 +51,26 @@ void check(const Case &c) {
     SCOPED_TRACE(c.name);
     qxtest::TempDir dir;
     const std::string path = dir.file("site.ini");
-    Document file = qxtest::loadText(path, c.before, c.parseFlags);
-    ASSERT_TRUE(file);
+    qxtest::writeFile(path, c.before);
+    Document file = qxtest::newDocument();
+    file->parseFlags = c.parseFlags;
+    file->sorted = c.sorted;
+    ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
     for (const Edit &edit : c.edits) edit(file.get());
     file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
     ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(qxtest::readFile(path), c.after);
     Document back = qxtest::newDocument();
     back->parseFlags = c.parseFlags;
+    back->sorted = c.sorted;
     ASSERT_EQ(iniLoadFile(back.get(), path.c_str()), 0);
-    EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(file.get(), LineNumbers::hidden));
+    // Keys before any header that are all gone leave no line for their section.
+    const auto dumped = [](const IniFile *document) {
+        std::string text = dumpDocument(document, LineNumbers::hidden, qxtest::Quotes::hidden);
+        if (text.starts_with("[(null)]\n") && (text.size() == 9 || text[9] == '[')) text.erase(0, 9);
+        return text;
+    };
+    EXPECT_EQ(dumped(back.get()), dumped(file.get()));
     EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
 }
 
@@ -303,20 +314,67 @@ TEST(KeepLayout, TheTextIsReadAtSaveTime) {
     EXPECT_EQ(qxtest::readFile(path), "; theirs\n[a]\nx = 2\n");
 }
 
-TEST(KeepLayout, AnOrderNoEditCanGiveIsWrittenAnew) {
-    qxtest::TempDir dir;
-    const std::string path = dir.file("site.ini");
-    Document file = qxtest::newDocument();
-    file->sorted = 0;
-    qxtest::writeFile(path, "; c\n[b]\ny = 2\n[a]\nx = 1\n");
-    ASSERT_EQ(iniLoadFile(file.get(), path.c_str()), 0);
-    // Swap the two sections of the unsorted document.
-    IniSection *first = nullptr;
-    iniListRemove(file->sections, 1, &first);
-    ASSERT_EQ(iniListInsert(file->sections, &first, 0), 1);
-    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
-    ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
-    EXPECT_EQ(qxtest::readFile(path), "[a]\r\nx = 1\r\n\r\n[b]\r\ny = 2\r\n\r\n");
+// Edits that the layout-keeping save once could not make in place, so that it
+// rewrote the whole file (comments gone, sorted, CR LF) and reported success.
+TEST(KeepLayout, EditsOnceWrittenAnewAreMadeInPlace) {
+    const std::string longValue = std::string(52, 'a') + "bc\" \"";
+    const Case cases[] = {
+        {"value in quotes the reader strips",
+         "; c\n[a]\nn = x\nk = v\n",
+         {set("a", "n", "\"John Smith\"")},
+         "; c\n[a]\nn = \"\"John Smith\"\"\nk = v\n"},
+        {"empty value", "; c\n[a]\nk = v\n", {set("a", "k", "")}, "; c\n[a]\nk = \"\"\n"},
+        {"empty value where the reader keeps one",
+         "; c\n[a]\nk = v\n",
+         {set("a", "k", "")},
+         "; c\n[a]\nk = \n",
+         INI_PARSE_DEFAULT | INI_PARSE_EMPTY_VALUES},
+        {"last key before any header removed in colon mode",
+         "top = 1\n; about a\n[a]\nx = 1\n",
+         {removeKey("(null)", "top")},
+         "; about a\n[a]\nx = 1\n",
+         INI_PARSE_DEFAULT | INI_PARSE_COLON},
+        {"value beginning with = after a colon",
+         "; c\n[a]\nx:1\n",
+         {set("a", "x", "=1")},
+         "; c\n[a]\nx = =1\n",
+         INI_PARSE_DEFAULT | INI_PARSE_COLON},
+        {"unsorted: a key removed and set again goes last",
+         "; c\n[a]\nx = 1\ny = 2\n",
+         {removeKey("a", "x"), set("a", "x", "3")},
+         "; c\n[a]\ny = 2\nx = 3\n",
+         INI_PARSE_DEFAULT,
+         0},
+        {"unsorted: a new key between kept ones",
+         "[a]\nx = 1\ny = 2\n",
+         {removeKey("a", "y"), set("a", "n", "0"), set("a", "y", "2")},
+         "[a]\nx = 1\nn = 0\ny = 2\n",
+         INI_PARSE_DEFAULT,
+         0},
+        {"unsorted: a section removed and set again goes last",
+         "[a]\nx = 1\n; about b\n[b]\ny = 2\n",
+         {removeSection("a"), set("a", "x", "1")},
+         "; about b\n[b]\ny = 2\n\n[a]\nx = 1\n",
+         INI_PARSE_DEFAULT,
+         0},
+        {"unsorted: a section moved before a kept one",
+         "; c\n[b]\ny = 2\n; about a\n[a]\nx = 1\n",
+         {removeSection("b"), set("b", "y", "2")},
+         "; about a\n[a]\nx = 1\n\n[b]\ny = 2\n",
+         INI_PARSE_DEFAULT,
+         0},
+        {"lines beginning with # are comments with the flag",
+         "# about a\n[a]\n# x = old\nk = v\n",
+         {set("a", "k", "w")},
+         "# about a\n[a]\n# x = old\nk = w\n",
+         INI_PARSE_DEFAULT | INI_PARSE_HASH_COMMENTS},
+        {"a long value whose greedy cut strands its end",
+         "[a]\nk = v\n",
+         {lineLength(40), set("a", "k", longValue)},
+         "[a]\nk Line0001 = " + longValue.substr(0, 27) + "\nk Line0002 = " + longValue.substr(27, 26) +
+             "\nk Line0003 = " + longValue.substr(53) + "\n"},
+    };
+    for (const Case &c : cases) check(c);
 }
 
 TEST(KeepLayout, AWideTargetIsRefusedAndLeftAlone) {

@@ -170,9 +170,9 @@ const Exception exceptions[] = {
     {"EmptyUnquotedValue", "k", "", 0, 80, 0, "[S]\nk= q34\n"},
     // Single quotes that the default reader keeps are part of the value.
     {"SingleQuoteTheReaderKeeps", "k", "x", '\'', 80, 0, "[S]\nk=x\n"},
-    // The greedy cut would leave "' '", which no unquoted part carries.
-    {"CutLooksAhead", "k", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc' '", 0, 40, 0,
-     "[S]\nk=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc' '\n"},
+    // The longest parts would leave "\" \"", which the reader strips.
+    {"CutLooksAhead", "k", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc\" \"", 0, 40, 0,
+     "[S]\nk=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabc\" \"\n"},
     {"KeyLikeAContinuation", "Desc Line0001", "x", 0, 80, 0, "[S]\nDesc Line0001=x\n"},
     {"SplitJustAfterSpaces", "k", "aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb", 0, 40, ' ',
      "[S]\nk=aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbb\n"},

@@ -127,6 +127,11 @@ int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool
     result = iniSaveFile(ini, iniPath);
     if (result < 0) {
         mprWarn("QX-INI error %d when writing new defaults to file", result);
+        // Keeping the layout never falls back to rewriting the file; say why
+        // it was left alone, since the code alone does not.
+        if (result == INI_ERR_LAYOUT) {
+            mprWarn("INI file \"%s\" was left as it was: %s (QX.Conf.KeepLayout is On)", iniPath, iniErrorText(result));
+        }
         mprWarn("New defaults were loaded for file \"%s\", but could not be written to disk", iniPath);
     }
     return confOk;

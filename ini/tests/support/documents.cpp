@@ -22,7 +22,7 @@ Document loadText(const std::string &path, const std::string &text, uint32_t par
     return file;
 }
 
-std::string dumpDocument(const IniFile *file, LineNumbers lines) {
+std::string dumpDocument(const IniFile *file, LineNumbers lines, Quotes quotes) {
     std::string out;
     const auto line = [&out, lines](int32_t number) {
         if (lines == LineNumbers::shown) out.append("@").append(std::to_string(number));
@@ -40,7 +40,7 @@ std::string dumpDocument(const IniFile *file, LineNumbers lines) {
             iniListGet(section->items, i, &item);
             out.append(item->key).append("=").append(item->value);
             line(item->line);
-            if (item->quote != 0) out.append(" q").append(std::to_string(item->quote));
+            if (quotes == Quotes::shown && item->quote != 0) out.append(" q").append(std::to_string(item->quote));
             out.append("\n");
         }
     }

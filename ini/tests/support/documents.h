@@ -40,7 +40,10 @@ enum class LineNumbers { shown, hidden };
 // an item, each followed by "@line" when line numbers are shown, and " q34"
 // or " q39" appended when the item has a quote. Reads the lists directly, so
 // the document's `current` is left alone.
-std::string dumpDocument(const IniFile *file, LineNumbers lines = LineNumbers::shown);
+// Whether it shows each item's quote: a save may give a value another quote
+// (one the reader strips) and still give it back as it was.
+enum class Quotes { shown, hidden };
+std::string dumpDocument(const IniFile *file, LineNumbers lines = LineNumbers::shown, Quotes quotes = Quotes::shown);
 
 // The pointers stored in a list, in slot order.
 std::vector<std::uintptr_t> listElements(const IniList *list);
