@@ -84,7 +84,7 @@ extern "C" {
 #define INI_ERR_LINE_LENGTH (-2)    /* maxLineLength leaves no room for a part of a value */
 #define INI_ERR_BOM (-3)            /* UTF-16 or UTF-32 byte-order mark */
 #define INI_ERR_TEMP_CREATE (-5)    /* temporary file not created, name not taken (EIO) */
-#define INI_ERR_EMPTY_NAME (-6)     /* empty section name or key; on save, one no line carries */
+#define INI_ERR_EMPTY_NAME (-6)     /* empty section name or key; on save, a name or value no line carries */
 #define INI_ERR_NOMEM (-12)         /* out of memory (ENOMEM) */
 #define INI_ERR_ACCESS (-13)        /* target not writable, or final rename failed (EACCES) */
 #define INI_ERR_IS_FOLDER (-21)     /* on load, the path names a folder (EISDIR) */
@@ -168,9 +168,14 @@ QXINI_API int iniGetValueByIndex(IniFile *file, const char *section, int n, cons
  * section, creating the section when it is missing; with `uniqueNames` an
  * existing key's value is replaced, otherwise another item is added. Sorted
  * lists get the new records at their place. quote (0, '"' or '\'') is the
- * character the writer puts around the value. Returns 1 (not INI_OK) on
- * success, with the section `current`. INI_ERR_EMPTY_NAME for an empty section
- * name or key and INI_ERR_INVALID for a none argument: nothing touched.
+ * character the writer puts around the value where the reading options strip
+ * it. Any value is stored, but a save writes it so that it reads back as it
+ * is (an empty value as "", one enclosed in quotes the reader strips in one
+ * more pair), and refuses one holding CR or LF with INI_ERR_EMPTY_NAME, since
+ * a line break would end its line and start another. Returns 1 (not INI_OK) on
+ * success, with the section `current`. INI_ERR_EMPTY_NAME for an empty or
+ * blank-only section name or key and INI_ERR_INVALID for a none argument:
+ * nothing touched.
  * INI_ERR_NOMEM: everything this call made is freed, a replaced value stays as
  * it was, `current` is none. */
 QXINI_API int iniSetValue(IniFile *file, const char *section, const char *key, const char *value, int32_t quote);
@@ -206,11 +211,16 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * INI_WRITE_UNIQUE_TEMP another save in progress holds the fixed temporary
  * name: try again), INI_ERR_OPEN_WRITE, INI_ERR_WRITE, INI_ERR_NOMEM,
  * INI_ERR_LINE_LENGTH (no cut of a long value reads back), INI_ERR_EMPTY_NAME
- * (a section name or key that no line reads back, which only iniSetValue can
- * store). The document itself is never changed but for `path` and
- * `lastWriteTime` after a success. Comments and invalid lines of a loaded file
- * are not kept, so a load and a save drop them, unless INI_WRITE_KEEP_LAYOUT
- * has the save edit the existing target's own lines instead. */
+ * (a section name, key or value that no line reads back, which only
+ * iniSetValue can store; a plain save finds it, and INI_ERR_LINE_LENGTH,
+ * before it truncates the target), INI_ERR_LAYOUT (below). A save that
+ * succeeds reads back, with the same reading options, as the document. The
+ * document itself is never changed but for `path` and `lastWriteTime` after a
+ * success. Comments and invalid lines of a loaded file are not kept, so a load
+ * and a save drop them, unless INI_WRITE_KEEP_LAYOUT has the save edit the
+ * existing target's own lines instead; where no edit of them reads back as
+ * the document, that save fails with INI_ERR_LAYOUT and writes nothing (it
+ * never falls back to writing the document anew). */
 QXINI_API int iniSaveFile(IniFile *file, const char *path);
 
 /* A short English reason for a result code above ("success" for INI_OK), for
@@ -238,7 +248,9 @@ struct IniItem {
     char *value;   /* owned, trimmed, escapes not decoded */
     int32_t line;  /* text line it was read from; -1 when not from text */
     int32_t quote; /* 0, '"' or '\'': enclosed the value in the text, or is
-                      put around it by the writer */
+                      put around it by the writer (where the document's
+                      parseFlags strip it; the writer adds one where the
+                      value needs it to read back) */
 };
 
 /* A named, ordered list of items. */
@@ -286,7 +298,7 @@ struct IniFile {
 #define INI_WRITE_SPACED 0x08      /* " = " between key and value, else "=" */
 #define INI_WRITE_COMPACT 0x10     /* blank lines only around sections not read from text */
 #define INI_WRITE_FLUSH 0x20       /* a plain save syncs its data too (a safe save always syncs data and rename) */
-#define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout */
+#define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout, or fail */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 
 /* Walking a document in list order (after a load with the defaults: sorted by
