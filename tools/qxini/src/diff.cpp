@@ -1,6 +1,7 @@
 // A small line diff: common head and tail set aside, the longest common
 // subsequence of the rest (a whole replacement when the rest is too large for
-// it), grouped into hunks.
+// it), grouped into hunks. Lines are printed byte for byte, so patch applied
+// to the file gives exactly what the command would write.
 #include "diff.h"
 
 #include <algorithm>
@@ -12,24 +13,23 @@ namespace {
 constexpr std::size_t context = 3;
 constexpr std::size_t largestTable = 4'000'000;
 
-// Lines with their breaks (CR LF, LF or CR); the last may have none.
+// Lines as patch reads them: each up to and with its LF, so that a CR before
+// the LF, or a CR alone, is a byte of the line; the last may have no LF.
 std::vector<std::string> splitLines(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        lines.push_back(text.substr(start, i + 1 - start));
-        start = i + 1;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, next - start));
+        start = next;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
 
-std::string withoutBreak(const std::string &line) {
-    std::size_t end = line.size();
-    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-    return line.substr(0, end);
+// "start,count" of a hunk's range; an empty range names the line before it.
+std::string range(std::size_t start, std::size_t count) {
+    return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
 }
 
 enum class Op { keep, remove, add };
@@ -104,12 +104,14 @@ void printDiff(std::ostream &out, const std::string &name, const std::string &be
                 break;
         }
         const std::size_t end = std::min(steps.size(), last + 1 + context);
-        out << "@@ -" << atA[first] + 1 << "," << atA[end] - atA[first] << " +" << atB[first] + 1 << ","
-            << atB[end] - atB[first] << " @@\n";
+        out << "@@ -" << range(atA[first], atA[end] - atA[first]) << " +" << range(atB[first], atB[end] - atB[first])
+            << " @@\n";
         for (std::size_t k = first; k < end; ++k) {
             const Step &step = steps[k];
             const char mark = step.op == Op::keep ? ' ' : step.op == Op::remove ? '-' : '+';
-            out << mark << withoutBreak(step.op == Op::add ? b[step.index] : a[step.index]) << "\n";
+            const std::string &line = step.op == Op::add ? b[step.index] : a[step.index];
+            out << mark << line;
+            if (line.back() != '\n') out << "\n\\ No newline at end of file\n";
         }
         s = end;
     }

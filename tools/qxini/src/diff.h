@@ -8,8 +8,10 @@
 
 namespace qxini_tool {
 
-// Prints nothing when the texts are equal. Lines are compared with their
-// line breaks, so a line whose break alone changes shows as changed.
+// Prints nothing when the texts are equal. Lines end at LF, as patch takes
+// them, and are compared and printed with every byte, CR included, so a line
+// whose break alone changes shows as changed and a last line without a break
+// is marked "\ No newline at end of file".
 void printDiff(std::ostream &out, const std::string &name, const std::string &before, const std::string &after);
 
 }  // namespace qxini_tool

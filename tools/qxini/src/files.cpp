@@ -16,7 +16,8 @@ Document newDocument(const ReaderSettings &settings) {
     Document file(iniCreate());
     if (!file) return file;
     file->parseFlags = INI_PARSE_DOUBLE_QUOTES | (settings.singleQuotes ? INI_PARSE_SINGLE_QUOTES : 0) |
-                       (settings.emptyValues ? INI_PARSE_EMPTY_VALUES : 0) | (settings.colon ? INI_PARSE_COLON : 0);
+                       (settings.emptyValues ? INI_PARSE_EMPTY_VALUES : 0) | (settings.colon ? INI_PARSE_COLON : 0) |
+                       (settings.hashComments ? INI_PARSE_HASH_COMMENTS : 0);
     file->caseSensitive = settings.caseSensitive ? 1 : 0;
     return file;
 }
@@ -42,6 +43,11 @@ std::string readBytes(const std::string &path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+bool exists(const std::string &path) {
+    std::error_code error;
+    return fs::exists(path, error);
 }
 
 int saveDocument(IniFile *file, const std::string &path, bool dryRun, std::string *written) {

@@ -16,6 +16,7 @@ struct ReaderSettings {
     bool caseSensitive = false;
     bool singleQuotes = false;
     bool emptyValues = false;
+    bool hashComments = false;
 };
 
 struct DocumentDeleter {
@@ -43,6 +44,9 @@ int saveDocument(IniFile *file, const std::string &path, bool dryRun, std::strin
 
 // The file's bytes; empty when it cannot be read.
 std::string readBytes(const std::string &path);
+
+// Whether a file or folder is at path (false also when that cannot be told).
+bool exists(const std::string &path);
 
 }  // namespace qxini_tool
 

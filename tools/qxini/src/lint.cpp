@@ -76,19 +76,33 @@ public:
     void add(int line, const char *kind, std::string message) { out_.push_back({line, kind, std::move(message)}); }
 
     void line(int number, const std::string &content) {
+        const std::string trimmed = trim(content);
+        // The line classifier of the public API knows ";" comments alone.
+        if (settings_.hashComments && !trimmed.empty() && trimmed[0] == '#') {
+            ++drops_.comments;
+            return;
+        }
         std::vector<char> name(content.size() + 1), key(content.size() + 1), value(content.size() + 1);
         int kind = iniClassifyLine(settings_.colon ? 1 : 0, content.c_str(), name.data(), key.data(), value.data());
-        const std::string trimmed = trim(content);
+        if (kind == INI_LINE_COMMENT) {
+            ++drops_.comments;
+            return;
+        }
         if (kind == INI_LINE_EMPTY_VALUE && !settings_.emptyValues) {
+            ++drops_.ignoredLines;
             add(number, "ignored-line",
                 "key " + quoted(key.data()) + " has no value and is ignored (--empty-values keeps it)");
             return;
         }
         if (kind == INI_LINE_INVALID) {
             if (trimmed.empty()) return;
+            ++drops_.ignoredLines;
             add(number, "ignored-line",
                 trimmed[0] == '[' ? "line ignored: a section header needs a name and a closing \"]\""
-                                  : "line ignored: it is neither a comment, a section header nor a key line");
+                : trimmed[0] == '#'
+                    ? "line ignored: it is neither a comment, a section header nor a key line (--hash-comments reads "
+                      "it as a comment)"
+                    : "line ignored: it is neither a comment, a section header nor a key line");
             return;
         }
         if (kind == INI_LINE_SECTION) return header(number, name.data());
@@ -98,6 +112,8 @@ public:
     void finish() {
         for (const SectionLines &section : sections_) checkRuns(section);
     }
+
+    const Drops &drops() const { return drops_; }
 
 private:
     static std::string trim(const std::string &text) {
@@ -112,6 +128,7 @@ private:
         const std::string form = nameForm(name, caseSensitive_);
         auto found = sectionIndex_.find(form);
         if (found != sectionIndex_.end()) {
+            ++drops_.repeatedSections;
             add(number, "repeated-section",
                 "section " + quoted(name) + " appears again (first at line " +
                     std::to_string(sections_[found->second].header) + "); its keys are merged into it");
@@ -126,6 +143,7 @@ private:
     void keyLine(int number, const std::string &key) {
         if (open_ < 0) {
             if (!settings_.colon) {
+                ++drops_.keysBeforeSections;
                 add(number, "ignored-line", "key " + quoted(key) + " comes before any section header and is ignored");
                 return;
             }
@@ -135,6 +153,7 @@ private:
         const std::string form = nameForm(key, caseSensitive_);
         auto found = section.firstLine.find(form);
         if (found != section.firstLine.end()) {
+            ++drops_.repeatedKeys;
             add(number, "repeated-key",
                 "key " + quoted(key) + " of section " + quoted(section.name) + " appears again (first at line " +
                     std::to_string(found->second) + "); the later value wins");
@@ -198,6 +217,7 @@ private:
     std::vector<SectionLines> sections_;
     std::map<std::string, std::size_t> sectionIndex_;
     int open_ = -1;
+    Drops drops_;
 };
 
 // Reads every line of path through the library's line reader. 0 or a code.
@@ -314,6 +334,18 @@ int lintFile(const std::string &path, const std::string &defaultsPath, const Rea
         if (result < 0) return result;
     }
     std::stable_sort(out.begin(), out.end(), [](const Finding &a, const Finding &b) { return a.line < b.line; });
+    return 0;
+}
+
+int countDrops(const std::string &path, const ReaderSettings &settings, Drops &out, std::string &error) {
+    std::vector<Finding> findings;
+    Linter linter(settings, findings);
+    const int result = readLines(path, linter);
+    if (result < 0) {
+        error = failure("cannot read", path, result);
+        return result;
+    }
+    out = linter.drops();
     return 0;
 }
 

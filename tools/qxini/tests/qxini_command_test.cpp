@@ -9,43 +9,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <qxtest/command.h>
-#include <qxtest/files.h>
+
+#include "qxini_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using qxini_tests::Qxini;
 using qxtest::Outcome;
 using qxtest::shellQuoted;
-
-class Qxini : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = std::make_unique<qxtest::TempDir>("qxini-cmd");
-        dir_ = folder_->path();
-        // ctest runs the tests in the build folder, whose bin holds the command.
-        exe_ = fs::absolute(fs::path("bin") / "qxini");
-#ifdef _WIN32
-        exe_ += ".exe";
-#endif
-        ASSERT_TRUE(fs::exists(exe_)) << exe_;
-    }
-    void TearDown() override { folder_.reset(); }
-
-    std::string file(const std::string &name, const std::string &bytes) {
-        qxtest::writeFile(dir_ / name, bytes);
-        return path(name);
-    }
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const { return qxtest::readFile(dir_ / name); }
-
-    Outcome run(const std::string &arguments) { return qxtest::runCommand(exe_, arguments, dir_); }
-
-    std::unique_ptr<qxtest::TempDir> folder_;
-
-    fs::path dir_;  // folder_'s path
-    fs::path exe_;
-};
 
 const std::string site = "; site settings\n"
                          "[Server]\n"
@@ -59,7 +32,7 @@ const std::string site = "; site settings\n"
                          "[Hosts]\n"
                          "h1 = One\n";
 
-TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
+TEST_F(Qxini, GetPrintsTheStoredOrDecodedValueOrSaysItIsAbsent) {
     const std::string ini = file("site.ini", site);
     struct Case {
         std::string arguments;
@@ -68,7 +41,10 @@ TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
         std::string err;
     };
     const Case cases[] = {
-        {"get FILE Server Root", 0, "C:\\webA\n", ""},
+        {"get FILE Server Root", 0, "C:\\\\web\\x41\n", ""},
+        {"get --decoded FILE Server Root", 0, "C:\\webA\n", ""},
+        {"get --decoded FILE Server Missing", 1, "",
+         "qxini: key \"Missing\" of section \"Server\" in FILE is absent\n"},
         {"get FILE server port", 0, "8080\n", ""},
         {"get --uint FILE Server Port", 0, "8080\n", ""},
         {"get --bool FILE Server Debug", 0, "True\n", ""},
@@ -93,6 +69,27 @@ TEST_F(Qxini, GetPrintsTheDecodedValueOrSaysItIsAbsent) {
         EXPECT_EQ(result.err, err) << c.arguments;
     }
     EXPECT_EQ(read("site.ini"), site);
+}
+
+// A Windows path written without doubled backslashes: stored as written, and
+// each "\P" read by the module as a "P".
+TEST_F(Qxini, GetShowsAPathAsWrittenAndAsTheModuleReadsIt) {
+    const std::string ini = file("fpc.ini", "[Build]\nCompilerPath=C:\\Programas\\fpc\\ppc386.exe\n");
+    Outcome result = run("get " + shellQuoted(ini) + " Build CompilerPath");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "C:\\Programas\\fpc\\ppc386.exe\n");
+    result = run("get --decoded " + shellQuoted(ini) + " Build CompilerPath");
+    EXPECT_EQ(result.out, "C:Programasfpcppc386.exe\n");
+    nlohmann::json value = nlohmann::json::parse(run("get --json " + shellQuoted(ini) + " Build CompilerPath").out);
+    EXPECT_EQ(value["value"], "C:\\Programas\\fpc\\ppc386.exe");
+    value = nlohmann::json::parse(run("get --json --decoded " + shellQuoted(ini) + " Build CompilerPath").out);
+    EXPECT_EQ(value["value"], "C:Programasfpcppc386.exe");
+    // --decoded is a form of text, so it goes with neither typed form.
+    for (const char *typed : {"--bool", "--uint"}) {
+        result = run(std::string("get --decoded ") + typed + " " + shellQuoted(ini) + " Build CompilerPath");
+        EXPECT_EQ(result.status, 2) << typed;
+        EXPECT_NE(result.err.find("excludes"), std::string::npos) << result.err;
+    }
 }
 
 TEST_F(Qxini, JsonGivesTypedValuesAndLists) {
