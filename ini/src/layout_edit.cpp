@@ -452,7 +452,7 @@ private:
             iniListGet(section->items, position, &item);
             if (item == nullptr) continue;
             if (modelOf[position - 1] >= 0) {
-                previousLine = lastLineOf(model, model.items[modelOf[position - 1]]);
+                previousLine = placeLineOf(model, model.items[modelOf[position - 1]]);
                 continue;
             }
             Vector<Text> added;
@@ -478,6 +478,16 @@ private:
                 last = m;
             }
         }
+    }
+
+    // The line after which an item that follows this one in the document
+    // goes. A key repeated on single lines reads back at its first line, so
+    // the new item goes right after that one; after a run of parts, or keys
+    // that joining merged, after the item's last line.
+    static int placeLineOf(const ModelSection &section, const ModelItem &item) {
+        if (item.joined || !item.replacedRaws.empty() || item.raws.size() != 1) return lastLineOf(section, item);
+        const RawItem &raw = section.raws[item.raws.front()];
+        return raw.replacedLines.empty() ? raw.valueLine : raw.replacedLines.front();
     }
 
     // The last line that gives (or gave) an item's value.
