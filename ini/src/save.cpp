@@ -1,6 +1,7 @@
 // Saving a document to a path. A safe save writes a temporary file beside the
-// real target (a symbolic link's own target), forces it to the disk and only
-// then renames it over the target, so the target is always one whole document.
+// real target (a symbolic link's own target), forces it to the disk, renames it
+// over the target and forces the rename too, so the target is always one whole
+// document and a save that succeeded outlasts a power loss.
 #include <cstdio>
 #include <cstring>
 
@@ -74,11 +75,15 @@ extern "C" int iniCheckWritable(const char *path) {
 // progress holds the fixed temporary name). On failure a safe save leaves the
 // target untouched and removes its temporary file (except after
 // INI_ERR_OPEN_WRITE, when the empty temporary file stays for a later save to
-// reclaim); a plain save removes the target it had truncated.
+// reclaim), but for one case: INI_ERR_WRITE after the rename, when the target
+// already holds the new document and only the rename could not be forced to
+// the disk. A plain save removes the target it had truncated.
 extern "C" int iniSaveFile(IniFile *file, const char *path) {
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     const bool safe = (file->writeFlags & INI_WRITE_SAFE) != 0;
     const bool flush = (file->writeFlags & INI_WRITE_FLUSH) != 0;
+    // The target in its one spelling, so that saves of one file through
+    // different paths meet at one fixed temporary name.
     char target[INI_TEMP_PATH_SIZE];
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
@@ -95,7 +100,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
         if (iniCheckWritable(target) == 0) return INI_ERR_ACCESS;
         const int opened = iniOpenTempFile(target, (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0, temp, &stream);
         if (opened < 0) return opened;
-        qxini::platform::copyPermissions(target, stream);
+        qxini::platform::copyOwnerAndMode(target, stream);
     } else {
         // The target is truncated when it is opened, so what cannot be
         // written must be found first.
@@ -126,14 +131,19 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     }
     // The temporary file is renamed while still open and held, so no other
     // save can take it for a dead save's between the close and the rename.
-    if (result == INI_OK && !qxini::platform::replaceHeldFile(stream, temp, target, flush)) result = INI_ERR_ACCESS;
-    if (result != INI_OK) {
+    using qxini::platform::ReplaceResult;
+    const ReplaceResult replaced =
+        result == INI_OK ? qxini::platform::replaceHeldFile(stream, temp, target) : ReplaceResult::failed;
+    if (replaced == ReplaceResult::failed) {
         qxini::platform::discardHeldFile(stream, temp);
-        return result;
+        return result != INI_OK ? result : INI_ERR_ACCESS;
     }
     // Everything was flushed and synced before the rename; nothing is left to
     // fail in the close.
     std::fclose(stream);
+    // The target is the new document, but a power loss may undo the rename:
+    // not a success, and the document does not take the path as its own.
+    if (replaced == ReplaceResult::notDurable) return INI_ERR_WRITE;
     rememberSave(file, path);
     return INI_OK;
 }

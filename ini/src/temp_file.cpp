@@ -1,6 +1,22 @@
 // The temporary file of a safe save: its name next to the target, and its
 // exclusive creation, so that concurrent saves never share a file, with the
 // files of saves that died reclaimed on the way.
+//
+// Whose file is it? A file at a temporary name that no save holds is either
+// left by a save that died (killed, or a failure that left it) or somebody
+// else's. The numbered names ini$$N.TMP are this library's own, so any
+// regular file there that no save holds is reclaimed. The fixed name (site.ini
+// -> site.TMP) is a name anyone may use, so a file there is reclaimed only when
+// it carries the mark that the platform layer gives every file a save creates
+// until its rename (see createExclusive in platform/file.h: the sticky bit on
+// POSIX, hidden and system together on Windows, both given by the creation
+// itself, so no moment exists in which a save's file lacks it). A file at the
+// fixed name without that mark (a user's own site.TMP, a folder) is left
+// alone, and the save goes on through the numbered names instead; saves that
+// meet such a file do not exclude each other through the fixed name then,
+// but each still writes a file of its own. What the mark cannot cover is a
+// kill on Windows in the moment between the file's taking the target's
+// attributes and its rename: that file, whole, stays.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -87,7 +103,7 @@ using platform::ReclaimResult;
 // other: something that is not a save's file is there.
 enum class Attempt { created, again, held, other, noStream, failed };
 
-Attempt tryName(const char *temp, std::FILE **stream) {
+Attempt tryName(const char *temp, bool markedOnly, std::FILE **stream) {
     switch (platform::createExclusive(temp, stream)) {
     case CreateResult::created: return Attempt::created;
     case CreateResult::lost: return Attempt::again;
@@ -95,7 +111,7 @@ Attempt tryName(const char *temp, std::FILE **stream) {
     case CreateResult::failed: return Attempt::failed;
     case CreateResult::nameTaken: break;
     }
-    switch (platform::reclaimStale(temp)) {
+    switch (platform::reclaimStale(temp, markedOnly)) {
     case ReclaimResult::reclaimed: return Attempt::again;
     case ReclaimResult::live: return Attempt::held;
     case ReclaimResult::other: break;
@@ -104,11 +120,12 @@ Attempt tryName(const char *temp, std::FILE **stream) {
 }
 
 // Tries one name until it is created or found held or unusable; again only
-// when it kept changing hands.
-Attempt settleName(const char *temp, std::FILE **stream) {
+// when it kept changing hands. With markedOnly a file there that no save holds
+// is reclaimed only when a save made it.
+Attempt settleName(const char *temp, bool markedOnly, std::FILE **stream) {
     Attempt outcome = Attempt::again;
     for (int attempt = 0; attempt < sameNameTries && outcome == Attempt::again; ++attempt)
-        outcome = tryName(temp, stream);
+        outcome = tryName(temp, markedOnly, stream);
     return outcome;
 }
 
@@ -118,7 +135,7 @@ void reclaimFollowing(std::string_view target, int index) {
     char name[INI_TEMP_PATH_SIZE];
     for (++index; index < tempNameTries && numberedTempName(target, index, name, sizeof name); ++index) {
         if (!platform::lookUpFile(name).exists) return;
-        platform::reclaimStale(name);
+        platform::reclaimStale(name, false);
     }
 }
 
@@ -127,7 +144,9 @@ void reclaimFollowing(std::string_view target, int index) {
 
 // 0 with *stream open for binary writing and temp its name; the file is held
 // (see platform/file.h) until the stream closes. A name taken by a file that
-// no save holds any more is reclaimed and used. INI_ERR_TEMP_CREATE when the
+// no save holds any more is reclaimed and used (at the fixed name only a
+// save's own file; another one there sends the save to the numbered names,
+// and temp is one of those). INI_ERR_TEMP_CREATE when the
 // name does not fit INI_TEMP_PATH_SIZE or a numbered file cannot be created
 // for another reason than a taken name; INI_ERR_TEMP_NAMES when all 1000
 // numbered names are held by saves in progress (or are no files);
@@ -143,16 +162,17 @@ extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE 
     const std::string_view path = target;
     if (!unique) {
         if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
-        switch (qxini::settleName(temp, stream)) {
+        switch (qxini::settleName(temp, true, stream)) {
         case Attempt::created: return INI_OK;
         case Attempt::again:
         case Attempt::held: return INI_ERR_TEMP_BUSY;
+        case Attempt::other: break;  // not a save's file: it stays, the numbered names serve
         default: return INI_ERR_OPEN_WRITE;
         }
     }
     for (int index = 0; index < qxini::tempNameTries; ++index) {
         if (!qxini::numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
-        switch (qxini::settleName(temp, stream)) {
+        switch (qxini::settleName(temp, false, stream)) {
         case Attempt::created: qxini::reclaimFollowing(path, index); return INI_OK;
         case Attempt::noStream: return INI_ERR_OPEN_WRITE;
         case Attempt::failed: return INI_ERR_TEMP_CREATE;

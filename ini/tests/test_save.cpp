@@ -42,6 +42,15 @@ protected:
         qxtest::writeFile(target, original);
     }
     std::vector<std::string> entries() const { return qxtest::folderEntries(dir.path()); }
+    // Leaves the file of a save that ended before its rename at the fixed
+    // name app.TMP: a save whose stream could not be had leaves it, empty.
+    void leaveFixedNameFile() {
+        const uint32_t flags = source->writeFlags;
+        source->writeFlags = INI_WRITE_SAFE | INI_WRITE_SPACED;
+        FileFaults faults(Operation::makeStream);
+        EXPECT_EQ(iniSaveFile(source.get(), target.c_str()), INI_ERR_OPEN_WRITE);
+        source->writeFlags = flags;
+    }
 
     qxtest::TempDir dir;
     Document source;
@@ -112,13 +121,15 @@ TEST_F(Save, AllTemporaryNamesTakenFailsTheSaveLeavingTheTarget) {
     EXPECT_EQ(qxtest::readFile(target), original);
 }
 
-// Full-size files left by 1000 saves that died before their rename: the next
-// save, in either temporary-name mode, succeeds and leaves none of them.
+// Full-size files left by 1000 saves that died before their rename, at the
+// numbered names, and one at the fixed name: the next save, in either
+// temporary-name mode, succeeds and leaves none of them.
 TEST_F(Save, TemporaryFilesOfDeadSavesAreReclaimed) {
     for (const uint32_t flags : {INI_WRITE_DEFAULT, INI_WRITE_SAFE | INI_WRITE_SPACED}) {
         for (int i = 0; i < 1000; ++i)
             qxtest::writeFile(dir.file("ini$$" + std::to_string(i) + ".TMP"), std::string(4096, 'x'));
-        qxtest::writeFile(dir.file("app.TMP"), std::string(4096, 'x'));
+        leaveFixedNameFile();
+        ASSERT_EQ(entries().size(), 1002u) << flags;
         source->writeFlags = flags;
         ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0) << flags;
         source->writeFlags = INI_WRITE_DEFAULT;
@@ -208,11 +219,12 @@ TEST_F(Save, NoRoomForAPartFailsTheSaveLeavingNoPartialFile) {
 }
 
 TEST_F(Save, FixedTemporaryNameIsRenamedOver) {
+    leaveFixedNameFile();
+    ASSERT_EQ(entries(), (std::vector<std::string>{"app.TMP", "app.ini"}));
     source->writeFlags = INI_WRITE_SAFE | INI_WRITE_SPACED;
-    qxtest::writeFile(dir.file("app.TMP"), "stale");
     ASSERT_EQ(iniSaveFile(source.get(), target.c_str()), 0);
     EXPECT_EQ(entries(), std::vector<std::string>{"app.ini"});
-    // The target holds the new document, not the stale file's bytes.
+    // The target holds the new document, not the left file's bytes.
     Document back = qxtest::newDocument();
     ASSERT_EQ(iniLoadFile(back.get(), target.c_str()), 0);
     EXPECT_EQ(dumpDocument(back.get(), LineNumbers::hidden), dumpDocument(source.get(), LineNumbers::hidden));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qxini/ini.h"
 #include "qxtest/case_name.h"
@@ -173,17 +174,64 @@ TEST(OpenTempFile, HandleThatCannotBecomeAStreamLeavesTheEmptyFile) {
     EXPECT_EQ(qxtest::readFile(dir.file("ini$$0.TMP")), "");
 }
 
-TEST(OpenTempFile, FixedNameLeftOverIsReclaimed) {
+// A save whose stream could not be had leaves its empty file at the fixed
+// name, marked as a save's: the next save takes the name back and uses it.
+TEST(OpenTempFile, FixedNameLeftOverOfASaveIsReclaimed) {
     qxtest::TempDir dir;
-    qxtest::writeFile(dir.file("app.TMP"), "left over from an earlier save");
     char temp[INI_TEMP_PATH_SIZE];
     std::FILE *stream = nullptr;
+    {
+        qxtest::FileFaults faults(qxtest::FileFaults::Operation::makeStream);
+        ASSERT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 0, temp, &stream), INI_ERR_OPEN_WRITE);
+        ASSERT_EQ(faults.fired(), 1);
+    }
+    ASSERT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"app.TMP"});
     ASSERT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 0, temp, &stream), 0);
-    std::fclose(stream);
     EXPECT_EQ(std::string(temp), dir.file("app.TMP"));
-    EXPECT_EQ(qxtest::readFile(temp), "");
+    std::fputs("second", stream);
+    std::fclose(stream);
+    EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"app.TMP"});
+    EXPECT_EQ(qxtest::readFile(temp), "second");
     EXPECT_EQ(iniOpenTempFile(dir.file("missing/app.ini").c_str(), 0, temp, &stream), INI_ERR_OPEN_WRITE);
 }
+
+struct ForeignCase {
+    const char *name;
+    const char *content;  // none: a folder
+};
+
+class ForeignFixedName : public testing::TestWithParam<ForeignCase> {};
+
+// Anything at the fixed name that no save made (a user's own app.TMP, even an
+// empty one or a copy of the target, or a folder) stays as it is, and the
+// numbered names serve instead.
+TEST_P(ForeignFixedName, IsLeftAloneAndANumberedNameServes) {
+    qxtest::TempDir dir;
+    const std::string fixed = dir.file("app.TMP");
+    if (GetParam().content != nullptr)
+        qxtest::writeFile(fixed, GetParam().content);
+    else
+        std::filesystem::create_directory(fixed);
+    for (int round = 0; round < 2; ++round) {
+        char temp[INI_TEMP_PATH_SIZE];
+        std::FILE *stream = nullptr;
+        ASSERT_EQ(iniOpenTempFile(dir.file("app.ini").c_str(), 0, temp, &stream), 0) << round;
+        EXPECT_EQ(std::string(temp), dir.file("ini$$0.TMP")) << round;
+        std::fclose(stream);
+    }
+    if (GetParam().content != nullptr)
+        EXPECT_EQ(qxtest::readFile(fixed), GetParam().content);
+    else
+        EXPECT_TRUE(std::filesystem::is_directory(fixed));
+    EXPECT_EQ(qxtest::folderEntries(dir.path()), (std::vector<std::string>{"app.TMP", "ini$$0.TMP"}))
+        << "the numbered file of the first round was reclaimed by the second";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignFixedName,
+                         testing::Values(ForeignCase{"NotesOfTheUser", "my own notes\n"}, ForeignCase{"EmptyFile", ""},
+                                         ForeignCase{"CopyOfTheTarget", "[Old]\r\nkept = yes\r\n\r\n"},
+                                         ForeignCase{"Folder", nullptr}),
+                         qxtest::CaseName());
 
 // a.ini and a.cfg share the fixed name a.TMP: while one save holds it the
 // other fails with INI_ERR_TEMP_BUSY and leaves the held file alone.

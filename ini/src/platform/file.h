@@ -14,13 +14,16 @@ namespace qxini::platform {
 // reports what the system's refusal (access denied) would. Process-wide, like
 // the write-fault hook; none, the default, fails nothing.
 enum class FileOperation {
-    openRead,    // openForReading of a regular file: refused
-    openWrite,   // openForWriting: none, nothing created or truncated
-    openUpdate,  // openForUpdate: refused
-    create,      // createExclusive, probeNewFile: failed, nothing created
-    makeStream,  // createExclusive, the created file's handle: noStream
-    rename,      // replaceHeldFile (path: the held file): false
-    remove,      // removeFile: false, the file stays
+    openRead,     // openForReading of a regular file: refused
+    openWrite,    // openForWriting: none, nothing created or truncated
+    openUpdate,   // openForUpdate: refused
+    create,       // createExclusive, probeNewFile: failed, nothing created
+    makeStream,   // createExclusive, the created file's handle: noStream
+    rename,       // replaceHeldFile (path: the held file): failed
+    syncFolder,   // replaceHeldFile's sync of the rename (path: the target): notDurable
+    changeOwner,  // copyOwnerAndMode's change of owner (path: the target): refused as for a
+                  // process that may not give files away, the mode is still copied
+    remove,       // removeFile: false, the file stays
 };
 using FileFaultFn = bool (*)(FileOperation operation, const char *path, void *context);
 // Installs the hook (none removes it, and the context with it).
@@ -56,22 +59,41 @@ enum class CreateResult { created, nameTaken, failed, noStream, lost };
 // the stream is open the file is held: other saves see it as live
 // (reclaimStale) and cannot remove it. On POSIX the hold is an flock on the
 // descriptor, on Windows the handle itself, opened without delete sharing.
+// The file is also marked as a save's own from its creation until
+// replaceHeldFile, so that once no save holds it a later save can tell it from
+// a file of the same name that somebody else made: on POSIX by the sticky bit
+// of its mode (given by the creation itself; copyOwnerAndMode keeps it), on
+// Windows by the attributes hidden and system together (given likewise).
 CreateResult createExclusive(const char *path, std::FILE **stream);
 
 // What reclaimStale found at a temporary name. reclaimed: the name is free now
 // (a file no save held was removed, or nothing was there); live: a save holds
-// the file; other: something that is not a regular file, or cannot be looked at.
+// the file; other: something that is not a regular file, cannot be looked at,
+// or (with markedOnly) carries no save's mark.
 enum class ReclaimResult { reclaimed, live, other };
 
 // Removes the file at path when no save holds it, that is when the save that
 // made it has ended without renaming it (killed, or a failure that left it).
-ReclaimResult reclaimStale(const char *path);
+// With markedOnly the file must also carry the mark of createExclusive; without
+// it any regular file that no save holds goes.
+ReclaimResult reclaimStale(const char *path, bool markedOnly);
+
+// What replaceHeldFile came to. notDurable: the target was replaced (it holds
+// the new file, the held file is gone from its own name) but the rename could
+// not be forced to the disk, so a power loss may still bring the old file back.
+enum class ReplaceResult { replaced, notDurable, failed };
 
 // Renames the held file (open as stream, named from) over to, replacing an
 // existing target, before the stream is closed, so no other save can take the
-// name in between; true on success. writeThrough asks for the rename itself
-// to reach the disk.
-bool replaceHeldFile(std::FILE *stream, const char *from, const char *to, bool writeThrough);
+// name in between; then forces the rename to the disk (POSIX: fsync of the
+// folder; Windows: FlushFileBuffers of the renamed file, which commits its
+// metadata, the new name among it). The save's mark goes with the rename: on
+// POSIX just after it (a kill in between leaves only the bit on the target,
+// where it means nothing), on Windows just before it, when the file takes the target's
+// attributes (hidden, system, not content-indexed; archive as any changed
+// file). A file system that cannot sync a folder at all, or a folder the
+// process may not open, is taken as synced.
+ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to);
 
 // Removes the held file (open as stream, named path) and closes the stream;
 // the name goes before the hold, so no other save's file is ever hit.
@@ -95,12 +117,19 @@ bool removeFile(const char *path);
 // Forces the stream's data (already flushed) to the disk; true on success.
 bool syncToDisk(std::FILE *stream);
 
-// Gives the stream's file the permission bits of the file at path, when one
-// exists there (no-op where permissions are not bits).
-void copyPermissions(const char *path, std::FILE *stream);
+// Gives the stream's file the owner, group and permission bits of the file at
+// path, when one exists there, keeping the save's mark. An owner or group the
+// process may not give is left as it is (an ordinary user cannot give files
+// away; a group the user belongs to is still taken), and the bits are copied
+// all the same. No-op on Windows, whose attributes replaceHeldFile takes over.
+void copyOwnerAndMode(const char *path, std::FILE *stream);
 
-// The path that a save replaces: the file a symbolic link points to, else path
-// itself. Writes at most size bytes into out; false when it does not fit.
+// The path that a save replaces, in one spelling for one file, so that the
+// fixed temporary name depends on the file only: a symbolic link is followed
+// to the file it points to, and the folder is made absolute and canonical
+// (POSIX: realpath of the folder, the file name kept; Windows: the full
+// path). Writes at most size bytes into out; false when it does not fit or
+// the folder cannot be found.
 bool resolveTarget(const char *path, char *out, std::size_t size);
 
 }  // namespace qxini::platform

@@ -1,10 +1,11 @@
 // POSIX side of writing files: exclusive creation through open(O_EXCL) whose
-// descriptor, held by flock, becomes the stream; reclaiming the files of dead
-// saves; rename over the target; the plain save's open and removal; fsync of
-// the file and of its directory; permission bits and symbolic-link targets.
+// descriptor, held by flock and marked by the sticky bit, becomes the stream; reclaiming the files of dead saves; rename over the target and fsync
+// of its folder; the plain save's open and removal; fsync of the file; owner,
+// group and permission bits; the one spelling of a target's path.
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,13 +37,42 @@ bool directoryOf(const char *path, char *out) {
     return true;
 }
 
-void syncDirectoryOf(const char *path) {
+// The mark of a file that a save made and has not renamed yet: the sticky
+// bit, which means nothing on a regular file on Linux and which no user's own
+// file at a temporary name has. Being part of the mode it is there from the
+// file's creation (open's mode), on every file system that keeps modes.
+constexpr mode_t saveMark = S_ISVTX;
+
+bool markedAsSave(const struct stat &info) { return (info.st_mode & saveMark) != 0; }
+
+// False only when the folder's sync failed; a folder the process may not open
+// for reading (it may still write into it) and a file system that cannot sync
+// a folder have nothing this process could force.
+bool syncDirectoryOf(const char *path) {
     char directory[pathRoom];
-    if (!directoryOf(path, directory)) return;
+    if (!directoryOf(path, directory)) return true;
+    if (fileFaultFires(FileOperation::syncFolder, path)) return false;
     const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     ::close(fd);
+    return synced;
+}
+
+// Writes the canonical folder of path (symbolic links and "." and ".." resolved
+// by the system, as it resolves them) and path's file name into out.
+bool canonicalPath(const char *path, char *out, std::size_t size) {
+    char directory[pathRoom];
+    if (!directoryOf(path, directory)) return false;
+    const char *slash = std::strrchr(path, '/');
+    const char *name = slash == nullptr ? path : slash + 1;
+    char *folder = ::realpath(directory, nullptr);
+    if (folder == nullptr) return false;
+    // The root alone already ends in its separator.
+    const char *separator = std::strcmp(folder, "/") == 0 ? "" : "/";
+    const int length = std::snprintf(out, size, "%s%s%s", folder, separator, name);
+    std::free(folder);
+    return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
 // Whether path still names the file open as fd.
@@ -58,7 +88,7 @@ bool namesFile(const char *path, int fd) {
 CreateResult createExclusive(const char *path, std::FILE **stream) {
     *stream = nullptr;
     if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode | saveMark);
     if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
     // Between the creation and the lock another save may take this file for a
     // dead save's and remove it; only a file still at its name once held is ours.
@@ -84,7 +114,7 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     return CreateResult::created;
 }
 
-ReclaimResult reclaimStale(const char *path) {
+ReclaimResult reclaimStale(const char *path, bool markedOnly) {
     // Non-blocking and without following links, so no FIFO, device or link
     // placed at the name can hold the save up or send it elsewhere.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -94,6 +124,8 @@ ReclaimResult reclaimStale(const char *path) {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             result = errno == EWOULDBLOCK ? ReclaimResult::live : ReclaimResult::other;
+        } else if (markedOnly && !markedAsSave(info)) {
+            result = ReclaimResult::other;
         } else {
             // Held now, the file cannot change hands; the name may already
             // belong to a newer file (its saver renamed this one away), which
@@ -126,13 +158,18 @@ UpdateResult openForUpdate(const char *path) {
     return UpdateResult::opened;
 }
 
-bool replaceHeldFile(std::FILE *, const char *from, const char *to, bool writeThrough) {
+ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to) {
     // POSIX renames an open file; the hold stays on it until the stream closes.
-    if (fileFaultFires(FileOperation::rename, from) || ::rename(from, to) != 0) return false;
+    if (fileFaultFires(FileOperation::rename, from) || ::rename(from, to) != 0) return ReplaceResult::failed;
+    // Only now is the mark dropped: until the rename it tells a dead save's
+    // file, and a kill just here leaves it on the target, where it means
+    // nothing (and the target's next replacement does not take it over).
+    struct stat renamed {};
+    const int fd = ::fileno(stream);
+    if (::fstat(fd, &renamed) == 0) ::fchmod(fd, renamed.st_mode & 0777);
     // The new content already is on the disk; this makes the new name stick
     // too. The target is replaced whatever this reports.
-    if (writeThrough) syncDirectoryOf(to);
-    return true;
+    return syncDirectoryOf(to) ? ReplaceResult::replaced : ReplaceResult::notDurable;
 }
 
 void discardHeldFile(std::FILE *stream, const char *path) {
@@ -153,10 +190,15 @@ bool removeFile(const char *path) { return !fileFaultFires(FileOperation::remove
 
 bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }
 
-void copyPermissions(const char *path, std::FILE *stream) {
+void copyOwnerAndMode(const char *path, std::FILE *stream) {
     struct stat target {};
     if (::stat(path, &target) != 0) return;
-    ::fchmod(::fileno(stream), target.st_mode & 0777);
+    const int fd = ::fileno(stream);
+    // The owner first: a change of owner may clear bits that the mode then sets.
+    // Any failure leaves the owner to the process; only the group may still go.
+    if (fileFaultFires(FileOperation::changeOwner, path) || ::fchown(fd, target.st_uid, target.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+    ::fchmod(fd, (target.st_mode & 0777) | saveMark);
 }
 
 bool resolveTarget(const char *path, char *out, std::size_t size) {
@@ -165,11 +207,7 @@ bool resolveTarget(const char *path, char *out, std::size_t size) {
     std::strcpy(current, path);
     for (int hop = 0; hop <= maxLinkHops; ++hop) {
         struct stat info {};
-        if (::lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) {
-            if (std::strlen(current) + 1 > size) return false;
-            std::strcpy(out, current);
-            return true;
-        }
+        if (::lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) return canonicalPath(current, out, size);
         char link[pathRoom];
         const ssize_t length = ::readlink(current, link, sizeof link);
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) return false;

@@ -1,8 +1,8 @@
 // Windows side of writing files: exclusive creation with CreateFileA whose
 // handle, shared with nobody, becomes the stream; reclaiming the files of dead
-// saves; renaming over the target through that handle; the plain save's open
-// and removal; FlushFileBuffers on the handle behind a stream.
-#include <cstring>
+// saves; renaming over the target through that handle, with the target's
+// attributes, and flushing the rename; the plain save's open and removal;
+// FlushFileBuffers on the handle behind a stream; the full path of a target.
 #include <cwchar>
 
 #include <fcntl.h>
@@ -26,6 +26,26 @@ bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERR
 bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 HANDLE handleOf(std::FILE *stream) { return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))); }
+
+// A save's file carries both until its rename, a pair no user file of a
+// temporary name has: it marks the file as a save's, and keeps it out of
+// sight while it is half written.
+constexpr DWORD saveMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The target's attributes that its replacement keeps. Archive is always set,
+// as on any file whose content changed; read-only never comes here, a
+// read-only target being refused before.
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the held file the attributes of the file at target (none there: a
+// plain file), dropping the save's mark; false when they cannot be set.
+bool takeTargetAttributes(HANDLE handle, const char *target) {
+    const DWORD found = ::GetFileAttributesA(target);
+    const DWORD kept = found == INVALID_FILE_ATTRIBUTES ? 0 : found & keptAttributes;
+    FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+    basic.FileAttributes = kept | FILE_ATTRIBUTE_ARCHIVE;
+    return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
 
 // Room for a path in UTF-16, as long as the library's longest temporary path.
 constexpr DWORD widePathRoom = INI_TEMP_PATH_SIZE + 8;
@@ -51,7 +71,8 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     // Shared with nobody and created in one step, the file is held from its
     // first moment: no other save can open or delete it until the handle closes.
     // DELETE access lets this save rename or remove it through the handle.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Created with the save's mark, so no moment exists in which it lacks it.
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, saveMark, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
     if (fileFaultFires(FileOperation::makeStream, path)) {
@@ -92,13 +113,14 @@ UpdateResult openForUpdate(const char *path) {
     }
 }
 
-ReclaimResult reclaimStale(const char *path) {
+ReclaimResult reclaimStale(const char *path, bool markedOnly) {
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? ReclaimResult::reclaimed : ReclaimResult::other;
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ReclaimResult::other;
+    if (markedOnly && (attributes & saveMark) != saveMark) return ReclaimResult::other;
     // A live save's handle shares nothing, so deleting its file fails.
     if (::DeleteFileA(path)) return ReclaimResult::reclaimed;
     const DWORD error = ::GetLastError();
@@ -106,28 +128,34 @@ ReclaimResult reclaimStale(const char *path) {
     return busy(error) || error == ERROR_ACCESS_DENIED ? ReclaimResult::live : ReclaimResult::other;
 }
 
-bool replaceHeldFile(std::FILE *stream, const char *from, const char *to, bool) {
-    if (fileFaultFires(FileOperation::rename, from)) return false;
+ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to) {
+    if (fileFaultFires(FileOperation::rename, from)) return ReplaceResult::failed;
     // A rename through the handle itself, so the file stays held to the end.
-    // The data were forced to the disk before, which is all MOVEFILE_WRITE_THROUGH adds.
     // FILE_RENAME_INFO ends in the name, so it sits at the start of a block
     // that has room for the longest one.
     alignas(FILE_RENAME_INFO) unsigned char block[sizeof(FILE_RENAME_INFO) + widePathRoom * sizeof(wchar_t)];
     auto *info = reinterpret_cast<FILE_RENAME_INFO *>(block);
     wchar_t target[widePathRoom];
     const DWORD length = ntPath(to, target);
-    if (length == 0) return false;
+    if (length == 0) return ReplaceResult::failed;
     info->ReplaceIfExists = TRUE;
     info->RootDirectory = nullptr;
     info->FileNameLength = length * sizeof(wchar_t);
     std::wmemcpy(info->FileName, target, length + 1);
     const HANDLE handle = handleOf(stream);
+    // The mark must go before the rename: after it, a kill would leave the
+    // target hidden, and later saves would keep that as the target's own.
+    if (!takeTargetAttributes(handle, to)) return ReplaceResult::failed;
     for (int attempt = 1;; ++attempt) {
-        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block)) return true;
+        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block)) break;
         const DWORD error = ::GetLastError();
-        if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return false;
+        if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return ReplaceResult::failed;
         ::Sleep(busyRetryMilliseconds);
     }
+    // What MOVEFILE_WRITE_THROUGH gives a move by name: flushing the renamed
+    // file commits its metadata, its new name among it, to the disk.
+    if (fileFaultFires(FileOperation::syncFolder, to) || !::FlushFileBuffers(handle)) return ReplaceResult::notDurable;
+    return ReplaceResult::replaced;
 }
 
 void discardHeldFile(std::FILE *stream, const char *) {
@@ -155,15 +183,16 @@ bool syncToDisk(std::FILE *stream) {
 }
 
 // Windows files carry no permission bits worth copying; the new file gets the
-// directory's inherited security, as any new file there would.
-void copyPermissions(const char *, std::FILE *) {}
+// directory's inherited security, as any new file there would. Its attributes
+// are the target's from replaceHeldFile on.
+void copyOwnerAndMode(const char *, std::FILE *) {}
 
-// Paths are taken as they are; a save replaces whatever is at the path.
+// A save replaces whatever is at the path (links are not followed); the path
+// is made full ("." and ".." resolved as Windows resolves them, by the text).
 bool resolveTarget(const char *path, char *out, std::size_t size) {
-    const std::size_t length = std::strlen(path);
-    if (length + 1 > size) return false;
-    std::memcpy(out, path, length + 1);
-    return true;
+    const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    const DWORD length = ::GetFullPathNameA(path, room, out, nullptr);
+    return length != 0 && length < room;
 }
 
 }  // namespace qxini::platform
