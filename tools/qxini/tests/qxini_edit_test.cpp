@@ -59,7 +59,11 @@ TEST_F(Qxini, SetRefusesAValueThatWouldNotComeBackAsGiven) {
         EXPECT_FALSE(std::filesystem::exists(path("new.ini")));
     }
     // What the writer quotes comes back as given, with the layout kept.
-    for (const std::string value : {"", "\"abc\"", "'x'", "a  b", "\"", "C:\\dir\\x"}) {
+    std::vector<std::string> values = {"", "\"abc\"", "'x'", "a  b", "C:\\dir\\x"};
+#ifndef _WIN32  // an odd number of quotes makes cmd.exe misread the rest of the line
+    values.push_back("\"");
+#endif
+    for (const std::string &value : values) {
         Outcome result = run("set " + shellQuoted(ini) + " a k " + argument(value));
         EXPECT_EQ(result.status, 0) << value << result.err;
         result = run("get " + shellQuoted(ini) + " a k");
