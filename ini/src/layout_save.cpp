@@ -9,6 +9,7 @@
 #include "format.h"
 #include "layout_save.h"
 #include "platform/file.h"
+#include "writer.h"
 
 namespace qxini {
 namespace {
@@ -44,6 +45,14 @@ int readAs(const IniFile *file, std::string_view text, Document &out) {
     return layout::parseText(out.get(), text);
 }
 
+// The code of a layout-keeping save that cannot edit the lines: the name or
+// value that no line carries at all when there is one (so the caller learns
+// that saving without the flag would fail too), else INI_ERR_LAYOUT.
+int cannotEdit(const IniFile *file) {
+    const int plain = checkSections(file);
+    return plain == INI_ERR_EMPTY_NAME || plain == INI_ERR_NOMEM ? plain : INI_ERR_LAYOUT;
+}
+
 int prepare(const IniFile *file, const char *path, LayoutText &out) {
     out.use = false;
     layout::Text text;
@@ -61,20 +70,20 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     }
     layout::Lines lines;
     result = layout::splitLines(layout::view(text), file->parseFlags, lines);
-    if (result != 0) return result < 0 ? result : INI_ERR_LAYOUT;
+    if (result != 0) return result < 0 ? result : cannotEdit(file);
     layout::Model model;
     result = layout::buildModel(file, lines, model);
     if (result < 0) return result;
     layout::Text edited;
     result = layout::editText(file, layout::view(text), lines, model, edited);
-    if (result != 0) return result < 0 ? result : INI_ERR_LAYOUT;
+    if (result != 0) return result < 0 ? result : cannotEdit(file);
     Document check;
     result = readAs(file, layout::view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
     // give, new first lines that look like a UTF-16 mark to the reader) is
     // not written.
-    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(file, check.get())) return INI_ERR_LAYOUT;
+    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(file, check.get())) return cannotEdit(file);
     out.text = std::move(edited);
     out.use = true;
     return 0;

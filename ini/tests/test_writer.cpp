@@ -230,16 +230,20 @@ TEST(Writer, NamesNoLineCarriesFailTheSave) {
         {"a\nb", "k", INI_PARSE_DEFAULT},     {"S", "a=b", INI_PARSE_DEFAULT},  {"S", ";k", INI_PARSE_DEFAULT},
         {"S", "[k", INI_PARSE_DEFAULT},       {"S", "a\rb", INI_PARSE_DEFAULT}, {"S", "a:b", INI_PARSE_COLON},
     };
+    // Keeping the layout or not, the save names the cause.
     for (const auto &c : cases) {
-        qxtest::TempDir dir;
-        const std::string path = dir.file("out.ini");
-        qxtest::writeFile(path, "[old]\r\n");
-        Document file = qxtest::newDocument();
-        file->parseFlags = c.parseFlags;
-        ASSERT_EQ(iniSetValue(file.get(), c.section, c.key, "v", 0), 1) << c.section << " " << c.key;
-        EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_EMPTY_NAME) << c.section << " " << c.key;
-        EXPECT_EQ(qxtest::readFile(path), "[old]\r\n");
-        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+        for (uint32_t keep : {0u, uint32_t{INI_WRITE_KEEP_LAYOUT}}) {
+            qxtest::TempDir dir;
+            const std::string path = dir.file("out.ini");
+            qxtest::writeFile(path, "[old]\r\n");
+            Document file = qxtest::newDocument();
+            file->parseFlags = c.parseFlags;
+            file->writeFlags |= keep;
+            ASSERT_EQ(iniSetValue(file.get(), c.section, c.key, "v", 0), 1) << c.section << " " << c.key;
+            EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_EMPTY_NAME) << c.section << " " << c.key;
+            EXPECT_EQ(qxtest::readFile(path), "[old]\r\n");
+            EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+        }
     }
     // Without colon mode a ":" is an ordinary character of a key, and
     // without INI_PARSE_HASH_COMMENTS a "#".
