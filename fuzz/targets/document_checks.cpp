@@ -30,6 +30,11 @@ int compareNames(const IniFile *file, const char *a, const char *b) {
     return iniCompareText(a, b);
 }
 
+// Reports a broken promise with what the caller adds to every report.
+[[noreturn]] void failIn(const std::string &detail, const std::string &what) {
+    fail(detail.empty() ? what : what + "\n" + detail);
+}
+
 template <typename T>
 T *at(const IniList *list, int position) {
     T *value = nullptr;
@@ -39,48 +44,51 @@ T *at(const IniList *list, int position) {
 
 // The names of a list (sections or items), checked for order and uniqueness.
 template <typename T>
-void checkNames(const IniFile *file, const IniList *list, bool sorted, const std::string &where) {
+void checkNames(const IniFile *file, const IniList *list, bool sorted, const std::string &where,
+                const std::string &detail) {
     const int count = iniListCount(list);
     for (int p = 1; p <= count; ++p) {
         const char *name = *reinterpret_cast<char *const *>(at<T>(list, p));
-        if (!trimmedAndNotEmpty(name)) fail(where + ": name not trimmed or empty: [" + std::string(name) + "]");
+        if (!trimmedAndNotEmpty(name))
+            failIn(detail, where + ": name not trimmed or empty: [" + std::string(name) + "]");
         if (p == 1) continue;
         const char *previous = *reinterpret_cast<char *const *>(at<T>(list, p - 1));
         const int order = compareNames(file, previous, name);
-        if (sorted && order > 0) fail(where + ": not in order: [" + previous + "] before [" + name + "]");
+        if (sorted && order > 0) failIn(detail, where + ": not in order: [" + previous + "] before [" + name + "]");
         if (sorted && file->uniqueNames != 0 && order == 0)
-            fail(where + ": equal names with uniqueNames: [" + previous + "], [" + name + "]");
+            failIn(detail, where + ": equal names with uniqueNames: [" + previous + "], [" + name + "]");
     }
     if (sorted || file->uniqueNames == 0 || count > 256) return;
     for (int p = 1; p <= count; ++p)
         for (int q = p + 1; q <= count; ++q) {
             const char *a = *reinterpret_cast<char *const *>(at<T>(list, p));
             const char *b = *reinterpret_cast<char *const *>(at<T>(list, q));
-            if (compareNames(file, a, b) == 0) fail(where + ": equal names with uniqueNames: [" + a + "], [" + b + "]");
+            if (compareNames(file, a, b) == 0)
+                failIn(detail, where + ": equal names with uniqueNames: [" + a + "], [" + b + "]");
         }
 }
 
 }  // namespace
 
-void checkLoadedDocument(IniFile *file, const std::string &stage) {
-    checkNames<IniSection>(file, file->sections, file->sorted == 1, stage + ", sections");
+void checkLoadedDocument(IniFile *file, const std::string &stage, const std::string &detail) {
+    checkNames<IniSection>(file, file->sections, file->sorted == 1, stage + ", sections", detail);
     for (int s = 1; s <= iniListCount(file->sections); ++s) {
         IniSection *section = at<IniSection>(file->sections, s);
         const std::string where = stage + ", section [" + section->name + "]";
-        checkNames<IniItem>(file, section->items, section->sorted == 1, where);
+        checkNames<IniItem>(file, section->items, section->sorted == 1, where, detail);
         IniSection *found = iniFindSection(file, section->name);
         if (found == nullptr || compareNames(file, found->name, section->name) != 0)
-            fail(where + ": not found by its own name");
+            failIn(detail, where + ": not found by its own name");
         for (int i = 1; i <= iniListCount(section->items); ++i) {
             IniItem *item = at<IniItem>(section->items, i);
-            if (item->value == nullptr) fail(where + ": item without a value");
+            if (item->value == nullptr) failIn(detail, where + ": item without a value");
             if (item->quote != 0 && item->quote != '"' && item->quote != '\'')
-                fail(where + ": item with quote " + std::to_string(item->quote));
+                failIn(detail, where + ": item with quote " + std::to_string(item->quote));
             IniItem *byKey = iniFindItem(section, file->caseSensitive, item->key);
             if (byKey == nullptr || compareNames(file, byKey->key, item->key) != 0)
-                fail(where + ": key [" + item->key + "] not found by lookup");
+                failIn(detail, where + ": key [" + item->key + "] not found by lookup");
             if (file->uniqueNames != 0 && byKey != item)
-                fail(where + ": lookup of [" + item->key + "] found another item");
+                failIn(detail, where + ": lookup of [" + item->key + "] found another item");
         }
     }
 }

@@ -11,8 +11,9 @@
 
 namespace qxfuzz {
 
-// Fails (see fail()) with the stage named when a promise is broken.
-void checkLoadedDocument(IniFile *file, const std::string &stage);
+// Fails (see fail()) with the stage named when a promise is broken, and
+// detail (the input that led there, say) after the reason.
+void checkLoadedDocument(IniFile *file, const std::string &stage, const std::string &detail = {});
 
 // Runs every lookup and typed query on every section and item, and on the
 // names given (which need not exist); checks what the answers promise.

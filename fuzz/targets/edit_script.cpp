@@ -3,6 +3,7 @@
 #include "edit_script.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qxfuzz {
 
@@ -174,27 +175,41 @@ std::vector<Edit> parseEditScript(std::string_view script, const LoadedNames &na
         if (fields.size() > 1) edit.key = nameField(fields[1], pickKey, &keyPicked);
         if (fields.size() > 2) edit.value = unescape(fields[2]);
         if (fields.size() > 3) edit.quote = quoteOf(fields[3]);
+        // The C API sees each text up to its first NUL byte; so do the checks.
+        for (std::string *text : {&edit.section, &edit.key, &edit.value}) text->resize(std::strlen(text->c_str()));
         edits.push_back(std::move(edit));
     }
     return edits;
 }
 
-std::string describeEdit(const Edit &edit, int result) {
-    // Control bytes and bytes above 127 are shown as \xHH, so the report shows
-    // where line breaks and blanks are.
-    const auto shown = [](const std::string &text) {
-        std::string out;
-        for (unsigned char c : text) {
-            if (c >= 0x20 && c < 0x7F && c != '\\') {
-                out += static_cast<char>(c);
-            } else {
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            }
+std::string printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
         }
-        return out;
-    };
+    }
+    return out;
+}
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = text.find('\n', start);
+        out += printable(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        out += "\\x0A\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string describeEdit(const Edit &edit, int result) {
+    const auto shown = [](const std::string &text) { return printable(text); };
     std::string text;
     switch (edit.kind) {
     case EditKind::set:

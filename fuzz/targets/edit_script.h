@@ -48,6 +48,12 @@ std::vector<Edit> parseEditScript(std::string_view script, const LoadedNames &na
 
 // A readable line for failure reports.
 std::string describeEdit(const Edit &edit, int result);
+// text with control bytes, backslashes and bytes above 127 as \xHH, so a
+// report shows where line breaks and blanks are.
+std::string printable(std::string_view text);
+// As printable, but every LF is shown as \x0A followed by a real line break,
+// so a whole file stays readable line by line.
+std::string printableText(std::string_view text);
 
 }  // namespace qxfuzz
 

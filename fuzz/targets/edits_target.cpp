@@ -106,7 +106,8 @@ std::string context(const ReadOptions &options, const WriteSettings &settings, c
            std::to_string(options.caseSensitive) + ", uniqueNames " + std::to_string(options.uniqueNames) +
            ", sorted " + std::to_string(options.sorted) + "; writeFlags " + std::to_string(settings.writeFlags) +
            ", maxLineLength " + std::to_string(settings.maxLineLength) + ", splitChar " +
-           std::to_string(settings.splitChar) + "\n--- original file\n" + text + "\n--- edits\n" + editLog;
+           std::to_string(settings.splitChar) + "\n--- original file\n" + printableText(text) + "\n--- edits\n" +
+           editLog;
 }
 
 bool failureFits(int code, const WriteSettings &settings, bool setAName) {
@@ -145,9 +146,12 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
         applied.push_back(edit);
         setAName = setAName || edit.kind == EditKind::set;
     }
+    // The edits keep what every document promises (order, unique names, lookups).
+    checkLoadedDocument(file.get(), "edited document", context(options, settings, text, editLog));
     const std::string document = describeNames(file.get(), EqualNames::anyOrderInSortedLists, false);
     const auto report = [&](const std::string &what, const std::string &detail) {
-        fail(what + "\n" + context(options, settings, text, editLog) + "--- edited document\n" + document + detail);
+        fail(what + "\n" + context(options, settings, text, editLog) + "--- edited document\n" +
+             printableText(document) + detail);
     };
 
     const int saved = iniSaveFile(file.get(), target.c_str());
@@ -166,7 +170,7 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
             report("a save that failed with " + std::to_string(saved) + " removed the target", "");
         if (after != text)
             report("a save that failed with " + std::to_string(saved) + " changed the target",
-                   "--- target afterwards\n" + after);
+                   "--- target afterwards\n" + printableText(after));
         if (!onlyTarget)
             report("a save that failed with " + std::to_string(saved) + " left other files", "--- folder\n" + listing);
         return 0;
@@ -177,25 +181,28 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
     if (!reread) fail("iniCreate failed");
     applyReadOptions(reread.get(), options);
     const int loaded = iniLoadFile(reread.get(), target.c_str());
-    if (loaded != 0) report("the saved file is refused with " + std::to_string(loaded), "--- saved file\n" + after);
+    if (loaded != 0)
+        report("the saved file is refused with " + std::to_string(loaded), "--- saved file\n" + printableText(after));
     const std::string readBack = describeNames(reread.get(), EqualNames::anyOrderInSortedLists, false);
     if (readBack != document)
         report("the saved file does not read back as the edited document",
-               "--- read back\n" + readBack + "--- saved file\n" + after);
-    checkLoadedDocument(reread.get(), "reload of the saved file");
+               "--- read back\n" + printableText(readBack) + "--- saved file\n" + printableText(after));
+    checkLoadedDocument(reread.get(), "reload of the saved file",
+                        context(options, settings, text, editLog) + "--- saved file\n" + printableText(after));
 
     if ((settings.writeFlags & INI_WRITE_KEEP_LAYOUT) == 0) return 0;
     const bool hadMark = text.substr(0, byteOrderMark.size()) == byteOrderMark;
     if (hadMark && after.substr(0, byteOrderMark.size()) != byteOrderMark)
-        report("a layout-keeping save dropped the byte-order mark", "--- saved file\n" + after);
+        report("a layout-keeping save dropped the byte-order mark", "--- saved file\n" + printableText(after));
     if (applied.empty() && after != text)
-        report("a layout-keeping save of an unchanged document changed the file", "--- saved file\n" + after);
+        report("a layout-keeping save of an unchanged document changed the file",
+               "--- saved file\n" + printableText(after));
     const std::vector<std::string> kept = linesToKeep(file.get(), text, applied);
     const long missing = firstLineMissing(kept, readerLines(after));
     if (missing >= 0)
         report("a layout-keeping save lost or moved a line no edit touched: [" +
-                   kept[static_cast<std::size_t>(missing)] + "]",
-               "--- saved file\n" + after);
+                   printable(kept[static_cast<std::size_t>(missing)]) + "]",
+               "--- saved file\n" + printableText(after));
     return 0;
 }
 
