@@ -11,6 +11,7 @@
 #include "keep_layout.h"
 #include "platform/appdata.h"
 #include "upgrade.h"
+#include "write_back.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool
     ini->maxLineLength = writeBackMaxLineLength;
     ini->splitChar = writeBackSplitChar;
     ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(state);
-    result = iniSaveFile(ini, iniPath);
+    result = saveWriteBack(state, ini, iniPath);
     if (result < 0) {
         mprWarn("QX-INI error %d when writing new defaults to file", result);
         // Keeping the layout never falls back to rewriting the file; say why

@@ -1,9 +1,11 @@
 /*
- * Paths as collected strings. Paths are joined without normalising, as the
- * user wrote them, with the platform's separator.
+ * Paths as collected strings, and the runtime's questions and changes of the
+ * file system. Paths are joined without normalising, as the user wrote them,
+ * with the platform's separator.
  */
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "qxserver/runtime.h"
@@ -98,6 +100,56 @@ int mprPathExists(const char *path, int accessMode)
     return (accessMode & MPR_PATH_READABLE) ? qx::platform::pathReadable(path) : qx::platform::pathExists(path);
 }
 
+namespace {
+
+// The folders of path that do not exist, path first; *existing is the nearest
+// one that does (or "" when none does).
+std::vector<std::string> missingFolders(const char *path, std::string *existing)
+{
+    std::vector<std::string> missing;
+    std::string at(path);
+    while (!qx::platform::pathExists(at.c_str())) {
+        missing.push_back(at);
+        char *parent = mprGetPathDir(at.c_str());
+        if (!parent || at == parent) {
+            *existing = "";
+            return missing;
+        }
+        at = parent;
+    }
+    *existing = at;
+    return missing;
+}
+
+// A check makes no folder: it records the ones a server start would make, or
+// fails as that start would where the nearest existing folder takes none.
+int pretendMakeDir(const char *path, int makeMissing)
+{
+    std::string existing;
+    std::vector<std::string> missing = missingFolders(path, &existing);
+    std::string reason = "no folder of the path exists";
+    if (!makeMissing && missing.size() > 1) {
+        reason = "its parent folder does not exist";
+    } else if (!existing.empty() && !qx::platform::isDirectory(existing.c_str())) {
+        reason = "\"" + existing + "\" is not a folder";
+    } else if (!existing.empty() && qx::platform::mayCreateIn(existing.c_str(), &reason)) {
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            qx::madeDir(it->c_str());
+        }
+        return 0;
+    }
+    qx::logNote("folder \"%s\" cannot be created: %s", missing.empty() ? path : missing.back().c_str(), reason.c_str());
+    return -1;
+}
+
+bool checkOnly()
+{
+    qx::ParseContext *parse = qx::activeParse();
+    return parse && parse->server->checkOnly;
+}
+
+}  // namespace
+
 int mprMakeDir(const char *path, int permissions, int, int, int makeMissing)
 {
     if (!path || !*path) {
@@ -105,6 +157,9 @@ int mprMakeDir(const char *path, int permissions, int, int, int makeMissing)
     }
     if (qx::platform::isDirectory(path)) {
         return 0;
+    }
+    if (checkOnly()) {
+        return pretendMakeDir(path, makeMissing);
     }
     if (makeMissing) {
         char *parent = mprGetPathDir(path);
@@ -119,9 +174,14 @@ int mprMakeDir(const char *path, int permissions, int, int, int makeMissing)
             }
         }
     }
-    if (qx::platform::makeDir(path, permissions)) {
+    std::string reason;
+    if (qx::platform::makeDir(path, permissions, &reason)) {
         qx::madeDir(path);
         return 0;
     }
-    return qx::platform::isDirectory(path) ? 0 : -1;
+    if (qx::platform::isDirectory(path)) {
+        return 0;
+    }
+    qx::logNote("folder \"%s\" cannot be created: %s", path, reason.c_str());
+    return -1;
 }

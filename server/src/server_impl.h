@@ -27,6 +27,7 @@ struct ServerImpl {
     std::vector<std::string> moduleDirsLast;   // and these after it
     MaPathProbe pathProbe = nullptr;
     void *pathProbeContext = nullptr;
+    bool checkOnly = false;         // maSetCheckOnly: nothing is created on disk
     std::vector<void *> libraries;  // unloaded only after everything is freed
     std::string home;               // the server level's home during a parse
     Records records;

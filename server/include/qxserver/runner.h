@@ -31,6 +31,15 @@ QX_SERVER_API void maAddModuleDir(MaServer *server, const char *dir, int first);
  * configuration touched it. */
 typedef void (*MaPathProbe)(void *context, const char *path);
 QX_SERVER_API void maSetPathProbe(MaServer *server, MaPathProbe probe, void *context);
+/* Makes the parses of this server checks: nothing is written or created on
+ * disk. Modules write what a server start would write into folder (which the
+ * caller makes and removes) and say so (maSavedInstead); mprMakeDir creates
+ * nothing and records what it would have created (maMadeDirAt). 0, or
+ * MA_ERR_MEMORY. */
+QX_SERVER_API int maSetCheckOnly(MaServer *server, const char *folder);
+/* In a check: the file that a module wrote instead of target, or none when it
+ * would not have written target. The text is collected; copy it. */
+QX_SERVER_API const char *maSavedInstead(MaServer *server, const char *target);
 /* Parses a configuration file. 0 when every line succeeded; otherwise the
  * failing line's negative result (see maGetFailure), or MA_ERR_CANT_READ when
  * the file cannot be read (see maConfigUnreadable). */
@@ -122,7 +131,7 @@ typedef struct MaPathRecord {
 /* The paths that modules asked about (mprPathExists), each once. */
 QX_SERVER_API int maProbedCount(MaServer *server);
 QX_SERVER_API const MaPathRecord *maProbedAt(MaServer *server, int index);
-/* The folders that mprMakeDir created, parents first. */
+/* The folders that mprMakeDir created (in a check: would have created), parents first. */
 QX_SERVER_API int maMadeDirCount(MaServer *server);
 QX_SERVER_API const MaPathRecord *maMadeDirAt(MaServer *server, int index);
 /* Lines of directives that neither the server nor a module defines and that

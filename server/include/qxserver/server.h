@@ -2,6 +2,7 @@
 #ifndef QXSERVER_SERVER_H
 #define QXSERVER_SERVER_H
 
+#include "qxserver/check_only.h"
 #include "qxserver/config.h"
 #include "qxserver/http.h"
 #include "qxserver/runtime.h"

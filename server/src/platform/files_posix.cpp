@@ -1,11 +1,13 @@
 /*
  * POSIX files and folders for the server stand-in: opening regular files
  * only, the 64-bit seek of a stream, existence and access tests, creating
- * folders and finding the executable.
+ * folders (or telling whether one could be) and finding the executable.
  */
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,9 +62,23 @@ bool isRegularFile(const char *path)
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool makeDir(const char *path, int permissions)
+bool makeDir(const char *path, int permissions, std::string *reason)
 {
-    return mkdir(path, static_cast<mode_t>(permissions)) == 0;
+    if (mkdir(path, static_cast<mode_t>(permissions)) == 0) {
+        return true;
+    }
+    *reason = std::strerror(errno);
+    return false;
+}
+
+bool mayCreateIn(const char *dir, std::string *reason)
+{
+    // Creating an entry needs the right to write the folder and to search it.
+    if (access(dir, W_OK | X_OK) == 0) {
+        return true;
+    }
+    *reason = std::strerror(errno);
+    return false;
 }
 
 std::string executableDir()

@@ -1,7 +1,7 @@
 /*
  * Windows files and folders for the server stand-in: opening disk files only,
  * the 64-bit seek of a stream, existence and access tests, creating folders
- * and finding the executable.
+ * (or telling whether one could be) and finding the executable.
  * Paths are in the system's 8-bit code page, so the A functions are used.
  */
 #include "platform/platform.h"
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace qx::platform {
@@ -79,10 +80,32 @@ bool isDirectory(const char *path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool makeDir(const char *path, int)
+bool makeDir(const char *path, int, std::string *reason)
 {
     // Windows folders carry no POSIX permission bits.
-    return CreateDirectoryA(path, nullptr) != 0;
+    if (CreateDirectoryA(path, nullptr) != 0) {
+        return true;
+    }
+    DWORD code = GetLastError();
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    // The system's texts end with a full stop and a line break.
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) {
+        text[--length] = '\0';
+    }
+    *reason = length > 0 ? std::string(text, length) : "Windows error " + std::to_string(code);
+    return false;
+}
+
+bool mayCreateIn(const char *dir, std::string *reason)
+{
+    // Access lists cannot be judged without trying; a folder that is one will do.
+    if (isDirectory(dir)) {
+        return true;
+    }
+    *reason = "it is not a folder";
+    return false;
 }
 
 std::string executableDir()

@@ -33,8 +33,12 @@ bool pathReadable(const char *path);
 bool isDirectory(const char *path);
 // Whether path names a regular file (not a folder, FIFO, device or socket).
 bool isRegularFile(const char *path);
-// Creates one folder. false on failure (an existing folder counts as failure).
-bool makeDir(const char *path, int permissions);
+// Creates one folder. false on failure (an existing folder counts as failure),
+// with *reason the system's word for it.
+bool makeDir(const char *path, int permissions, std::string *reason);
+// Whether a folder could be created in the folder dir; false with *reason the
+// system's word for it. Nothing is created.
+bool mayCreateIn(const char *dir, std::string *reason);
 // The folder of the running executable, or "" when it cannot be told.
 std::string executableDir();
 

@@ -85,28 +85,34 @@ void DiskWatch::probe(void *context, const char *path)
     watch->before_.emplace(path, std::move(before));
 }
 
-std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
+std::vector<DiskChange> DiskWatch::changes(MaServer *server, bool checkOnly) const
 {
     std::vector<DiskChange> found;
     for (int i = 0; i < maMadeDirCount(server); i++) {
         const MaPathRecord &made = *maMadeDirAt(server, i);
-        found.push_back({made.path, "folder created", -1, "", made.source});
+        found.push_back({made.path, "folder created", -1, "", made.source, !checkOnly});
     }
     for (int i = 0; i < maProbedCount(server); i++) {
         const MaPathRecord &probed = *maProbedAt(server, i);
         auto it = before_.find(probed.path);
-        if (it == before_.end() || !isFile(probed.path)) {
+        // The file that holds what the path holds now, or would hold after a server start.
+        std::string after = probed.path;
+        if (checkOnly) {
+            const char *saved = maSavedInstead(server, probed.path);
+            after = saved ? saved : "";
+        }
+        if (it == before_.end() || after.empty() || !isFile(after)) {
             continue;
         }
         const Before &before = it->second;
         std::string now;
-        bool readable = readBytes(probed.path, &now);
+        bool readable = readBytes(after, &now);
         if (before.existed && (!before.readable || !readable || now == before.bytes)) {
             continue;
         }
         Keys keys;
         int count = -1;
-        if (keysOf(probed.path, &keys)) {
+        if (keysOf(after, &keys)) {
             count = 0;
             for (const auto &key : keys) {
                 count += before.keysKnown && before.keys.count(key) ? 0 : 1;
@@ -115,8 +121,8 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
         if (before.existed && !before.keysKnown) {
             count = -1;
         }
-        found.push_back(
-            {probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path), probed.source});
+        found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
+                         probed.source, !checkOnly});
     }
     return found;
 }

@@ -1,6 +1,8 @@
 // What a configuration changed on disk: INI files it created or wrote back,
-// and folders it made. Paths are noted as the module asks about them, before
-// it touches them, and compared with what is there after the parse.
+// and folders it made; in a check, what a server start would change. Paths are
+// noted as the module asks about them, before it touches them, and compared
+// with what is there after the parse (in a check, with what the module wrote
+// into the check's folder instead).
 #ifndef QXCONF_DISK_CHANGES_H
 #define QXCONF_DISK_CHANGES_H
 
@@ -20,14 +22,16 @@ struct DiskChange {
     int keys = -1;         // keys added (written) or held (created); -1 when the file cannot be read as INI
     std::string defaults;  // the name of the defaults file the keys come from
     MaSource source;
+    bool applied = true;  // false in a check: a server start would do it
 };
 
 class DiskWatch {
 public:
     // The server's path probe: context is the DiskWatch.
     static void probe(void *context, const char *path);
-    // What changed at the paths that the parse asked about, in the order first asked.
-    std::vector<DiskChange> changes(MaServer *server) const;
+    // What changed at the paths that the parse asked about, in the order first asked;
+    // checkOnly: what would change, from the files the modules wrote instead.
+    std::vector<DiskChange> changes(MaServer *server, bool checkOnly) const;
 
 private:
     using Keys = std::set<std::pair<std::string, std::string>>;

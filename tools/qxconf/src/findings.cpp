@@ -115,7 +115,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
         findings.errors++;
     }
     findings.unchecked = maUncheckedCount(server);
-    findings.changes = watch.changes(server);
+    findings.changes = watch.changes(server, !options.write);
     if (findings.unreadable) {
         findings.exit = exitUnreadable;
     } else if (result < 0 || failure || findings.errors > 0 || (options.strict && findings.warnings > 0)) {

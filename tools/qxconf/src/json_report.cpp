@@ -104,7 +104,10 @@ void printJson(std::ostream &out, MaServer *server, const Findings &findings, co
     }
     document["written"] = json::array();
     for (const DiskChange &change : findings.changes) {
-        json item = {{"path", change.path}, {"change", change.change}, {"source", source(change.source)}};
+        json item = {{"path", change.path},
+                     {"change", change.change},
+                     {"applied", change.applied},
+                     {"source", source(change.source)}};
         if (change.keys >= 0) {
             item["keys"] = change.keys;
             item["defaults"] = change.defaults;

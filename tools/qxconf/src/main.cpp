@@ -1,11 +1,13 @@
 // qxconf: checks a server configuration with its modules (`check`) or shows
-// it as the server applied it (`dump`), in the manner of `nginx -t` / `-T`.
+// it as the server applied it (`dump`), in the manner of `nginx -t` / `-T`;
+// neither changes anything on disk unless given --write.
 // Exit status: 0 nothing failed and nothing was logged as an error, 1 a line
 // failed or an error was logged (or, with --strict, a warning), 2 the command
 // could not run (bad usage, an unreadable configuration file).
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,7 @@
 #include "findings.h"
 #include "platform/console.h"
 #include "report.h"
+#include "scratch.h"
 
 // Where an installed tree keeps the module, relative to the folder of qxconf.
 #ifndef QXCONF_MODULE_RELDIR
@@ -67,6 +70,17 @@ int run(const qxconf::Options &options, bool dump, bool json)
         return exitUsage;
     }
     addModuleDirs(server.get(), options);
+    // Made before the parse and removed after the output, with what the modules wrote into it.
+    std::optional<qxconf::ScratchFolder> scratch;
+    if (!options.write) {
+        scratch.emplace();
+        if (scratch->empty() || maSetCheckOnly(server.get(), scratch->path().c_str()) < 0) {
+            std::cerr << "qxconf: error: cannot make a folder for the check"
+                      << (scratch->reason().empty() ? "" : ": " + scratch->reason())
+                      << "\n(--write writes what a server start writes, and needs none)\n";
+            return exitUsage;
+        }
+    }
     qxconf::DiskWatch watch;
     maSetPathProbe(server.get(), qxconf::DiskWatch::probe, &watch);
     int result = maParseConfig(server.get(), options.config.c_str());
@@ -106,14 +120,16 @@ int main(int argc, char **argv)
     CLI::App app{"Checks a web server configuration with its modules and shows what it amounts to.", "qxconf"};
     app.set_version_flag("-V,--version", "qxconf " QXCONF_VERSION);
     app.require_subcommand(1, 1);
-    app.footer("What is shown: errors and warnings always (each with notes on what a code means or what to do), "
-               "the files and folders the configuration created or wrote, then the summary; --quiet shows errors "
-               "only. Traces are shown up to --log-level N: the module traces at level 7 (a disabled host, a false "
-               "condition).\n"
-               "Modules are looked for in the --module-path folders, then in QXCONF_MODULE_PATH, beside CONFIG, "
-               "in the installed module folder (" QXCONF_MODULE_RELDIR " from qxconf's folder), then beside qxconf.\n"
-               "Exit status: 0 when no line failed and nothing was logged as an error, 1 when a line failed or an "
-               "error was logged (or a warning, with --strict), 2 for a usage error or an unreadable CONFIG.");
+    app.footer(
+        "What is shown: errors and warnings always (each with notes on what a code means or what to do), "
+        "the files and folders a server start would create or write (nothing is changed on disk without --write, "
+        "which does it and says what it did), then the summary; --quiet shows errors "
+        "only. Traces are shown up to --log-level N: the module traces at level 7 (a disabled host, a false "
+        "condition).\n"
+        "Modules are looked for in the --module-path folders, then in QXCONF_MODULE_PATH, beside CONFIG, "
+        "in the installed module folder (" QXCONF_MODULE_RELDIR " from qxconf's folder), then beside qxconf.\n"
+        "Exit status: 0 when no line failed and nothing was logged as an error, 1 when a line failed or an "
+        "error was logged (or a warning, with --strict), 2 for a usage error or an unreadable CONFIG.");
 
     qxconf::Options options;
     bool json = false;
@@ -125,6 +141,9 @@ int main(int argc, char **argv)
             ->check(CLI::Range(0, 9));
         command->add_flag("-q,--quiet", options.quiet, "print errors only; the exit status says the rest");
         command->add_flag("--strict", options.strict, "fail (exit 1) on warnings too");
+        command->add_flag("--write", options.write,
+                          "write and create on disk what a server start would (by default nothing is changed, and "
+                          "what would be is reported)");
         command->add_option("--module-path", options.moduleDirs, "a folder to look for modules in first (repeatable)")
             ->type_name("DIR")
             ->expected(1)

@@ -17,13 +17,14 @@ const char *orNone(const char *text)
 
 constexpr const char *kindNames[] = {"error", "warning", "trace", "note"};
 
-// "site.ini was written: 3 keys added from site.ini.defaults" and the like.
+// "site.ini was written: 3 keys added from site.ini.defaults" and the like; "would be" in a check.
 std::string changeText(const DiskChange &change)
 {
+    const char *was = change.applied ? " was " : " would be ";
     if (change.change == "folder created") {
-        return "folder " + change.path + " was created";
+        return "folder " + change.path + was + "created";
     }
-    std::string text = change.path + " was " + change.change;
+    std::string text = change.path + was + change.change;
     if (change.keys > 0) {
         text += ": " + std::to_string(change.keys) + (change.keys == 1 ? " key " : " keys ") +
                 (change.change == "written" ? "added " : "") + "from " + change.defaults;

@@ -18,6 +18,7 @@ struct Options {
     bool strict = false;                  // warnings fail the check too
     bool colour = false;                  // ANSI colours on stderr
     std::vector<std::string> moduleDirs;  // --module-path, in order
+    bool write = false;                   // --write: write and create on disk as a server start does
 };
 
 struct Findings;

@@ -1,9 +1,11 @@
 // `qxconf check` over small configuration folders, one row per case: the exit
 // status, each message with its level and FILE:LINE (and the host loop's pass),
-// the notes that explain codes and causes, the closing line, and the same
-// findings in the JSON document.
+// the notes that explain codes and causes, the closing line, the same findings
+// in the JSON document, that check and dump leave the folder byte for byte and
+// that check --write changes it exactly where a server start would.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -41,6 +43,7 @@ struct CheckCase {
     std::string verdict;             // the closing line on stderr
     int errors = 0;
     int warnings = 0;
+    bool writes = false;  // a server start changes the folder: check --write does, and says "was" for "would be"
 };
 
 const CheckCase checkCases[] = {
@@ -188,17 +191,19 @@ const CheckCase checkCases[] = {
     {.name = "WrittenBackFromTheDefaults",
      .conf = std::string(loads),
      .defaults = "[AllHosts_]\nEnabled = False\nSSLEnabled = False\n[Server]\nDiagnostics = False\n",
-     .lines = {"$C:3: note: $D/site.ini was written: 4 keys added from site.ini.defaults"},
-     .verdict = "qxconf: configuration $C is ok"},
+     .lines = {"$C:3: note: $D/site.ini would be written: 4 keys added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C is ok",
+     .writes = true},
     {.name = "CreatedWithItsFolder",
      .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI new/site.ini\n",
      .ini = "",
      .defaults = std::string(threeHosts) + quietDefaults,
      .lines = {"$C:3: warning: INI file location \"$D/new\" does not exist; it will be created by the server",
-               "$C:3: note: folder $D/new was created",
-               "$C:3: note: $D/new/site.ini was created: 13 keys from site.ini.defaults"},
+               "$C:3: note: folder $D/new would be created",
+               "$C:3: note: $D/new/site.ini would be created: 13 keys from site.ini.defaults"},
      .verdict = "qxconf: configuration $C: 1 warning",
-     .warnings = 1},
+     .warnings = 1,
+     .writes = true},
     {.name = "QuietShowsErrorsOnly",
      .conf = "Documnets web\nLoadModule qxConfModule mod_qxconf\nQX.Conf.Listen\n",
      .options = "--quiet",
@@ -238,6 +243,28 @@ std::vector<std::string> linesOf(const std::string &text)
     return lines;
 }
 
+// Every file under the folder with its bytes, but the command's own output files.
+std::map<std::string, std::string> snapshot(const fs::path &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).generic_string();
+        if (name != "out.txt" && name != "err.txt") {
+            files[name] = entry.is_regular_file() ? qxtest::readFile(entry.path()) : "(folder)";
+        }
+    }
+    return files;
+}
+
+// expected with "would be" made "was", as check --write says it.
+std::string done(std::string expected)
+{
+    if (size_t at = expected.find(" would be "); at != std::string::npos) {
+        expected.replace(at, 10, " was ");
+    }
+    return expected;
+}
+
 // The JSON log entry with this level and message, or null.
 const json *findEntry(const json &doc, const std::string &level, const std::string &message)
 {
@@ -256,9 +283,10 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     if (!c.defaults.empty())
         write("site.ini.defaults", c.defaults);
     confPath_ = conf(c.conf);
-    const std::string iniBefore = c.ini;
+    const std::map<std::string, std::string> before = snapshot(dir_);
 
     Outcome text = run("check " + c.options + " " + shellQuoted(confPath_));
+    EXPECT_EQ(snapshot(dir_), before) << "check changes nothing on disk";
     EXPECT_EQ(text.status, c.status) << text.err;
     std::vector<std::string> err = linesOf(text.err);
     auto next = err.begin();
@@ -280,12 +308,12 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
         EXPECT_NE(text.out.find("listen:"), std::string::npos) << "the summary is shown";
     }
 
-    // The same findings in JSON, on a fresh copy of the files (the first run may have written them).
-    if (!c.ini.empty())
-        write("site.ini", iniBefore);
-    std::error_code ignored;
-    fs::remove_all(dir_ / "new", ignored);
+    Outcome dumped = run("dump " + c.options + " " + shellQuoted(confPath_));
+    EXPECT_EQ(dumped.status, c.status) << dumped.err;
+    EXPECT_EQ(snapshot(dir_), before) << "dump changes nothing on disk";
+
     Outcome structured = run("check --json " + c.options + " " + shellQuoted(confPath_));
+    EXPECT_EQ(snapshot(dir_), before) << "check --json changes nothing on disk";
     EXPECT_EQ(structured.status, c.status);
     EXPECT_EQ(structured.err, "");
     json doc = json::parse(structured.out);
@@ -319,11 +347,13 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
             EXPECT_EQ((*last)["reason"], message.substr(message.find(": ") + 2));
         } else if (message.starts_with("result ")) {
             EXPECT_EQ(doc["failed"]["reason"], message.substr(message.find(": ") + 2));
-        } else if (message.find(" was ") != std::string::npos) {
+        } else if (message.find(" would be ") != std::string::npos) {
             bool listed = false;
             for (const json &change : doc["written"]) {
-                listed |= message.find(change["path"].get<std::string>() + " was") != std::string::npos ||
-                          message == "folder " + change["path"].get<std::string>() + " was created";
+                std::string path = change["path"];
+                listed |= done(message).find(path + " was") != std::string::npos ||
+                          done(message) == "folder " + path + " was created";
+                EXPECT_EQ(change["applied"], false) << path;
             }
             EXPECT_TRUE(listed) << message << "\n" << doc["written"].dump(1);
         } else {
@@ -331,6 +361,18 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
             ASSERT_TRUE(last->contains("notes")) << message;
             EXPECT_NE(std::find((*last)["notes"].begin(), (*last)["notes"].end(), message), (*last)["notes"].end())
                 << message;
+        }
+    }
+
+    // --write does what a server start does, and says what it did.
+    Outcome written = run("check --write " + c.options + " " + shellQuoted(confPath_));
+    EXPECT_EQ(written.status, c.status) << written.err;
+    EXPECT_EQ(snapshot(dir_) != before, c.writes) << "check --write changes the folder exactly when a start would";
+    for (const std::string &expected : c.lines) {
+        if (expected.find(" would be ") != std::string::npos) {
+            EXPECT_NE(written.err.find(expand(done(expected)) + "\n"), std::string::npos)
+                << expand(done(expected)) << "\nin:\n"
+                << written.err;
         }
     }
 }

@@ -1,0 +1,31 @@
+/*
+ * How a module tells a check of a configuration from a server start: only the
+ * stand-in's runner registers the stage named here (maSetCheckOnly, runner.h).
+ * A real server never has it, so a module that finds no such stage writes its
+ * files as a server start does.
+ */
+#ifndef QXSERVER_CHECK_ONLY_H
+#define QXSERVER_CHECK_ONLY_H
+
+#include "qxserver/runtime.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The stage whose data slot holds the MaCheckOnly of a check. */
+#define MA_CHECK_ONLY_STAGE "qxconf.checkOnly"
+
+/* A collected block, owned by the runner. A module that would write a file
+ * writes it into folder instead, under a name of its own, and adds the pair
+ * (the path it would have written -> the path it wrote) to saved. */
+typedef struct MaCheckOnly {
+    char *folder;
+    MprHash *saved;
+} MaCheckOnly;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QXSERVER_CHECK_ONLY_H */
