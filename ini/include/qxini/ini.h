@@ -538,8 +538,10 @@ QXINI_API int iniCheckWritable(const char *path);
 #define INI_TEMP_PATH_SIZE 4096
 /* Creates the temporary file for a save of target, exclusively: with unique,
  * the first free ini$$N.TMP (N = 0..999) in target's directory; else target
- * with its extension replaced by TMP. The file is held until the stream
- * closes; a name left by a save that no longer runs is reclaimed and used.
+ * with its extension replaced by TMP, or, when a file that no save made holds
+ * that name, the first free numbered name (that file is left alone). The file
+ * is held until the stream closes; a name left by a save that no longer runs
+ * is reclaimed and used.
  * INI_OK with *stream open for binary writing and its name in temp;
  * INI_ERR_TEMP_CREATE (the name does not fit, or creation failed for another
  * reason than a taken name), INI_ERR_TEMP_NAMES (all numbered names held),
