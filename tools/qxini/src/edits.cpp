@@ -15,6 +15,7 @@
 #include "json_output.h"
 #include "lint.h"
 #include "messages.h"
+#include "platform/output_mode.h"
 
 namespace qxini_tool {
 namespace {
@@ -99,7 +100,12 @@ int save(const Request &request, IniFile *file, bool keepLayout) {
     }
     if (result < 0) return fail(request, failure("cannot write", request.file, result));
     std::ostringstream diff;
-    if (request.dryRun) printDiff(request.json ? diff : std::cout, request.file, before, after);
+    if (request.dryRun && !request.json) {
+        // The diff carries each line's own break, so that patch applies it.
+        useByteForByteOutput();
+        printDiff(std::cout, request.file, before, after);
+    }
+    if (request.dryRun && request.json) printDiff(diff, request.file, before, after);
     if (request.json) {
         json out{{"file", request.file}, {"written", !request.dryRun}, {"dropped", asJson(drops)}};
         if (request.dryRun) out["diff"] = diff.str();

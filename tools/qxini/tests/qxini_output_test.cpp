@@ -103,9 +103,6 @@ TEST_F(Qxini, VersionIsTheProjects) {
 
 // The diff's own bytes: Outcome.out has its carriage returns removed.
 TEST_F(Qxini, DryRunDiffCarriesEveryByteOfALine) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the C runtime's standard output writes every LF as CR LF";
-#endif
     struct Case {
         std::string bytes;
         std::string command;
