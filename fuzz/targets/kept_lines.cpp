@@ -123,6 +123,7 @@ std::vector<std::string> linesToKeep(const IniFile *file, std::string_view origi
     // The base key of the continuation run open in each section: its later
     // parts are joined into it whatever their own base keys.
     std::map<std::string, std::string> openRuns;
+    std::map<std::string, std::set<std::string>> keysSeen;  // keys that are no part, per section
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         const std::string_view start = trimmed(line);
@@ -145,7 +146,11 @@ std::vector<std::string> linesToKeep(const IniFile *file, std::string_view origi
         if (first) names.push_back(form(first->base));
         if (kind == INI_LINE_KEY || emptyValues) {
             if (!last) {
-                openRuns.erase(*section);
+                // With uniqueNames a repeated key merges into its first item and
+                // adds none, so the run around it goes on in the item list.
+                const bool repeated = file->uniqueNames != 0 && keysSeen[*section].count(names[0]) != 0;
+                if (!repeated) openRuns.erase(*section);
+                keysSeen[*section].insert(names[0]);
             } else if (last->first) {
                 openRuns[*section] = form(last->base);
             } else if (openRuns.count(*section) != 0) {
