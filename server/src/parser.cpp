@@ -76,7 +76,8 @@ int Parser::fail(const char *directive, const char *value, int result, int line)
         records.failure = {records.keep(directive),
                            records.keep(value),
                            result,
-                           {records.keep(parse_->filename), line, nullptr, 0, 0}};
+                           {records.keep(parse_->filename), line, nullptr, 0, 0},
+                           static_cast<int>(parse_->lineLog)};
         records.failed = true;
     } catch (...) {
     }
@@ -90,7 +91,9 @@ int Parser::run()
         // Where the line starts tells which line of the file it is after a host loop moved back.
         int64_t start = mprSeekFile(parse_->file, MPR_SEEK_CUR, 0);
         LineRead got = readLine(parse_->file, line, maxLineLength);
+        parse_->lineLog = server_->records.log.size();
         if (got == LineRead::end) {
+            parse_->reachedEnd = true;
             return checkBalanceAtEnd();
         }
         parse_->line++;
@@ -117,6 +120,11 @@ int Parser::run()
         }
         if (int result = handleLine(text); result < 0) {
             return result;
+        }
+        // A block this server does not know nests as deep as any other.
+        if (parse_->tooDeep) {
+            mprError("Blocks are nested more than %d deep here; is a closing line missing?", maxDepth);
+            return fail(nullptr, nullptr, MA_ERR_BAD_SYNTAX, parse_->line);
         }
         collectIfDue();
     }
@@ -185,6 +193,11 @@ int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirec
         result = MA_ERR_BAD_SYNTAX;
     }
     parse_->poppedAtTop = false;
+    if (result >= 0 && parse_->tooDeep) {
+        mprError("Blocks are nested more than %d deep here; is a closing line missing?", maxDepth);
+        result = MA_ERR_BAD_SYNTAX;
+    }
+    parse_->tooDeep = false;
     if (result >= 0 && parse_->depth == 0) {
         noteMisclosed(before, key);
     }
@@ -193,11 +206,19 @@ int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirec
 
 void Parser::noteMisclosed(MaState *before, const char *key)
 {
-    // before was popped when the state now current is one of its ancestors.
-    bool popped = false;
-    for (MaState *up = before->prev; up && !popped; up = up->prev)
-        popped = up == parse_->top->current;
-    StateImpl *block = stateImplOf(before);
+    // before was popped when the state now current is one of its ancestors. The
+    // block the line closed is the outermost state it popped: a host loop's last
+    // pass pops the host's block and its own, whichever line opened the host's.
+    MaState *current = parse_->top->current;
+    int levels = stateImplOf(before)->depth - stateImplOf(current)->depth;
+    if (levels < 1 || parse_->misclosed.line) {
+        return;
+    }
+    MaState *outermost = before;
+    for (int i = 1; i < levels && outermost->prev; i++)
+        outermost = outermost->prev;
+    bool popped = outermost->prev == current;
+    StateImpl *block = stateImplOf(outermost);
     const char *opener = block->lineKey ? block->lineKey : block->openKey;
     if (!popped || !opener || closes(key, opener) || parse_->misclosed.line) {
         return;
@@ -398,7 +419,8 @@ int maParseConfig(MaServer *handle, const char *path)
     qx::HostEntry &level = server->records.server;
     level.record.home = server->records.keep(parse.confDir);
     int result = qx::Parser(server, &parse).run();
-    parse.lines.finish(server->records.failed);
+    // A loop the parse stopped in has an unknown number of passes; one it read to the end has not.
+    parse.lines.finish(server->records.failed && !parse.reachedEnd);
     server->records.placeLines(parse.lines);
     return result;
 }

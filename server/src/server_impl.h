@@ -48,6 +48,7 @@ struct StateImpl {
     char *lineKey;  // the directive of the line that pushed it (a module's, when its handler called openKey)
     int openLine;
     int opensHost;  // pushed by <VirtualHost
+    int depth;      // states above it: 0 for the top
 };
 
 inline StateImpl *stateImplOf(MaState *state)
@@ -69,9 +70,12 @@ struct ParseContext {
     MprFile *file;
     MaState *top;
     int line = 0;
+    size_t lineLog = 0;        // the first log record of the line being handled
     int depth = 0;             // handler calls the parser has under way
     std::string dispatchKey;   // the directive of the line being handled
     bool poppedAtTop = false;  // a handler popped the top state
+    bool tooDeep = false;      // a handler pushed a state past maxDepth
+    bool reachedEnd = false;   // every line was read: a failure now is the file's, not a line's
     LineMap lines;             // the file's line of each counted line
     // The first closing line that closed a block of another kind than its own:
     // that block is the one left open when the file ends unbalanced.
@@ -82,6 +86,10 @@ struct ParseContext {
         int openLine = 0;     // counted
     } misclosed;
 };
+
+// The deepest nesting of blocks a parse takes: far beyond any real configuration,
+// it stops a runaway one before its states fill the memory.
+inline constexpr int maxDepth = 10000;
 
 // The parse under way, or none.
 ParseContext *activeParse();

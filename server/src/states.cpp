@@ -87,6 +87,10 @@ MaState *maPushState(MaState *parent)
     qx::ParseContext *parse = qx::activeParse();
     state->lineKey = parse && parse->depth > 0 ? qx::cloneText(parse->dispatchKey) : parent->key;
     state->openLine = parent->lineNumber;
+    state->depth = qx::stateImplOf(parent)->depth + 1;
+    if (state->depth > qx::maxDepth && parse) {
+        parse->tooDeep = true;
+    }
     parent->top->current = &child;
     return &child;
 }

@@ -109,6 +109,8 @@ typedef struct MaFailure {
     const char *value;
     int result;
     MaSource source;
+    int firstLog; /* the first log record made while the failed line was handled
+                     (maLogCount when it made none): those records belong to it */
 } MaFailure;
 
 /* Views of the last parse, valid until the next parse or maDestroyServer. */

@@ -3,7 +3,9 @@
 // failures whose cause is known, and decides the exit status.
 #include "findings.h"
 
+#include <map>
 #include <string_view>
+#include <tuple>
 
 #include "codes.h"
 
@@ -74,6 +76,18 @@ Entry entryOf(const MaLogRecord &record, MaServer *server)
     return entry;
 }
 
+// A message that every pass of a host loop repeats at the same line is shown once.
+struct RepeatKey {
+    int kind;
+    std::string message;
+    std::string file;
+    int line;
+    bool operator<(const RepeatKey &other) const
+    {
+        return std::tie(kind, message, file, line) < std::tie(other.kind, other.message, other.file, other.line);
+    }
+};
+
 }  // namespace
 
 Findings collect(MaServer *server, int result, const Options &options, const DiskWatch &watch)
@@ -81,6 +95,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
     Findings findings;
     const MaFailure *failure = maGetFailure(server);
     findings.unreadable = maConfigUnreadable(server) == 1;
+    std::map<RepeatKey, size_t> said;
     bool lastShown = false;
     for (int i = 0; i < maLogCount(server); i++) {
         const MaLogRecord &record = *maLogAt(server, i);
@@ -91,11 +106,24 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
             continue;
         }
         lastShown = record.kind != MA_LOG_TRACE || record.level <= options.logLevel;
-        if (lastShown) {
-            findings.log.push_back(entryOf(record, server));
-            findings.errors += record.kind == MA_LOG_ERROR;
-            findings.warnings += record.kind == MA_LOG_WARNING;
+        if (!lastShown) {
+            continue;
         }
+        Entry entry = entryOf(record, server);
+        if (record.source.pass > 0) {
+            RepeatKey key{record.kind, entry.message, record.source.file ? record.source.file : "", record.source.line};
+            auto [it, fresh] = said.emplace(key, findings.log.size());
+            if (!fresh) {
+                findings.log[it->second].repeats++;
+                lastShown = false;  // its notes are those of the first
+                continue;
+            }
+        }
+        findings.log.push_back(std::move(entry));
+        // What the failed line logged is part of that one error.
+        bool ofFailure = failure && i >= failure->firstLog;
+        findings.errors += record.kind == MA_LOG_ERROR && !ofFailure;
+        findings.warnings += record.kind == MA_LOG_WARNING;
     }
     if (failure) {
         Entry entry{MA_LOG_ERROR, 0, {}, failure->source, {}, {}, {}, {}};

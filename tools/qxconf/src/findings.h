@@ -24,13 +24,14 @@ struct Entry {
     std::string codeName;            // how the message names it: "QX-INI error -22", "result -7"
     std::string reason;              // and what it means
     std::vector<std::string> notes;  // what the server or qxconf adds: a cause, what to do
+    int repeats = 1;                 // the passes of a host loop that said the same at the same line
 };
 
 struct Findings {
     std::vector<Entry> log;        // the records shown at the options' level, in order
     std::optional<Entry> failure;  // "directive ... failed with result N" for the failed line
     bool unreadable = false;       // the configuration file could not be read at all
-    int errors = 0;                // error lines, the failed line's included
+    int errors = 0;                // error lines; the failed line is one, whatever it logged
     int warnings = 0;
     int unchecked = 0;  // lines of directives that nothing here defines
     std::vector<DiskChange> changes;

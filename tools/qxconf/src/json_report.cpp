@@ -65,6 +65,10 @@ json logEntry(const Entry &entry)
     if (!entry.notes.empty()) {
         item["notes"] = entry.notes;
     }
+    // Said at the same line by this many passes of a host loop; source is the first.
+    if (entry.repeats > 1) {
+        item["repeats"] = entry.repeats;
+    }
     return item;
 }
 
@@ -86,8 +90,11 @@ void printJson(std::ostream &out, MaServer *server, const Findings &findings, co
     }
     document["server"] = level(*maServerRecord(server));
     document["hosts"] = json::array();
+    std::vector<MaSource> hostLines = hostSources(server);
     for (int i = 0; i < maHostCount(server); i++) {
-        document["hosts"].push_back(level(*maHostAt(server, i)));
+        json host = level(*maHostAt(server, i));
+        host["source"] = source(hostLines[static_cast<size_t>(i)]);
+        document["hosts"].push_back(host);
     }
     document["log"] = json::array();
     for (const Entry &entry : findings.log) {

@@ -34,6 +34,19 @@ std::string changeText(const DiskChange &change)
     return text;
 }
 
+// 5000 as "5,000".
+std::string thousands(int n)
+{
+    std::string digits = std::to_string(n), text;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text.push_back(',');
+        }
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
 std::string passText(const MaSource &source)
 {
     if (source.pass <= 0) {
@@ -71,13 +84,54 @@ void printLevel(std::ostream &out, const MaHostRecord &record)
     printSetting(out, "sslCertificateKeyFile", record.sslCertificateKeyFile);
 }
 
+bool viaDirective(const MaSource &source, std::string_view directive)
+{
+    return source.via && directive == source.via;
+}
+
+}  // namespace
+
+// The <VirtualHost line of each host, numbered as the lines of a host loop's body
+// are: the loop's opening line opens its first host and each pass's closing line
+// the next, so the source of host K of N says "host K of N" (N unknown, 0, when
+// the parse stopped inside the loop).
+std::vector<MaSource> hostSources(MaServer *server)
+{
+    std::vector<MaSource> sources;
+    const int count = maHostCount(server);
+    for (int i = 0; i < count; i++) {
+        sources.push_back(maHostAt(server, i)->source);
+    }
+    for (int first = 0; first < count; first++) {
+        if (!viaDirective(sources[static_cast<size_t>(first)], "<QX.Conf.EachVirtualHost")) {
+            continue;
+        }
+        int end = first + 1;
+        while (end < count && viaDirective(sources[static_cast<size_t>(end)], "</QX.Conf.EachVirtualHost"))
+            end++;
+        // The closing line of the last pass opens no host, so its passes are one more than the hosts it opened.
+        const MaSource &last = sources[static_cast<size_t>(end - 1)];
+        bool stopped = maGetFailure(server) && (end - first == 1 || last.passes == 0);
+        int hosts = stopped ? 0 : end - first;
+        for (int i = first; i < end; i++) {
+            sources[static_cast<size_t>(i)].pass = i - first + 1;
+            sources[static_cast<size_t>(i)].passes = hosts;
+        }
+        first = end - 1;
+    }
+    return sources;
+}
+
+namespace {
+
 struct Dumper {
     std::ostream &out;
     MaServer *server;
+    std::vector<MaSource> hostLines;
     int nextHost = 0;
     int indent = 0;
 
-    void line(const MaApplied &applied)
+    void line(const MaApplied &applied, const MaSource &source)
     {
         std::string_view name(applied.name);
         bool closes = name.substr(0, 2) == "</";
@@ -97,7 +151,7 @@ struct Dumper {
         if (text.size() < 48) {
             text.resize(48, ' ');
         }
-        out << text << "  # " << sourceText(applied.source) << (applied.interpreted ? "" : ", not interpreted") << "\n";
+        out << text << "  # " << sourceText(source) << (applied.interpreted ? "" : ", not interpreted") << "\n";
         if (opens) {
             indent++;
         }
@@ -107,10 +161,12 @@ struct Dumper {
     {
         for (int i = 0; i < record.directiveCount; i++) {
             const MaApplied &applied = record.directives[i];
-            line(applied);
             // Hosts were made in the order their <VirtualHost lines were applied.
             if (std::string_view(applied.name) == "<VirtualHost" && nextHost < maHostCount(server)) {
+                line(applied, hostLines[static_cast<size_t>(nextHost)]);
                 list(*maHostAt(server, nextHost++));
+            } else {
+                line(applied, applied.source);
             }
         }
     }
@@ -131,11 +187,19 @@ std::string sourceText(const MaSource &source)
     return text;
 }
 
-std::string whereText(const MaSource &source, const Options &options)
+std::string whereText(const MaSource &source, const Options &options, int repeats)
 {
     std::string where = source.file ? source.file : options.config;
     if (source.line > 0) {
         where.append(":").append(std::to_string(source.line));
+    }
+    if (repeats > 1) {
+        // Appended piece by piece: GCC 12 warns wrongly about chains of + on a literal.
+        where.append(" (in ").append(thousands(repeats));
+        if (source.passes > 0) {
+            where.append(" of ").append(thousands(source.passes));
+        }
+        return where.append(" hosts)");
     }
     return where + passText(source);
 }
@@ -148,10 +212,11 @@ void printLog(std::ostream &out, const Findings &findings, const Options &option
         return options.colour ? colours[kind] + name + ":\033[0m" : name + ":";
     };
     auto print = [&](const Entry &entry) {
-        if (options.quiet && entry.kind != MA_LOG_ERROR) {
+        // Quiet keeps what made the exit status: errors, and with --strict warnings.
+        if (options.quiet && entry.kind != MA_LOG_ERROR && !(options.strict && entry.kind == MA_LOG_WARNING)) {
             return;
         }
-        std::string where = whereText(entry.source, options);
+        std::string where = whereText(entry.source, options, entry.repeats);
         out << where << ": " << label(entry.kind) << " " << entry.message << "\n";
         if (entry.code) {
             out << where << ": " << label(MA_LOG_NOTE) << " " << entry.codeName << ": " << entry.reason << "\n";
@@ -202,9 +267,10 @@ void printSummary(std::ostream &out, MaServer *server)
     }
     out << "server:\n";
     printLevel(out, *maServerRecord(server));
+    std::vector<MaSource> sources = hostSources(server);
     for (int i = 0; i < maHostCount(server); i++) {
         const MaHostRecord &host = *maHostAt(server, i);
-        out << "host " << orNone(host.endpoint) << ":  # " << sourceText(host.source) << "\n";
+        out << "host " << orNone(host.endpoint) << ":  # " << sourceText(sources[static_cast<size_t>(i)]) << "\n";
         printLevel(out, host);
     }
 }
@@ -212,7 +278,7 @@ void printSummary(std::ostream &out, MaServer *server)
 void printDump(std::ostream &out, MaServer *server, const Options &options)
 {
     out << "# The configuration of " << options.config << " as the server applied it.\n";
-    Dumper dumper{out, server};
+    Dumper dumper{out, server, hostSources(server)};
     dumper.list(*maServerRecord(server));
 }
 

@@ -35,11 +35,15 @@ void printDump(std::ostream &out, MaServer *server, const Options &options);
 // One JSON document with all of the above.
 void printJson(std::ostream &out, MaServer *server, const Findings &findings, const Options &options);
 
+// The source of each host's <VirtualHost line, numbered K of N within its host loop.
+std::vector<MaSource> hostSources(MaServer *server);
+
 // "FILE:LINE", with " (host K of N)" for a line a host loop read again and
 // " (via DIRECTIVE)" when a module directive called it.
 std::string sourceText(const MaSource &source);
-// "FILE:LINE (host K of N)" of a log line; the configuration file when the source has none.
-std::string whereText(const MaSource &source, const Options &options);
+// "FILE:LINE (host K of N)" of a log line, or "FILE:LINE (in K of N hosts)" for one that
+// repeats passes said; the configuration file when the source has none.
+std::string whereText(const MaSource &source, const Options &options, int repeats = 1);
 
 }  // namespace qxconf
 

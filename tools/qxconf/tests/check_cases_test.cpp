@@ -32,6 +32,17 @@ constexpr const char *quietDefaults = "[AllHosts_]\nEnabled = False\n";
 // Lines 1 to 3 of every configuration below that loads the module.
 constexpr const char *loads = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n";
 
+// Lines 4 on: depth blocks opened one inside the other, then closed.
+std::string nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; i++)
+        text += "<QX.Conf.IfAnyHost Diagnostics>\n";
+    for (int i = 0; i < depth; i++)
+        text += "</QX.Conf.IfAnyHost>\n";
+    return text;
+}
+
 struct CheckCase {
     const char *name;
     std::string conf;                      // server.conf; $C is its path in the lines below, $D/ the folder
@@ -53,8 +64,8 @@ const CheckCase checkCases[] = {
      .lines = {"$C:4: error: Unknown directive \"QX.Conf.Listn\"; did you mean \"QX.Conf.Listen\"?",
                "$C:4: error: directive \"QX.Conf.Listn\" failed with result -6",
                "$C:4: note: result -6: no loaded module defines this directive"},
-     .verdict = "qxconf: configuration $C failed: 2 errors",
-     .errors = 2},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "MisspeltInABlockThatDoesNotApply",
      .conf = std::string(loads) + "<QX.Conf.IfAnyHost Nope>\nQX.Conf.Listn\n</QX.Conf.IfAnyHost>\n",
      .lines = {"$C:5: warning: Unknown directive \"QX.Conf.Listn\" in a block that does not apply here, where the "
@@ -65,16 +76,16 @@ const CheckCase checkCases[] = {
      .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.LoadIni site.ini\nQX.Conf.Listen\n",
      .status = 1,
      .lines = {"$C:2: error: Unknown directive \"QX.Conf.LoadIni\"; did you mean \"QX.Conf.LoadINI\"?"},
-     .verdict = "qxconf: configuration $C failed: 2 errors",
-     .errors = 2},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "ModuleDirectiveWithoutLoadModule",
      .conf = "Listen 80\nQX.Conf.LoadINI site.ini\n",
      .status = 1,
      .lines = {"$C:2: error: Unknown directive \"QX.Conf.LoadINI\"",
                "$C:2: note: no module that defines QX.Conf. directives is loaded above this line; add "
                "\"LoadModule qxConfModule mod_qxconf\" before the first of them"},
-     .verdict = "qxconf: configuration $C failed: 2 errors",
-     .errors = 2},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "MisspeltServerDirective",
      .conf = "Documnets web\nListen 80\n",
      .lines = {"$C:1: warning: Unknown directive \"Documnets\"; did you mean \"Documents\"?"},
@@ -106,8 +117,8 @@ const CheckCase checkCases[] = {
      .lines = {"$C:3: error: Could not get port of host \"Alpha\"",
                "$C:4: error: Could not listen on hosts' ports; no enabled hosts were found",
                "$C:4: error: directive \"QX.Conf.Listen\" failed with result -7"},
-     .verdict = "qxconf: configuration $C failed: 3 errors",
-     .errors = 3},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2},
     {.name = "DefaultsFileThatCannotBeLoaded",
      .conf = std::string(loads) + "QX.Conf.Listen\n",
      .defaults = "",
@@ -136,8 +147,8 @@ const CheckCase checkCases[] = {
                "$C:2: note: result -7: a configuration or INI condition: no INI file loaded above, no enabled "
                "host, SSL not enabled, an unreadable key, a nested host loop or a failed upgrade (the messages "
                "above say which)"},
-     .verdict = "qxconf: configuration $C failed: 2 errors",
-     .errors = 2},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "LinesTheIniReaderIgnores",
      .conf = std::string(loads),
      .ini = std::string(threeHosts) + "\n[Broken\nno separator here\n",
@@ -169,8 +180,8 @@ const CheckCase checkCases[] = {
                // The block left open is the If, whose closing line is missing.
                "$C:7: error: \"<QX.Conf.IfCurrentHost>\" opened at line 5 is not closed at the end of the file",
                "$C:7: note: \"</QX.Conf.EachVirtualHost>\" at line 7 closed it instead of its own block"},
-     .verdict = "qxconf: configuration $C failed: 2 errors, 1 warning",
-     .errors = 2,
+     .verdict = "qxconf: configuration $C failed: 1 error, 1 warning",
+     .errors = 1,
      .warnings = 1},
     {.name = "ListenAfterTheHostLoop",
      .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\nDocuments web\n</QX.Conf.EachVirtualHost>\n"
@@ -178,8 +189,8 @@ const CheckCase checkCases[] = {
      .status = 1,
      .lines = {"$C:7: error: Could not listen on hosts' ports; no enabled hosts were found",
                "$C:7: note: the host loop at line 4 above used up the host list; put QX.Conf.Listen before it"},
-     .verdict = "qxconf: configuration $C failed: 2 errors",
-     .errors = 2},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "LinesReadAgainNameTheirPass",
      .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\n<QX.Conf.IfCurrentHost Odd>\nDocuments odd\n"
                                   "</QX.Conf.IfCurrentHost>\n</QX.Conf.EachVirtualHost>\n",
@@ -210,8 +221,40 @@ const CheckCase checkCases[] = {
      .status = 1,
      .lines = {"$C:3: error: An INI file must be loaded with QX.Conf.LoadINI before using any other QX.Conf "
                "directives"},
-     .errors = 2,
+     .errors = 1,
      .warnings = 1},
+    {.name = "UnclosedIfAroundACompleteHostLoop",
+     .conf = std::string(loads) + "QX.Conf.Listen\n<QX.Conf.IfAnyHost Odd2>\n\n<QX.Conf.EachVirtualHost>\n"
+                                  "Documents web\n</QX.Conf.EachVirtualHost>\n",
+     .ini = std::string(threeHosts) + "[Server]\nOdd2 = True\n",
+     .status = 1,
+     .lines = {"$C:9 (host 3 of 3): error: \"<QX.Conf.IfAnyHost>\" opened at line 5 is not closed at the end of the "
+               "file",
+               "$C:9 (host 3 of 3): note: close it with \"</QX.Conf.IfAnyHost>\" before the end of the file",
+               "$C:5: error: directive \"<QX.Conf.IfAnyHost\" failed with result -3"},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
+    {.name = "WarningOfEveryPassSaidOnce",
+     .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\nDocumnets web\n</QX.Conf.EachVirtualHost>\n",
+     .lines = {"$C:5 (in 3 of 3 hosts): warning: Unknown directive \"Documnets\"; did you mean \"Documents\"?"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "QuietStrictKeepsTheWarningsThatFail",
+     .conf = std::string(loads) + "<QX.Conf.EachVirtualHost>\nDocumnets web\n</QX.Conf.EachVirtualHost>\n",
+     .options = "--quiet --strict",
+     .status = 1,
+     .lines = {"$C:5 (in 3 of 3 hosts): warning: Unknown directive \"Documnets\"; did you mean \"Documents\"?"},
+     .warnings = 1},
+    {.name = "NestingDeeperThanTheLimit",
+     .conf = std::string(loads) + nested(10001),
+     .status = 1,
+     .lines = {"$C:10004: error: Blocks are nested more than 10000 deep here; is a closing line missing?",
+               "$C:10004: error: directive \"<QX.Conf.IfAnyHost\" failed with result -3"},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
+    {.name = "NestingUpToTheLimit",
+     .conf = std::string(loads) + nested(9990),
+     .verdict = "qxconf: configuration $C is ok"},
     {.name = "AllIsWell",
      .conf = std::string(loads) + "QX.Conf.Listen\n<QX.Conf.EachVirtualHost>\nDocuments web\n"
                                   "</QX.Conf.EachVirtualHost>\n",
@@ -297,9 +340,10 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     }
     if (c.options.find("--quiet") != std::string::npos) {
         for (const std::string &line : err) {
-            bool errorOrItsNote =
-                line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos;
-            EXPECT_TRUE(errorOrItsNote) << "quiet shows errors (with their notes) only: " << line;
+            bool failing = line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos ||
+                           (c.status != 0 && c.options.find("--strict") != std::string::npos &&
+                            line.find(": warning: ") != std::string::npos);
+            EXPECT_TRUE(failing) << "quiet shows what failed the check (with its notes) only: " << line;
         }
         EXPECT_EQ(text.out, "");
     } else {
@@ -321,7 +365,8 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     EXPECT_EQ(doc["ok"], c.status == 0);
     EXPECT_EQ(doc["errors"], c.errors);
     EXPECT_EQ(doc["warnings"], c.warnings);
-    const std::regex form(R"(^\$C:([0-9]+)(?: \(host ([0-9]+) of ([0-9]+)\))?: (error|warning|note): (.*)$)");
+    const std::regex form(
+        R"(^\$C:([0-9]+)(?: \(host ([0-9]+) of ([0-9]+)\)| \(in ([0-9]+) of ([0-9]+) hosts\))?: (error|warning|note): (.*)$)");
     const json *last = nullptr;
     for (const std::string &expected : c.lines) {
         std::smatch m;
@@ -330,7 +375,7 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
             continue;
         }
         int line = std::stoi(m[1]);
-        std::string level = m[4], message = expand(m[5]);
+        std::string level = m[6], message = expand(m[7]);
         if (message.starts_with("directive \"")) {
             EXPECT_EQ(doc["failed"]["source"]["line"], line) << message;
         } else if (level != "note") {
@@ -340,6 +385,14 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
             if (m[2].matched) {
                 EXPECT_EQ((*last)["source"]["pass"], std::stoi(m[2]));
                 EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[3]));
+            }
+            // Said once for every pass that said it: the first pass, and how many.
+            if (m[4].matched) {
+                EXPECT_EQ((*last)["repeats"], std::stoi(m[4]));
+                EXPECT_EQ((*last)["source"]["pass"], 1);
+                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[5]));
+            } else {
+                EXPECT_FALSE(last->contains("repeats")) << message;
             }
         } else if (message.starts_with("QX-INI error ")) {
             ASSERT_NE(last, nullptr);

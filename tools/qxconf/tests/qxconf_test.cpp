@@ -263,3 +263,30 @@ TEST_F(QxconfTest, ColourOnlyWhenAskedOrOnATerminal)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QxconfTest, HostsAreNumberedAlikeInCheckAndDump)
+{
+    write("site.ini", "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n"
+                      "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\n");
+    write("site.ini.defaults", "[AllHosts_]\nEnabled = False\n");
+    std::string path = conf("LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"
+                            "<QX.Conf.EachVirtualHost>\nDocuments web\n</QX.Conf.EachVirtualHost>\n");
+    Outcome checked = run("check " + shellQuoted(path));
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_NE(checked.out.find("host 10.0.0.2:82:  # " + path + ":4 (host 1 of 2)"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("host 10.0.0.1:81:  # " + path + ":6 (host 2 of 2)"), std::string::npos) << checked.out;
+    Outcome dumped = run("dump " + shellQuoted(path));
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    const std::regex opening(R"(<VirtualHost (\S+)> +# .*:[0-9]+ \(host ([0-9]) of 2\))");
+    std::vector<std::string> seen;
+    for (std::sregex_iterator it(dumped.out.begin(), dumped.out.end(), opening), end; it != end; ++it) {
+        seen.push_back((*it)[1].str() + " " + (*it)[2].str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"10.0.0.2:82 1", "10.0.0.1:81 2"})) << dumped.out;
+    // The body's lines name the same numbers.
+    EXPECT_NE(dumped.out.find(path + ":5 (host 2 of 2)"), std::string::npos) << dumped.out;
+}
+
+}  // namespace
