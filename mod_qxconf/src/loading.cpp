@@ -5,6 +5,9 @@
  */
 #include "loading.h"
 
+#include <string>
+#include <string_view>
+
 #include "attributes.h"
 #include "hosts.h"
 #include "ignored_lines.h"
@@ -57,6 +60,14 @@ void prepareMissingDirectory(const char *iniPath)
     }
 }
 
+// The name of the first ${NAME} left in text, or "" when there is none.
+std::string unexpandedVariable(std::string_view text)
+{
+    size_t start = text.find("${");
+    size_t end = start == std::string_view::npos ? start : text.find('}', start + 2);
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(start + 2, end - start - 2));
+}
+
 // Step 1: the INI path, the argument expanded and read as one path. 0, -8 or -16.
 int findIniPath(MaState *state, const char *value, char **iniPath)
 {
@@ -64,6 +75,13 @@ int findIniPath(MaState *state, const char *value, char **iniPath)
     char *expanded = vars ? stemplate(value, vars) : nullptr;
     if (!expanded) {
         return confErrMemory;
+    }
+    // Taken literally, the reference would become a file or folder of that name.
+    std::string unknown = unexpandedVariable(expanded);
+    if (!unknown.empty()) {
+        mprError("QX.Conf.LoadINI \"%s\": ${%s} is not a template variable (the only one is ${%s})", value,
+                 unknown.c_str(), appDataVariable);
+        return confErrBadArgument;
     }
     return maTokenize(state, expanded, "%P", iniPath) ? confOk : confErrBadArgument;
 }

@@ -255,6 +255,16 @@ const CheckCase checkCases[] = {
     {.name = "NestingUpToTheLimit",
      .conf = std::string(loads) + nested(9990),
      .verdict = "qxconf: configuration $C is ok"},
+    {.name = "UnknownTemplateVariableMakesNothing",
+     .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI ${QX_UNDEFINED}/site.ini\n",
+     .ini = "",
+     .defaults = std::string(threeHosts) + quietDefaults,
+     .status = 1,
+     .lines = {"$C:3: error: QX.Conf.LoadINI \"${QX_UNDEFINED}/site.ini\": ${QX_UNDEFINED} is not a template "
+               "variable (the only one is ${QX_COMMONAPPDATA})",
+               "$C:3: error: directive \"QX.Conf.LoadINI\" failed with result -8"},
+     .verdict = "qxconf: configuration $C failed: 1 error",
+     .errors = 1},
     {.name = "AllIsWell",
      .conf = std::string(loads) + "QX.Conf.Listen\n<QX.Conf.EachVirtualHost>\nDocuments web\n"
                                   "</QX.Conf.EachVirtualHost>\n",
