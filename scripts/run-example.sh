@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the command and the module, then runs `qxconf check` on a copy of the
-# shipped example in the build tree, so no tracked file is ever changed.
+# shipped example in the build tree, so no tracked file is ever changed. The
+# check itself writes nothing: it says what a server start would write into
+# site.ini; `bash scripts/run-example.sh --write` writes it into the copy.
 set -eu
 cd "$(dirname "$0")/.."
 
