@@ -30,6 +30,10 @@ constexpr ErrorText errorTexts[] = {
     {INI_ERR_LAYOUT,
      "the file's own lines cannot be edited to hold the document, so it was left as it was (save without keeping the "
      "layout to rewrite it)"},
+    {INI_ERR_HELD, "the file is held open by another program that does not let it be replaced; try again later"},
+    {INI_ERR_NAME_TOO_LONG, "the path is longer than the system accepts"},
+    {INI_ERR_CONFLICT, "another program changed the same key in the file since it was loaded; load it again"},
+    {INI_ERR_BUSY, "another save of this file is still in progress; try again"},
     {INI_ERR_NOT_NUMBER, "the value is not an unsigned decimal number"},
     {INI_ERR_NOT_BOOLEAN, "the value is neither True nor False"},
 };

@@ -33,6 +33,10 @@ const CodeCase codeCases[] = {
     {INI_ERR_NOT_FILE, "pipe"},
     {INI_ERR_TEMP_BUSY, "in progress"},
     {INI_ERR_LAYOUT, "left as it was"},
+    {INI_ERR_HELD, "held open"},
+    {INI_ERR_NAME_TOO_LONG, "longer"},
+    {INI_ERR_CONFLICT, "changed the same key"},
+    {INI_ERR_BUSY, "still in progress"},
     {INI_ERR_NOT_NUMBER, "unsigned decimal"},
     {INI_ERR_NOT_BOOLEAN, "True nor False"},
 };

@@ -80,23 +80,27 @@ extern "C" {
 /* Result codes. The small ones are the negated standard error numbers EIO,
  * ENOMEM, EACCES, EINVAL and ENOSPC, whatever the platform's own values. */
 #define INI_OK 0
-#define INI_ERR_SEEK (-1)           /* input cannot be repositioned after the BOM check */
-#define INI_ERR_LINE_LENGTH (-2)    /* maxLineLength leaves no room for a part of a value */
-#define INI_ERR_BOM (-3)            /* UTF-16 or UTF-32 byte-order mark */
-#define INI_ERR_TEMP_CREATE (-5)    /* temporary file not created, name not taken (EIO) */
-#define INI_ERR_EMPTY_NAME (-6)     /* empty section name or key; on save, a name or value no line carries */
-#define INI_ERR_NOMEM (-12)         /* out of memory (ENOMEM) */
-#define INI_ERR_ACCESS (-13)        /* target not writable, or final rename failed (EACCES) */
-#define INI_ERR_IS_FOLDER (-21)     /* on load, the path names a folder (EISDIR) */
-#define INI_ERR_INVALID (-22)       /* none or empty path, no file to load, a none argument (EINVAL) */
-#define INI_ERR_WRITE (-28)         /* a write or flush failed (ENOSPC) */
-#define INI_ERR_OPEN_READ (-5001)   /* file exists but cannot be opened for reading */
-#define INI_ERR_READ (-5002)        /* reading the file failed */
-#define INI_ERR_TEMP_NAMES (-5003)  /* no free temporary name after 1000 tries (all held) */
-#define INI_ERR_OPEN_WRITE (-5004)  /* file cannot be opened for writing */
-#define INI_ERR_NOT_FILE (-5005)    /* on load, the path names a FIFO, device or socket */
-#define INI_ERR_TEMP_BUSY (-5006)   /* the fixed temporary name is held by a save in progress */
-#define INI_ERR_LAYOUT (-5007)      /* INI_WRITE_KEEP_LAYOUT: the target's lines cannot be edited into the document */
+#define INI_ERR_SEEK (-1)             /* input cannot be repositioned after the BOM check */
+#define INI_ERR_LINE_LENGTH (-2)      /* maxLineLength leaves no room for a part of a value */
+#define INI_ERR_BOM (-3)              /* UTF-16 or UTF-32 byte-order mark */
+#define INI_ERR_TEMP_CREATE (-5)      /* temporary file not created, name not taken (EIO) */
+#define INI_ERR_EMPTY_NAME (-6)       /* empty section name or key; on save, a name or value no line carries */
+#define INI_ERR_NOMEM (-12)           /* out of memory (ENOMEM) */
+#define INI_ERR_ACCESS (-13)          /* target not writable, or final rename failed (EACCES) */
+#define INI_ERR_IS_FOLDER (-21)       /* on load, the path names a folder (EISDIR) */
+#define INI_ERR_INVALID (-22)         /* none or empty path, no file to load, a none argument (EINVAL) */
+#define INI_ERR_WRITE (-28)           /* a write or flush failed (ENOSPC) */
+#define INI_ERR_OPEN_READ (-5001)     /* file exists but cannot be opened for reading */
+#define INI_ERR_READ (-5002)          /* reading the file failed */
+#define INI_ERR_TEMP_NAMES (-5003)    /* no free temporary name after 1000 tries (all held) */
+#define INI_ERR_OPEN_WRITE (-5004)    /* file cannot be opened for writing */
+#define INI_ERR_NOT_FILE (-5005)      /* on load, the path names a FIFO, device or socket */
+#define INI_ERR_TEMP_BUSY (-5006)     /* the fixed temporary name is held by a save in progress */
+#define INI_ERR_LAYOUT (-5007)        /* INI_WRITE_KEEP_LAYOUT: the target's lines cannot be edited into the document */
+#define INI_ERR_HELD (-5008)          /* the file is held open by another program that shares no delete (Windows) */
+#define INI_ERR_NAME_TOO_LONG (-5009) /* the system refuses the path as too long */
+#define INI_ERR_CONFLICT (-5010) /* a key this document changed was changed on disk by another writer since the load */
+#define INI_ERR_BUSY (-5011)     /* another save holds the file's lock beyond the wait */
 #define INI_ERR_NOT_NUMBER (-5022)  /* value is not an unsigned decimal number */
 #define INI_ERR_NOT_BOOLEAN (-5024) /* value is neither True nor False */
 
