@@ -11,6 +11,15 @@ namespace {
 // Names are stored trimmed, so a name of blanks only would be stored empty.
 bool isBlankName(const char *name) { return qxini::trim(name).empty(); }
 
+// A trimmed copy of name in out when it has blanks at an end (out stays
+// empty when it has none); false when memory runs out.
+bool trimmedName(const char *name, qxini::Owned<char> &out) {
+    const std::string_view text(name);
+    if (qxini::trim(text).size() == text.size()) return true;
+    out.reset(iniTrimCopy(name));
+    return static_cast<bool>(out);
+}
+
 IniCompareFn recordComparator(const IniFile *file) {
     return file->caseSensitive ? iniCompareRecordsExact : iniCompareRecords;
 }
@@ -49,6 +58,14 @@ int storeValue(IniFile *file, IniSection *section, const char *key, const char *
 extern "C" int iniSetValue(IniFile *file, const char *section, const char *key, const char *value, int32_t quote) {
     if (file == nullptr || section == nullptr || key == nullptr || value == nullptr) return INI_ERR_INVALID;
     if (isBlankName(section) || isBlankName(key)) return INI_ERR_EMPTY_NAME;
+    // Names are stored trimmed, so they are looked up trimmed: byte for byte
+    // (caseSensitive), " a" would not find the "a" it would be stored as, and
+    // a second record of that name would appear.
+    qxini::Owned<char> trimmedSection;
+    qxini::Owned<char> trimmedKey;
+    if (!trimmedName(section, trimmedSection) || !trimmedName(key, trimmedKey)) return INI_ERR_NOMEM;
+    if (trimmedSection) section = trimmedSection.get();
+    if (trimmedKey) key = trimmedKey.get();
 
     IniSection *target = iniFindSection(file, section);
     IniSection *created = nullptr;

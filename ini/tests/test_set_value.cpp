@@ -151,6 +151,20 @@ TEST(SetValue, RefusesEmptyNamesTouchingNothing) {
     EXPECT_EQ(file->current, gamma);
 }
 
+// Names are stored trimmed; byte for byte, a name with blanks at its ends
+// still finds the record it would be stored as, so no second one appears.
+TEST(SetValue, NamesWithBlanksFindTheirRecordsCaseSensitive) {
+    Document file = qxtest::newDocument();
+    file->caseSensitive = 1;
+    ASSERT_EQ(iniSetValue(file.get(), "a", "k", "1", 0), 1);
+    ASSERT_EQ(iniSetValue(file.get(), " a\t", "  k ", "2", 0), 1);
+    ASSERT_EQ(iniSectionCount(file.get()), 1);
+    EXPECT_EQ(iniItemCount(file.get(), "a"), 1);
+    const char *value = nullptr;
+    ASSERT_EQ(iniGetString(file.get(), "a", "k", &value), 1);
+    EXPECT_STREQ(value, "2");
+}
+
 // A blank name would be stored empty, and no line carries an empty name.
 TEST(SetValue, BlankSectionNameOrKeyIsRefused) {
     Document file = qxtest::newDocument();
