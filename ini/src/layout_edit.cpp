@@ -67,6 +67,7 @@ public:
           text_(text),
           lines_(lines.lines),
           bodyStart_(lines.bodyStart),
+          bomLength_(lines.bomLength),
           model_(model),
           edits_(lines.lines.size()),
           caseSensitive_(file->caseSensitive != 0) {}
@@ -532,57 +533,72 @@ private:
         return 0;
     }
 
+    // One line of the edited text: its content and the break that ends it
+    // (empty for a last line without one).
+    struct OutLine {
+        std::string_view content;
+        std::string_view lineBreak;
+    };
+
     void emit(Text &out) const {
-        Text body;
-        bool pendingBreak = false;
-        bool anyLine = false;
+        Vector<OutLine> lines;
         bool lastBlank = false;
-        const auto addNew = [&](std::string_view content) {
-            if (pendingBreak) body += newline_;
-            pendingBreak = false;
-            body += content;
-            body += newline_;
-            anyLine = true;
+        const auto add = [&](std::string_view content, std::string_view lineBreak) {
+            // A last line without a break gets one when lines follow it.
+            if (!lines.empty() && lines.back().lineBreak.empty()) lines.back().lineBreak = newline_;
+            lines.push_back({content, lineBreak});
             lastBlank = isBlank(content);
         };
+        const auto addNew = [&](std::string_view content) { add(content, newline_); };
         for (const Text &line : top_) addNew(view(line));
         for (std::size_t index = 0; index < lines_.size(); ++index) {
             const LineEdit &edit = edits_[index];
             for (const Vector<Text> &block : edit.before) {
-                if (anyLine && !lastBlank) addNew("");
+                if (!lines.empty() && !lastBlank) addNew("");
                 for (const Text &line : block) addNew(view(line));
                 addNew("");
             }
             if (!edit.removed) {
-                if (pendingBreak) body += newline_;
-                pendingBreak = false;
-                const std::string_view content =
-                    edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index));
-                body += content;
                 const Line &line = lines_[index];
-                if (line.breakEnd > line.end)
-                    body += text_.substr(line.end, line.breakEnd - line.end);
-                else
-                    pendingBreak = true;
-                anyLine = true;
-                lastBlank = isBlank(content);
+                add(edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index)),
+                    text_.substr(line.end, line.breakEnd - line.end));
             }
             for (const Text &line : edit.after) addNew(view(line));
         }
         for (const Vector<Text> &block : tail_) {
-            if (anyLine && !lastBlank) addNew("");
+            if (!lines.empty() && !lastBlank) addNew("");
             for (const Text &line : block) addNew(view(line));
         }
         out.clear();
-        if (text_.empty() && !body.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
+        if (text_.empty() && !lines.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
         out += text_.substr(0, bodyStart_);
-        out += body;
+        // The reader skips a CR or LF that is the very first byte of the text
+        // (after the mark), so an empty first line that did not begin the
+        // text before gets that byte twice.
+        if (bodyStart_ == bomLength_ && !lines.empty() && lines.front().content.empty() &&
+            !lines.front().lineBreak.empty() && lines.front().lineBreak.front() != '\0')
+            out += lines.front().lineBreak.front();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            out += lines[i].content;
+            out += lines[i].lineBreak;
+            // The reader takes a break byte that directly follows a one-byte
+            // break of another kind for the second half of that break, so an
+            // empty line that now follows one (after lines were added or
+            // removed between them) would vanish; that byte is then written
+            // as the second half it is taken for, and the empty line keeps
+            // its own break.
+            const std::string_view lineBreak = lines[i].lineBreak;
+            if (lineBreak.size() != 1 || i + 1 == lines.size() || !lines[i + 1].content.empty()) continue;
+            const std::string_view next = lines[i + 1].lineBreak;
+            if (!next.empty() && next.front() != lineBreak.front()) out += next.front();
+        }
     }
 
     const IniFile *file_;
     std::string_view text_;
     const Vector<Line> &lines_;
     std::size_t bodyStart_;
+    std::size_t bomLength_;
     const Model &model_;
     Vector<LineEdit> edits_;
     Vector<bool> modelUsed_;

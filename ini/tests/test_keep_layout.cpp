@@ -314,6 +314,32 @@ TEST(KeepLayout, TheTextIsReadAtSaveTime) {
     EXPECT_EQ(qxtest::readFile(path), "; theirs\n[a]\nx = 2\n");
 }
 
+// The reader takes a break byte right after a one-byte break of another kind
+// for that break's second half: where an edit makes an empty line follow
+// such a break, or puts one first in the file, the empty line must survive.
+TEST(KeepLayout, EmptyLinesSurviveTheirNewNeighbours) {
+    const Case cases[] = {
+        {"added after a CR, before a line ended by CR",
+         "[s]\na=1\r\r[t]\nb=2\n",
+         {set("s", "k", "v")},
+         "[s]\na=1\rk=v\n\r\r[t]\nb=2\n"},
+        {"added in a file whose first break is CR, before a line ended by LF",
+         "; c\r[s]\na=1\n\n[t]\nb=2\n",
+         {set("s", "k", "v")},
+         "; c\r[s]\na=1\nk=v\r\n\n[t]\nb=2\n"},
+        {"removed between a CR and a line ended by LF",
+         "[s]\ra=1\rk=2\n\n[t]\nb=2\n",
+         {removeKey("s", "k")},
+         "[s]\ra=1\r\n\n[t]\nb=2\n"},
+        {"removed before an empty first line",
+         "k=1\n\n[t]\nb=2\n",
+         {removeKey("(null)", "k")},
+         "\n\n[t]\nb=2\n",
+         INI_PARSE_DEFAULT | INI_PARSE_COLON},
+    };
+    for (const Case &c : cases) check(c);
+}
+
 // Edits that the layout-keeping save once could not make in place, so that it
 // rewrote the whole file (comments gone, sorted, CR LF) and reported success.
 TEST(KeepLayout, EditsOnceWrittenAnewAreMadeInPlace) {
