@@ -218,7 +218,10 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * (a section name, key or value that no line reads back, which only
  * iniSetValue can store; a plain save finds it, and INI_ERR_LINE_LENGTH,
  * before it truncates the target), INI_ERR_LAYOUT (below). A save that
- * succeeds reads back, with the same reading options, as the document. The
+ * succeeds reads back, with the same reading options, as the document (in
+ * colon mode the section of keys before any header, "(null)", has no header
+ * line: it reads back first wherever the document holds it, and not at all
+ * when it has no keys). The
  * document itself is never changed but for `path` and `lastWriteTime` after a
  * success. Comments and invalid lines of a loaded file are not kept, so a load
  * and a save drop them, unless INI_WRITE_KEEP_LAYOUT has the save edit the
