@@ -36,8 +36,9 @@
 //     options do not strip cannot come back as one); the folder holds the
 //     target alone;
 //   - a save that fails returns a code the manual names, one this situation
-//     can give (-2 under a line-length limit, -6 after a name was set, -5007
-//     when keeping the layout; nothing else fails in a fresh folder), leaves
+//     can give (-2 under a line-length limit, -6 once iniSetValue stored
+//     something, as a name or value no line carries can only come from it,
+//     -5007 when keeping the layout; nothing else fails in a fresh folder), leaves
 //     the target byte for byte and no other file;
 //   - a layout-keeping save that succeeds keeps the file's byte-order mark,
 //     leaves the file byte for byte when no edit changed anything, and keeps
@@ -110,9 +111,9 @@ std::string context(const ReadOptions &options, const WriteSettings &settings, c
            editLog;
 }
 
-bool failureFits(int code, const WriteSettings &settings, bool setAName) {
+bool failureFits(int code, const WriteSettings &settings, bool anySet) {
     if (code == INI_ERR_LINE_LENGTH) return settings.maxLineLength != -1;
-    if (code == INI_ERR_EMPTY_NAME) return setAName;
+    if (code == INI_ERR_EMPTY_NAME) return anySet;
     if (code == INI_ERR_LAYOUT) return (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
     return false;
 }
@@ -138,13 +139,13 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
     const std::vector<Edit> edits = parseEditScript(parts.script, loadedNames(file.get()));
     std::vector<Edit> applied;
     std::string editLog;
-    bool setAName = false;
+    bool anySet = false;
     for (const Edit &edit : edits) {
         const int result = apply(file.get(), edit);
         editLog += describeEdit(edit, result) + "\n";
         if (result != 1) continue;
         applied.push_back(edit);
-        setAName = setAName || edit.kind == EditKind::set;
+        anySet = anySet || edit.kind == EditKind::set;
     }
     // The edits keep what every document promises (order, unique names, lookups).
     checkLoadedDocument(file.get(), "edited document", context(options, settings, text, editLog));
@@ -164,7 +165,7 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
     if (saved != INI_OK) {
         if (std::string(iniErrorText(saved)) == iniErrorText(424242))
             report("a failed save returned " + std::to_string(saved) + ", which is no result code", "");
-        if (!failureFits(saved, settings, setAName))
+        if (!failureFits(saved, settings, anySet))
             report("a save failed with " + std::to_string(saved) + " (" + iniErrorText(saved) + ")", "");
         if (!std::filesystem::exists(target))
             report("a save that failed with " + std::to_string(saved) + " removed the target", "");
