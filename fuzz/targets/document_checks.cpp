@@ -144,7 +144,7 @@ void queryEverything(IniFile *file, const std::string &extraName) {
 
 std::string describe(const IniFile *file) { return qxtest::dumpDocument(file, qxtest::LineNumbers::hidden); }
 
-std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes) {
+std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes, HeaderlessSection headerless) {
     const auto form = [file](std::string name) {
         if (file->caseSensitive == 0)
             for (char &c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -162,9 +162,16 @@ std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQ
             start = end;
         }
     };
+    const auto isHeaderless = [file](const IniSection *section) {
+        return (file->parseFlags & INI_PARSE_COLON) != 0 && section->line < 0 &&
+               std::strcmp(section->name, "(null)") == 0;
+    };
     std::vector<std::pair<std::string, std::string>> sections;
+    std::string first;  // the headerless section as a save writes it
     for (int s = 1; s <= iniListCount(file->sections); ++s) {
         const IniSection *section = at<IniSection>(file->sections, s);
+        const bool moved = headerless == HeaderlessSection::asSaved && isHeaderless(section);
+        if (moved && iniListCount(section->items) == 0) continue;
         std::vector<std::pair<std::string, std::string>> items;
         for (int i = 1; i <= iniListCount(section->items); ++i) {
             const IniItem *item = at<IniItem>(section->items, i);
@@ -175,10 +182,13 @@ std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQ
         sortRuns(items, section->sorted != 0);
         std::string text = "[" + form(section->name) + "]\n";
         for (const auto &item : items) text += item.second;
-        sections.emplace_back(form(section->name), text);
+        if (moved && file->sorted == 0)
+            first += text;
+        else
+            sections.emplace_back(form(section->name), text);
     }
     sortRuns(sections, file->sorted != 0);
-    std::string out;
+    std::string out = first;
     for (const auto &section : sections) out += section.second;
     return out;
 }

@@ -30,10 +30,17 @@ std::string describe(const IniFile *file);
 // unspecified (unsorted lists keep the order they were given).
 enum class EqualNames { anyOrder, anyOrderInSortedLists };
 
+// Where describeNames shows the section of the keys before any header (in
+// colon mode "(null)" read or set without a header line): where the list
+// holds it, or as a save writes it, without a header, so that it reads back
+// first in an unsorted document and not at all when it has no keys.
+enum class HeaderlessSection { inPlace, asSaved };
+
 // describe() with names in the form under which the document's comparator
 // finds them equal (a save may keep a name as a file spells it), records of
 // equal names as equalNames says, quote characters shown when withQuotes.
-std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes);
+std::string describeNames(const IniFile *file, EqualNames equalNames, bool withQuotes,
+                          HeaderlessSection headerless = HeaderlessSection::inPlace);
 
 }  // namespace qxfuzz
 

@@ -31,7 +31,9 @@
 //   - a save that succeeds reads back (with the same options) as the edited
 //     document: the same sections and keys by the document's comparator, in
 //     list order, except that records of equal names (uniqueNames 0) in a
-//     sorted list may stand in any order among themselves, and every value
+//     sorted list may stand in any order among themselves and that in colon
+//     mode the section of keys before any header reads back first, and not at
+//     all without keys (it has no header line), and every value
 //     byte for byte (quote characters are not compared: a quote the reading
 //     options do not strip cannot come back as one); the folder holds the
 //     target alone;
@@ -149,7 +151,8 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
     }
     // The edits keep what every document promises (order, unique names, lookups).
     checkLoadedDocument(file.get(), "edited document", context(options, settings, text, editLog));
-    const std::string document = describeNames(file.get(), EqualNames::anyOrderInSortedLists, false);
+    const std::string document =
+        describeNames(file.get(), EqualNames::anyOrderInSortedLists, false, HeaderlessSection::asSaved);
     const auto report = [&](const std::string &what, const std::string &detail) {
         fail(what + "\n" + context(options, settings, text, editLog) + "--- edited document\n" +
              printableText(document) + detail);
@@ -184,7 +187,8 @@ int editsTarget(const std::uint8_t *data, std::size_t size) {
     const int loaded = iniLoadFile(reread.get(), target.c_str());
     if (loaded != 0)
         report("the saved file is refused with " + std::to_string(loaded), "--- saved file\n" + printableText(after));
-    const std::string readBack = describeNames(reread.get(), EqualNames::anyOrderInSortedLists, false);
+    const std::string readBack =
+        describeNames(reread.get(), EqualNames::anyOrderInSortedLists, false, HeaderlessSection::asSaved);
     if (readBack != document)
         report("the saved file does not read back as the edited document",
                "--- read back\n" + printableText(readBack) + "--- saved file\n" + printableText(after));
