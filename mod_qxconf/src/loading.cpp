@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "attributes.h"
+#include "host_report.h"
 #include "hosts.h"
 #include "ignored_lines.h"
 #include "keep_layout.h"
@@ -168,6 +169,7 @@ int attachHosts(MaState *state, IniFile *ini, const char *iniPath)
         }
         return confErrIniLoad;
     }
+    reportListedHosts(state, ini, iniPath, list);
     // The same two messages as any store, but the load as a whole has failed.
     return setStateAttribute(state, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
 }

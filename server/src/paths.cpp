@@ -131,7 +131,7 @@ int pretendMakeDir(const char *path, int makeMissing)
     if (!makeMissing && missing.size() > 1) {
         reason = "its parent folder does not exist";
     } else if (!existing.empty() && !qx::platform::isDirectory(existing.c_str())) {
-        reason = "\"" + existing + "\" is not a folder";
+        reason = qx::platform::notAFolderReason();
     } else if (!existing.empty() && qx::platform::mayCreateIn(existing.c_str(), &reason)) {
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             qx::madeDir(it->c_str());
@@ -167,7 +167,8 @@ int mprMakeDir(const char *path, int permissions, int, int, int makeMissing)
             return -1;
         }
         std::string up(parent);
-        if (up != path && up != "." && !qx::platform::isDirectory(up.c_str())) {
+        // A parent that is there but is no folder is left for the system to refuse, in its words.
+        if (up != path && up != "." && !qx::platform::pathExists(up.c_str())) {
             int result = mprMakeDir(up.c_str(), permissions, -1, -1, 1);
             if (result < 0) {
                 return result;

@@ -56,6 +56,8 @@ void Records::placeLines(const LineMap &lines)
         place(record.source);
     for (MaPathRecord &record : madeDirs)
         place(record.source);
+    for (MaListedHostRecord &record : listedHosts)
+        place(record.source);
     if (failed)
         place(failure.source);
     for (int &line : uncheckedLines)
@@ -75,6 +77,7 @@ void Records::reset()
     failure = MaFailure{};
     probed.clear();
     madeDirs.clear();
+    listedHosts.clear();
     uncheckedLines.clear();
     unchecked = 0;
     texts.clear();

@@ -34,6 +34,7 @@ struct Records {
     MaFailure failure{};
     std::vector<MaPathRecord> probed;
     std::vector<MaPathRecord> madeDirs;
+    std::vector<MaListedHostRecord> listedHosts;
     std::vector<int> uncheckedLines;  // counted lines until placeLines, then the file's lines
     int unchecked = 0;                // distinct lines of the file among them
 

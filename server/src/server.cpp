@@ -118,7 +118,7 @@ MaServer *maCreateServer(void)
     server->modules = mprCreateList(-1, 0);
     server->hosts = mprCreateList(-1, 0);
     if (!server->pub.directives || !server->pub.http || !server->route || !server->states || !server->modules ||
-        !server->hosts || qx::registerServerDirectives(&server->pub) < 0) {
+        !server->hosts || qx::registerServerDirectives(&server->pub) < 0 || qx::registerHostReport(&server->pub) < 0) {
         maDestroyServer(&server.release()->pub);
         return nullptr;
     }

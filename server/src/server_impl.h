@@ -120,6 +120,8 @@ Http *createHttp(MaServer *server);
 HttpRoute *createRoute(HttpHost *host);
 MaState *createTopState(ServerImpl *server, ParseContext *parse);
 int registerServerDirectives(MaServer *server);
+// The stage through which modules list their INI hosts (host_report.h). 0 or MA_ERR_MEMORY.
+int registerHostReport(MaServer *server);
 int loadModuleDirective(MaState *state, const char *key, const char *value);
 
 // The names of the server's own directives: each handler records itself under its

@@ -10,6 +10,7 @@
 
 #include "qxserver/config.h"
 #include "qxserver/export.h"
+#include "qxserver/host_report.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -136,6 +137,15 @@ QX_SERVER_API const MaPathRecord *maProbedAt(MaServer *server, int index);
 /* The folders that mprMakeDir created (in a check: would have created), parents first. */
 QX_SERVER_API int maMadeDirCount(MaServer *server);
 QX_SERVER_API const MaPathRecord *maMadeDirAt(MaServer *server, int index);
+/* A host that a module listed from its INI file (host_report.h), with the
+ * configuration line that loaded it. */
+typedef struct MaListedHostRecord {
+    MaListedHost host;
+    MaSource source;
+} MaListedHostRecord;
+/* The hosts that modules listed, in the order listed. */
+QX_SERVER_API int maListedHostCount(MaServer *server);
+QX_SERVER_API const MaListedHostRecord *maListedHostAt(MaServer *server, int index);
 /* Lines of directives that neither the server nor a module defines and that
  * are not close to a defined name: recorded as not interpreted, and counted
  * once per line of the file. */

@@ -4,6 +4,7 @@
 
 #include "qxserver/check_only.h"
 #include "qxserver/config.h"
+#include "qxserver/host_report.h"
 #include "qxserver/http.h"
 #include "qxserver/runtime.h"
 

@@ -81,6 +81,11 @@ bool mayCreateIn(const char *dir, std::string *reason)
     return false;
 }
 
+std::string notAFolderReason()
+{
+    return std::strerror(ENOTDIR);
+}
+
 std::string executableDir()
 {
     char buffer[PATH_MAX];

@@ -80,13 +80,11 @@ bool isDirectory(const char *path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool makeDir(const char *path, int, std::string *reason)
+namespace {
+
+// The system's text for an error code, without its closing full stop.
+std::string systemText(DWORD code)
 {
-    // Windows folders carry no POSIX permission bits.
-    if (CreateDirectoryA(path, nullptr) != 0) {
-        return true;
-    }
-    DWORD code = GetLastError();
     char text[512] = {};
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                   sizeof text, nullptr);
@@ -94,8 +92,25 @@ bool makeDir(const char *path, int, std::string *reason)
     while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) {
         text[--length] = '\0';
     }
-    *reason = length > 0 ? std::string(text, length) : "Windows error " + std::to_string(code);
+    return length > 0 ? std::string(text, length) : "Windows error " + std::to_string(code);
+}
+
+}  // namespace
+
+bool makeDir(const char *path, int, std::string *reason)
+{
+    // Windows folders carry no POSIX permission bits.
+    if (CreateDirectoryA(path, nullptr) != 0) {
+        return true;
+    }
+    *reason = systemText(GetLastError());
     return false;
+}
+
+std::string notAFolderReason()
+{
+    // What CreateDirectory says of a path through a file.
+    return systemText(ERROR_PATH_NOT_FOUND);
 }
 
 bool mayCreateIn(const char *dir, std::string *reason)

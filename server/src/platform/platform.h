@@ -39,6 +39,8 @@ bool makeDir(const char *path, int permissions, std::string *reason);
 // Whether a folder could be created in the folder dir; false with *reason the
 // system's word for it. Nothing is created.
 bool mayCreateIn(const char *dir, std::string *reason);
+// The system's word for making a folder inside a path that is not a folder.
+std::string notAFolderReason();
 // The folder of the running executable, or "" when it cannot be told.
 std::string executableDir();
 

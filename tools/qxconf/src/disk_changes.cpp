@@ -11,6 +11,8 @@
 
 #include <qxini/ini.h>
 
+#include "platform/writable.h"
+
 namespace qxconf {
 namespace {
 
@@ -67,6 +69,38 @@ std::string defaultsNameOf(const std::string &path)
     return fs::path(path).filename().string() + ".defaults";
 }
 
+// In a check: why a server start could not write the file at path, or "" when
+// it could. The folder is judged as it would be then: one that the start
+// would create first takes the file.
+std::string refusalOf(const std::string &path, MaServer *server)
+{
+    fs::path folder = fs::path(path).parent_path();
+    std::error_code ignored;
+    std::string reason;
+    if (!fs::exists(folder, ignored)) {
+        for (int i = 0; i < maMadeDirCount(server); i++) {
+            if (fs::path(maMadeDirAt(server, i)->path) == folder) {
+                return "";
+            }
+        }
+        // The nearest folder that is there says why, if it is not a folder at all.
+        fs::path up = folder;
+        while (up.has_relative_path() && !fs::exists(up, ignored))
+            up = up.parent_path();
+        if (fs::exists(up, ignored) && !fs::is_directory(up, ignored)) {
+            return platform::notAFolderReason();
+        }
+        return "its folder " + folder.string() + " does not exist and would not be created";
+    }
+    if (!platform::mayCreateIn(folder.string(), &reason)) {
+        return reason;
+    }
+    if (fs::exists(path, ignored) && !platform::mayReplace(path, &reason)) {
+        return reason;
+    }
+    return "";
+}
+
 }  // namespace
 
 void DiskWatch::probe(void *context, const char *path)
@@ -90,7 +124,7 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server, bool checkOnly) con
     std::vector<DiskChange> found;
     for (int i = 0; i < maMadeDirCount(server); i++) {
         const MaPathRecord &made = *maMadeDirAt(server, i);
-        found.push_back({made.path, "folder created", -1, "", made.source, !checkOnly});
+        found.push_back({made.path, "folder created", -1, "", made.source, !checkOnly, ""});
     }
     for (int i = 0; i < maProbedCount(server); i++) {
         const MaPathRecord &probed = *maProbedAt(server, i);
@@ -122,7 +156,7 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server, bool checkOnly) con
             count = -1;
         }
         found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
-                         probed.source, !checkOnly});
+                         probed.source, !checkOnly, checkOnly ? refusalOf(probed.path, server) : ""});
     }
     return found;
 }

@@ -23,6 +23,7 @@ struct DiskChange {
     std::string defaults;  // the name of the defaults file the keys come from
     MaSource source;
     bool applied = true;  // false in a check: a server start would do it
+    std::string refused;  // in a check: why the real target could not take it ("" when it could)
 };
 
 class DiskWatch {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "codes.h"
+#include "host_checks.h"
 
 namespace qxconf {
 namespace {
@@ -125,6 +126,11 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
         findings.errors += record.kind == MA_LOG_ERROR && !ofFailure;
         findings.warnings += record.kind == MA_LOG_WARNING;
     }
+    for (Entry &found : checkHosts(server)) {
+        findings.errors += found.kind == MA_LOG_ERROR;
+        findings.warnings += found.kind == MA_LOG_WARNING;
+        findings.log.push_back(std::move(found));
+    }
     if (failure) {
         Entry entry{MA_LOG_ERROR, 0, {}, failure->source, {}, {}, {}, {}};
         if (failure->directive) {
@@ -143,7 +149,19 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
         findings.errors++;
     }
     findings.unchecked = maUncheckedCount(server);
-    findings.changes = watch.changes(server, !options.write);
+    // A change that the real target could not take is no change, but what a server start would warn about.
+    for (DiskChange &change : watch.changes(server, !options.write)) {
+        if (change.refused.empty()) {
+            findings.changes.push_back(std::move(change));
+            continue;
+        }
+        std::string what = change.change == "folder created" ? "folder " + change.path : change.path;
+        Entry entry{MA_LOG_WARNING, 0, {}, change.source, {}, {}, {}, {}};
+        entry.message =
+            what + " cannot be " + (change.change == "written" ? "written" : "created") + ": " + change.refused;
+        findings.log.push_back(std::move(entry));
+        findings.warnings++;
+    }
     if (findings.unreadable) {
         findings.exit = exitUnreadable;
     } else if (result < 0 || failure || findings.errors > 0 || (options.strict && findings.warnings > 0)) {

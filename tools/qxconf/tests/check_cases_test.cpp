@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,15 +105,15 @@ const CheckCase checkCases[] = {
      .verdict = "qxconf: configuration $C is ok"},
     {.name = "IllegalPortIsAnError",
      .conf = std::string(loads) + "QX.Conf.Listen\n",
-     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = a\nPort = 70000\n"
-            "[B]\nEnabled = True\nAddress = b\nPort = 82\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 70000\n"
+            "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\n",
      .status = 1,
      .lines = {"$C:3: error: Host \"Alpha\" port value of 70000 is illegal"},
      .verdict = "qxconf: configuration $C failed: 1 error",
      .errors = 1},
     {.name = "MissingPortIsAnError",
      .conf = std::string(loads) + "QX.Conf.Listen\n",
-     .ini = "[Hosts]\nA = Alpha\n[A]\nEnabled = True\nAddress = a\n",
+     .ini = "[Hosts]\nA = Alpha\n[A]\nEnabled = True\nAddress = 10.0.0.1\n",
      .status = 1,
      .lines = {"$C:3: error: Could not get port of host \"Alpha\"",
                "$C:4: error: Could not listen on hosts' ports; no enabled hosts were found",
@@ -131,8 +132,8 @@ const CheckCase checkCases[] = {
      .warnings = 1},
     {.name = "BooleanThatIsNeither",
      .conf = std::string(loads) + "QX.Conf.Listen\n",
-     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = yes\nAddress = a\nPort = 81\n"
-            "[B]\nEnabled = True\nAddress = b\nPort = 82\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = yes\nAddress = 10.0.0.1\nPort = 81\n"
+            "[B]\nEnabled = True\nAddress = 10.0.0.2\nPort = 82\n",
      .lines = {"$C:3: warning: QX-INI error -5024 while determining if host \"A\" is enabled; host will be ignored",
                "$C:3: note: QX-INI error -5024: the value is neither True nor False"},
      .verdict = "qxconf: configuration $C: 1 warning",
@@ -265,11 +266,85 @@ const CheckCase checkCases[] = {
                "$C:3: error: directive \"QX.Conf.LoadINI\" failed with result -8"},
      .verdict = "qxconf: configuration $C failed: 1 error",
      .errors = 1},
+    {.name = "AddressThatIsNoIpAddress",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\nC = Gamma\nD = Delta\n"
+            "[A]\nEnabled = True\nAddress = [::1]\nPort = 81\n"
+            "[B]\nEnabled = True\nAddress = localhost\nPort = 82\n"
+            "[C]\nEnabled = True\nAddress = 127.0.0.256\nPort = 83\n"
+            "[D]\nEnabled = True\nAddress = 010.0.0.1\nPort = 84\n",
+     .status = 1,
+     .lines = {"$D/site.ini:12: error: host \"Beta\" (section [B]): Address \"localhost\" is not an IP address",
+               "$D/site.ini:16: error: host \"Gamma\" (section [C]): Address \"127.0.0.256\" is not an IP address",
+               "$D/site.ini:20: error: host \"Delta\" (section [D]): Address \"010.0.0.1\" is not an IP address"},
+     .verdict = "qxconf: configuration $C failed: 3 errors",
+     .errors = 3},
+    {.name = "PortZeroInTheFileOrFromTheDefaults",
+     .conf = std::string(loads),
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = 10.0.0.1\nPort = 0\n"
+            "[B]\nEnabled = True\nAddress = 10.0.0.2\n",
+     .defaults = "[AllHosts_]\nEnabled = False\nPort = 0\n",
+     .status = 1,
+     .lines = {"$D/site.ini:7: error: host \"Alpha\" (section [A]): Port 0 is outside 1-65535",
+               "$D/site.ini:8: error: host \"Beta\" (section [B]): Port 0 is outside 1-65535 (added from the "
+               "defaults file)",
+               "$C:3: note: $D/site.ini would be written: 1 key added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C failed: 2 errors",
+     .errors = 2,
+     .writes = true},
+    {.name = "HostsOnOneAddressAndPort",
+     .conf = std::string(loads) + "QX.Conf.Listen\n",
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\nC = Gamma\n"
+            "[A]\nEnabled = True\nAddress = 0.0.0.0\nPort = 8080\n"
+            "[B]\nEnabled = True\nAddress = 0.0.0.0\nPort = 8080\n"
+            "[C]\nEnabled = True\nAddress = 10.0.0.3\nPort = 8080\n",
+     .lines = {"$D/site.ini:9: warning: hosts \"Alpha\" ($D/site.ini:5) and \"Beta\" ($D/site.ini:9) are both on "
+               "0.0.0.0:8080",
+               "$C:4: warning: Listen 8080 is given 3 times: host \"Alpha\" ($D/site.ini:8), host \"Beta\" "
+               "($D/site.ini:12) and host \"Gamma\" ($D/site.ini:16)"},
+     .verdict = "qxconf: configuration $C: 2 warnings",
+     .warnings = 2},
+    {.name = "OneAddressInTwoSpellings",
+     .conf = std::string(loads),
+     .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = [::1]\nPort = 81\n"
+            "[B]\nEnabled = True\nAddress = 0:0::1\nPort = 81\n",
+     .lines = {"$D/site.ini:8: warning: hosts \"Alpha\" ($D/site.ini:4) and \"Beta\" ($D/site.ini:8) are both on "
+               "0:0::1:81"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "ListenLinesGivenTwice",
+     .conf = "Listen 80\nListen 127.0.0.1:80\nListen 0080\n",
+     .lines = {"$C:3: warning: Listen 0080 is given 2 times: $C:1 and $C:3"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1},
+    {.name = "FolderAndFileThatCannotBeCreated",
+     .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini/new/site.ini\n",
+     .defaults = std::string(threeHosts) + quietDefaults,
+     .lines = {"$C:3: warning: INI file location \"$D/site.ini/new\" does not exist; it will be created by the "
+               "server",
+               "$C:3: note: folder \"$D/site.ini/new\" cannot be created: $NOTDIR",
+               "$C:3: warning: Could not create INI file directory structure",
+               "$C:3: warning: $D/site.ini/new/site.ini cannot be created: $NOTDIR"},
+     .verdict = "qxconf: configuration $C: 3 warnings",
+     .warnings = 3},
     {.name = "AllIsWell",
      .conf = std::string(loads) + "QX.Conf.Listen\n<QX.Conf.EachVirtualHost>\nDocuments web\n"
                                   "</QX.Conf.EachVirtualHost>\n",
      .verdict = "qxconf: configuration $C is ok"},
 };
+
+// The system's reason for making something inside a path that is a file.
+std::string notAFolder()
+{
+#ifdef _WIN32
+    std::string text = std::system_category().message(3);  // ERROR_PATH_NOT_FOUND
+    while (!text.empty() && (text.back() == '.' || text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+#else
+    return std::generic_category().message(ENOTDIR);
+#endif
+}
 
 class CheckCaseTest : public qxtest::QxconfTest, public ::testing::WithParamInterface<CheckCase> {
 protected:
@@ -277,7 +352,8 @@ protected:
     {
         // "$D/" is the folder as the server joins a name to it, with the platform's separator.
         std::string folder = dir_.string() + static_cast<char>(fs::path::preferred_separator);
-        for (auto [mark, value] : {std::pair{"$C", confPath_}, std::pair{"$D/", folder}}) {
+        for (auto [mark, value] :
+             {std::pair{"$C", confPath_}, std::pair{"$D/", folder}, std::pair{"$NOTDIR", notAFolder()}}) {
             for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
                 text.replace(at, std::string(mark).size(), value);
             }
@@ -375,8 +451,9 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     EXPECT_EQ(doc["ok"], c.status == 0);
     EXPECT_EQ(doc["errors"], c.errors);
     EXPECT_EQ(doc["warnings"], c.warnings);
+    // FILE is the configuration, or a file of the folder (an INI file's own line).
     const std::regex form(
-        R"(^\$C:([0-9]+)(?: \(host ([0-9]+) of ([0-9]+)\)| \(in ([0-9]+) of ([0-9]+) hosts\))?: (error|warning|note): (.*)$)");
+        R"(^(\$C|\$D/[^:]+):([0-9]+)(?: \(host ([0-9]+) of ([0-9]+)\)| \(in ([0-9]+) of ([0-9]+) hosts\))?: (error|warning|note): (.*)$)");
     const json *last = nullptr;
     for (const std::string &expected : c.lines) {
         std::smatch m;
@@ -384,23 +461,24 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
             EXPECT_EQ(doc["unchecked"], 3) << expected;  // the one line of qxconf's own
             continue;
         }
-        int line = std::stoi(m[1]);
-        std::string level = m[6], message = expand(m[7]);
+        int line = std::stoi(m[2]);
+        std::string level = m[7], message = expand(m[8]);
         if (message.starts_with("directive \"")) {
             EXPECT_EQ(doc["failed"]["source"]["line"], line) << message;
         } else if (level != "note") {
             last = findEntry(doc, level, message);
             ASSERT_NE(last, nullptr) << message << "\n" << doc["log"].dump(1);
             EXPECT_EQ((*last)["source"]["line"], line) << message;
-            if (m[2].matched) {
-                EXPECT_EQ((*last)["source"]["pass"], std::stoi(m[2]));
-                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[3]));
+            EXPECT_EQ((*last)["source"]["file"], m[1] == "$C" ? confPath_ : expand(m[1])) << message;
+            if (m[3].matched) {
+                EXPECT_EQ((*last)["source"]["pass"], std::stoi(m[3]));
+                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[4]));
             }
             // Said once for every pass that said it: the first pass, and how many.
-            if (m[4].matched) {
-                EXPECT_EQ((*last)["repeats"], std::stoi(m[4]));
+            if (m[5].matched) {
+                EXPECT_EQ((*last)["repeats"], std::stoi(m[5]));
                 EXPECT_EQ((*last)["source"]["pass"], 1);
-                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[5]));
+                EXPECT_EQ((*last)["source"]["passes"], std::stoi(m[6]));
             } else {
                 EXPECT_FALSE(last->contains("repeats")) << message;
             }

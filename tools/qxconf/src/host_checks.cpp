@@ -1,0 +1,190 @@
+// Judges the listed hosts one by one (address, port), then the hosts and the
+// Listen endpoints that meet on one address and port. Each message names the
+// hosts with the INI lines they come from.
+#include "host_checks.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ip_address.h"
+
+namespace qxconf {
+namespace {
+
+constexpr int highestPort = 65535;
+
+// The line of the INI file that says the most about item: its own, else its
+// section's header, else the host's line in "Hosts"; else the configuration's
+// line that loaded the file.
+MaSource placeOf(const MaListedHostRecord &record, int itemLine)
+{
+    const MaListedHost &host = record.host;
+    for (int line : {itemLine, host.sectionLine, host.hostLine}) {
+        if (line > 0) {
+            return {host.iniPath, line, nullptr, 0, 0};
+        }
+    }
+    return record.source;
+}
+
+std::string placeText(const MaSource &source)
+{
+    return std::string(source.file ? source.file : "") + ":" + std::to_string(source.line);
+}
+
+std::string hostText(const MaListedHost &host)
+{
+    return "host \"" + std::string(host.name) + "\" (section [" + host.sectionId + "])";
+}
+
+// Read from the defaults file rather than the INI file's own lines.
+std::string fromDefaults(int itemLine)
+{
+    return itemLine > 0 ? "" : " (added from the defaults file)";
+}
+
+Entry entry(int kind, std::string message, const MaSource &source)
+{
+    Entry made{kind, 0, std::move(message), source, {}, {}, {}, {}};
+    return made;
+}
+
+// "A", "A and B", "A, B and C".
+std::string listText(const std::vector<std::string> &items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
+
+void checkOne(const MaListedHostRecord &record, std::vector<Entry> &found)
+{
+    const MaListedHost &host = record.host;
+    const char *address = host.address ? host.address : "";
+    if (!canonicalAddress(address)) {
+        found.push_back(entry(
+            MA_LOG_ERROR,
+            hostText(host) + ": Address \"" + address + "\" is not an IP address" + fromDefaults(host.addressLine),
+            placeOf(record, host.addressLine)));
+    }
+    if (host.port < 1 || host.port > highestPort) {
+        found.push_back(entry(MA_LOG_ERROR,
+                              hostText(host) + ": Port " + std::to_string(host.port) + " is outside 1-65535" +
+                                  fromDefaults(host.portLine),
+                              placeOf(record, host.portLine)));
+    }
+}
+
+// Hosts that share an address (in one spelling) and port.
+void checkSharedEndpoints(MaServer *server, std::vector<Entry> &found)
+{
+    std::map<std::pair<std::string, int>, std::vector<int>> byEndpoint;
+    std::vector<std::pair<std::string, int>> order;
+    for (int i = 0; i < maListedHostCount(server); i++) {
+        const MaListedHost &host = maListedHostAt(server, i)->host;
+        std::string address = host.address ? host.address : "";
+        std::pair<std::string, int> key{canonicalAddress(address).value_or(address), host.port};
+        auto &hosts = byEndpoint[key];
+        if (hosts.empty()) {
+            order.push_back(key);
+        }
+        hosts.push_back(i);
+    }
+    for (const auto &key : order) {
+        const std::vector<int> &hosts = byEndpoint[key];
+        if (hosts.size() < 2) {
+            continue;
+        }
+        std::vector<std::string> names;
+        for (int i : hosts) {
+            const MaListedHostRecord &record = *maListedHostAt(server, i);
+            names.push_back("\"" + std::string(record.host.name) + "\" (" + placeText(placeOf(record, -1)) + ")");
+        }
+        const MaListedHostRecord &second = *maListedHostAt(server, hosts[1]);
+        std::string endpoint = std::string(second.host.address) + ":" + std::to_string(key.second);
+        found.push_back(
+            entry(MA_LOG_WARNING,
+                  "hosts " + listText(names) + (hosts.size() == 2 ? " are both on " : " are all on ") + endpoint,
+                  placeOf(second, -1)));
+    }
+}
+
+// "[ADDRESS:]PORT" split into the address (one spelling; "" for none) and the port.
+std::pair<std::string, int> listenKey(std::string_view endpoint)
+{
+    size_t colon = endpoint.rfind(':');
+    std::string address(colon == std::string_view::npos ? std::string_view() : endpoint.substr(0, colon));
+    std::string port(colon == std::string_view::npos ? endpoint : endpoint.substr(colon + 1));
+    return {canonicalAddress(address).value_or(address), std::atoi(port.c_str())};
+}
+
+bool viaModule(const MaSource &source)
+{
+    return source.via && std::string_view(source.via) == "QX.Conf.Listen";
+}
+
+// Listen endpoints given more than once, with what gave them: the hosts whose
+// port QX.Conf.Listen passed, and the configuration's own Listen lines.
+void checkRepeatedListens(MaServer *server, std::vector<Entry> &found)
+{
+    std::map<std::pair<std::string, int>, std::vector<int>> byEndpoint;
+    std::vector<std::pair<std::string, int>> order;
+    for (int i = 0; i < maListenCount(server); i++) {
+        auto key = listenKey(maListenAt(server, i)->endpoint ? maListenAt(server, i)->endpoint : "");
+        auto &listens = byEndpoint[key];
+        if (listens.empty()) {
+            order.push_back(key);
+        }
+        listens.push_back(i);
+    }
+    for (const auto &key : order) {
+        const std::vector<int> &listens = byEndpoint[key];
+        if (listens.size() < 2) {
+            continue;
+        }
+        std::vector<std::string> givers;
+        bool hostsNamed = false;
+        for (int i : listens) {
+            const MaListen &listen = *maListenAt(server, i);
+            if (!viaModule(listen.source)) {
+                givers.push_back(placeText(listen.source));
+            } else if (!hostsNamed) {
+                // QX.Conf.Listen passes the port alone, for every listed host that has it.
+                hostsNamed = true;
+                for (int h = 0; h < maListedHostCount(server); h++) {
+                    const MaListedHostRecord &record = *maListedHostAt(server, h);
+                    if (record.host.port == key.second) {
+                        givers.push_back("host \"" + std::string(record.host.name) + "\" (" +
+                                         placeText(placeOf(record, record.host.portLine)) + ")");
+                    }
+                }
+            }
+        }
+        const MaListen &second = *maListenAt(server, listens[1]);
+        found.push_back(entry(MA_LOG_WARNING,
+                              "Listen " + std::string(second.endpoint) + " is given " + std::to_string(listens.size()) +
+                                  " times: " + listText(givers),
+                              second.source));
+    }
+}
+
+}  // namespace
+
+std::vector<Entry> checkHosts(MaServer *server)
+{
+    std::vector<Entry> found;
+    for (int i = 0; i < maListedHostCount(server); i++) {
+        checkOne(*maListedHostAt(server, i), found);
+    }
+    checkSharedEndpoints(server, found);
+    checkRepeatedListens(server, found);
+    return found;
+}
+
+}  // namespace qxconf
