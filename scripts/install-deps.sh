@@ -6,7 +6,7 @@
 # costs nothing on a machine that has everything.
 set -eu
 
-packages="cmake g++ make clang-format libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev locales pkg-config dpkg-dev patch"
+packages="cmake g++ make clang-format libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev locales pkg-config dpkg-dev patch lintian help2man"
 for option in "$@"; do
   case $option in
     --windows) packages="$packages g++-mingw-w64-x86-64 wine64" ;;
