@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,20 @@ namespace qxconf {
 namespace {
 
 constexpr int highestPort = 65535;
+
+// The listed hosts, each once: a file loaded again lists its hosts again.
+std::vector<const MaListedHostRecord *> distinctHosts(MaServer *server)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    std::vector<const MaListedHostRecord *> hosts;
+    for (int i = 0; i < maListedHostCount(server); i++) {
+        const MaListedHostRecord *record = maListedHostAt(server, i);
+        if (seen.emplace(record->host.iniPath, record->host.sectionId).second) {
+            hosts.push_back(record);
+        }
+    }
+    return hosts;
+}
 
 // The line of the INI file that says the most about item: its own, else its
 // section's header, else the host's line in "Hosts"; else the configuration's
@@ -82,12 +97,12 @@ void checkOne(const MaListedHostRecord &record, std::vector<Entry> &found)
 }
 
 // Hosts that share an address (in one spelling) and port.
-void checkSharedEndpoints(MaServer *server, std::vector<Entry> &found)
+void checkSharedEndpoints(const std::vector<const MaListedHostRecord *> &listed, std::vector<Entry> &found)
 {
-    std::map<std::pair<std::string, int>, std::vector<int>> byEndpoint;
+    std::map<std::pair<std::string, int>, std::vector<size_t>> byEndpoint;
     std::vector<std::pair<std::string, int>> order;
-    for (int i = 0; i < maListedHostCount(server); i++) {
-        const MaListedHost &host = maListedHostAt(server, i)->host;
+    for (size_t i = 0; i < listed.size(); i++) {
+        const MaListedHost &host = listed[i]->host;
         std::string address = host.address ? host.address : "";
         std::pair<std::string, int> key{canonicalAddress(address).value_or(address), host.port};
         auto &hosts = byEndpoint[key];
@@ -97,16 +112,16 @@ void checkSharedEndpoints(MaServer *server, std::vector<Entry> &found)
         hosts.push_back(i);
     }
     for (const auto &key : order) {
-        const std::vector<int> &hosts = byEndpoint[key];
+        const std::vector<size_t> &hosts = byEndpoint[key];
         if (hosts.size() < 2) {
             continue;
         }
         std::vector<std::string> names;
-        for (int i : hosts) {
-            const MaListedHostRecord &record = *maListedHostAt(server, i);
+        for (size_t i : hosts) {
+            const MaListedHostRecord &record = *listed[i];
             names.push_back("\"" + std::string(record.host.name) + "\" (" + placeText(placeOf(record, -1)) + ")");
         }
-        const MaListedHostRecord &second = *maListedHostAt(server, hosts[1]);
+        const MaListedHostRecord &second = *listed[hosts[1]];
         std::string endpoint = std::string(second.host.address) + ":" + std::to_string(key.second);
         found.push_back(
             entry(MA_LOG_WARNING,
@@ -131,7 +146,8 @@ bool viaModule(const MaSource &source)
 
 // Listen endpoints given more than once, with what gave them: the hosts whose
 // port QX.Conf.Listen passed, and the configuration's own Listen lines.
-void checkRepeatedListens(MaServer *server, std::vector<Entry> &found)
+void checkRepeatedListens(MaServer *server, const std::vector<const MaListedHostRecord *> &listed,
+                          std::vector<Entry> &found)
 {
     std::map<std::pair<std::string, int>, std::vector<int>> byEndpoint;
     std::vector<std::pair<std::string, int>> order;
@@ -157,8 +173,8 @@ void checkRepeatedListens(MaServer *server, std::vector<Entry> &found)
             } else if (!hostsNamed) {
                 // QX.Conf.Listen passes the port alone, for every listed host that has it.
                 hostsNamed = true;
-                for (int h = 0; h < maListedHostCount(server); h++) {
-                    const MaListedHostRecord &record = *maListedHostAt(server, h);
+                for (const MaListedHostRecord *host : listed) {
+                    const MaListedHostRecord &record = *host;
                     if (record.host.port == key.second) {
                         givers.push_back("host \"" + std::string(record.host.name) + "\" (" +
                                          placeText(placeOf(record, record.host.portLine)) + ")");
@@ -179,11 +195,12 @@ void checkRepeatedListens(MaServer *server, std::vector<Entry> &found)
 std::vector<Entry> checkHosts(MaServer *server)
 {
     std::vector<Entry> found;
-    for (int i = 0; i < maListedHostCount(server); i++) {
-        checkOne(*maListedHostAt(server, i), found);
+    const std::vector<const MaListedHostRecord *> listed = distinctHosts(server);
+    for (const MaListedHostRecord *record : listed) {
+        checkOne(*record, found);
     }
-    checkSharedEndpoints(server, found);
-    checkRepeatedListens(server, found);
+    checkSharedEndpoints(listed, found);
+    checkRepeatedListens(server, listed, found);
     return found;
 }
 
