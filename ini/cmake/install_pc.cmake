@@ -3,7 +3,8 @@
 if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/*$")
   string(REGEX REPLACE "/+$" "" QXINI_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
-  set(QXINI_PC_PREFIX "\${pcfiledir}/${QXINI_PC_RELATIVE_PREFIX}")
+  string(REGEX REPLACE "/+$" "" relative "${QXINI_PC_RELATIVE_PREFIX}")
+  set(QXINI_PC_PREFIX "\${pcfiledir}/${relative}")
 endif()
 # A folder of this install's own: installs to other places may run at once.
 string(MD5 install_id "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")

@@ -28,7 +28,7 @@ done
 # lintian: errors and warnings fail; the overrides shipped say why a warning does not apply.
 lintian --fail-on error,warning --pedantic "${deb[@]}" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
-echo "lintian: $(grep -c . "$work/lintian.log" || true) lines of remarks below warning"
+echo "lintian: no error, no warning that is not overridden"
 
 # What each package holds (regular expressions on the listed paths), and what it must not.
 contents() { dpkg-deb --contents "$1" | awk '{ print $6 ($7 ? " " $7 " " $8 : "") }' | sed 's|^\./|/|'; }
@@ -148,6 +148,13 @@ unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
 printf '[Server]\nPort = 443\n' >"$work/demo.ini"
 [ "$(LD_LIBRARY_PATH=$root/usr/lib "$work/demo" "$work/demo.ini")" = "port 443" ] || fail "the demo against the installed library"
 LD_LIBRARY_PATH=$root/usr/lib ldd "$work/demo" | grep -q "$root/usr/lib/libqxini.so.0" || fail "the demo does not use the installed libqxini.so.0"
+# Without the folder the loader does not look there, as the README says of
+# private prefixes (unless this machine has the library installed itself).
+if [ ! -e /usr/lib/libqxini.so.0 ] && [ ! -e "/usr/lib/$(gcc -print-multiarch 2>/dev/null)/libqxini.so.0" ]; then
+  ! "$work/demo" "$work/demo.ini" 2>"$work/demo-alone.log" || fail "the demo ran without finding libqxini.so.0"
+  grep -q 'libqxini.so.0: cannot open shared object file' "$work/demo-alone.log" ||
+    fail "the demo failed otherwise: $(cat "$work/demo-alone.log")"
+fi
 
 # Removed, the packages leave nothing: no file, no "rc" entry to purge.
 dpkg_root --remove qxconf libqxini-dev libqxini0 >"$work/dpkg-remove.log" 2>&1 || { cat "$work/dpkg-remove.log"; fail "dpkg --remove"; }
