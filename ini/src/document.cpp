@@ -2,10 +2,13 @@
 // their defaults (also of the one-block records the reader makes), destruction
 // of everything each one owns, and the two text helpers used on every name and
 // value stored (trimming, quote stripping).
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "alloc.h"
+#include "edit_log.h"
 #include "list_internal.h"
 #include "qxini/ini.h"
 #include "records.h"
@@ -217,8 +220,11 @@ bool replaceParsedValue(IniItem *item, std::string_view value, int quoteFlags) {
 // A new empty document with the default options, or none when memory runs
 // out. The caller owns it and frees it with iniDestroy.
 extern "C" IniFile *iniCreate(void) {
-    auto file = allocateZeroed<IniFile>();
-    if (!file) return nullptr;
+    // The library's part of the document lies behind the public fields.
+    static_assert(offsetof(qxini::DocumentBlock, file) == 0);
+    void *room = qxini::allocate(sizeof(qxini::DocumentBlock));
+    if (room == nullptr) return nullptr;
+    qxini::Owned<IniFile> file(&(new (room) qxini::DocumentBlock{})->file);
     file->sections = iniListCreate();
     if (file->sections == nullptr) return nullptr;
     file->scratch = iniBufferCreate(qxini::scratchFloor);
@@ -251,5 +257,6 @@ extern "C" void iniDestroy(IniFile *file) {
     }
     iniListDestroy(file->sections);
     iniBufferDestroy(file->scratch);
+    qxini::destroyLog(file);
     qxini::release(file);
 }

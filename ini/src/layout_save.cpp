@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "edit_log.h"
 #include "format.h"
 #include "layout_save.h"
 #include "platform/file.h"
@@ -53,8 +54,17 @@ int cannotEdit(const IniFile *file) {
     return plain == INI_ERR_EMPTY_NAME || plain == INI_ERR_NOMEM ? plain : INI_ERR_LAYOUT;
 }
 
-int prepare(const IniFile *file, const char *path, LayoutText &out) {
+// Whether the file another writer may have saved differs from the one the
+// document's base describes: by size or last-write time.
+bool changedSinceBase(const FileBase &base, std::size_t size, const char *path) {
+    if (base.diverged || size != base.size) return true;
+    const platform::FileInfo info = platform::lookUpFile(path);
+    return !info.exists || info.lastWriteTime != base.lastWriteTime;
+}
+
+int prepare(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
     out.use = false;
+    out.merged = false;
     layout::Text text;
     const int read = readWhole(path, text);
     if (read != 0) return read < 0 ? read : 0;
@@ -63,27 +73,43 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
     Document current;
     int result = readAs(file, layout::view(text), current);
     if (result < 0) return result;
-    if (layout::sameDocument(file, current.get())) {
+    // Merging needs one record per name to pair changes with.
+    const bool merge = fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path);
+    const IniFile *want = file;
+    Document merged;
+    if (merge) {
+        merged = std::move(current);
+        merged->writeFlags = file->writeFlags;
+        merged->maxLineLength = file->maxLineLength;
+        merged->splitChar = file->splitChar;
+        result = applyLoggedChanges(file, merged.get());
+        if (result < 0) return result;
+        want = merged.get();
+        out.merged = true;
+        result = readAs(file, layout::view(text), current);
+        if (result < 0) return result;
+    }
+    if (layout::sameDocument(want, current.get())) {
         out.text = std::move(text);
         out.use = true;
         return 0;
     }
     layout::Lines lines;
-    result = layout::splitLines(layout::view(text), file->parseFlags, lines);
-    if (result != 0) return result < 0 ? result : cannotEdit(file);
+    result = layout::splitLines(layout::view(text), want->parseFlags, lines);
+    if (result != 0) return result < 0 ? result : cannotEdit(want);
     layout::Model model;
-    result = layout::buildModel(file, lines, model);
+    result = layout::buildModel(want, lines, model);
     if (result < 0) return result;
     layout::Text edited;
-    result = layout::editText(file, layout::view(text), lines, model, edited);
-    if (result != 0) return result < 0 ? result : cannotEdit(file);
+    result = layout::editText(want, layout::view(text), lines, model, edited);
+    if (result != 0) return result < 0 ? result : cannotEdit(want);
     Document check;
-    result = readAs(file, layout::view(edited), check);
+    result = readAs(want, layout::view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
     // give, new first lines that look like a UTF-16 mark to the reader) is
     // not written.
-    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(file, check.get())) return cannotEdit(file);
+    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(want, check.get())) return cannotEdit(want);
     out.text = std::move(edited);
     out.use = true;
     return 0;
@@ -91,9 +117,9 @@ int prepare(const IniFile *file, const char *path, LayoutText &out) {
 
 }  // namespace
 
-int prepareLayoutText(const IniFile *file, const char *path, LayoutText &out) {
+int prepareLayoutText(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
     try {
-        return prepare(file, path, out);
+        return prepare(file, path, fromBase, out);
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }

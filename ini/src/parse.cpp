@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "edit_log.h"
 #include "alloc.h"
 #include "classify.h"
 #include "continuation_key.h"
@@ -288,6 +289,8 @@ namespace qxini {
 int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
+    // The content is new, so is the base: iniLoadFile sets it once the load succeeds.
+    qxini::clearBase(file);
     int result = 0;
     ReadSummary summary;
     try {

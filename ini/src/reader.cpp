@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "edit_log.h"
 #include "format.h"
 #include "line_source.h"
 #include "parse_internal.h"
@@ -47,23 +48,27 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
 // Replaces the document's content with the file at path. Returns 0 or a
 // negative code (INI_ERR_INVALID: no path or no file there; INI_ERR_IS_FOLDER:
 // a folder; INI_ERR_NOT_FILE: a FIFO, device or socket, refused at once;
-// INI_ERR_OPEN_READ: not openable; or a code of iniLoadStream). On success
+// INI_ERR_OPEN_READ: not openable; INI_ERR_NAME_TOO_LONG: a path the system
+// refuses as too long; or a code of iniLoadStream). On success
 // `path` holds the path, or is left empty when the path does not fit in it (a
 // cut path would name another file), and `lastWriteTime` the file's time (0
 // when it cannot be read).
 extern "C" int iniLoadFile(IniFile *file, const char *path) {
     using qxini::platform::ReadResult;
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
+    using qxini::platform::PathForm;
+    const PathForm form = (file->parseFlags & INI_PARSE_UTF8_PATHS) != 0 ? PathForm::utf8 : PathForm::ansi;
     std::FILE *opened = nullptr;
-    switch (qxini::platform::openForReading(path, &opened)) {
+    switch (qxini::platform::openForReading(path, &opened, form)) {
     case ReadResult::opened: break;
     case ReadResult::absent: return INI_ERR_INVALID;
     case ReadResult::folder: return INI_ERR_IS_FOLDER;
     case ReadResult::other: return INI_ERR_NOT_FILE;
     case ReadResult::refused: return INI_ERR_OPEN_READ;
+    case ReadResult::tooLong: return INI_ERR_NAME_TOO_LONG;
     }
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
-    qxini::platform::FileInfo info = qxini::platform::lookUpFile(path);
+    qxini::platform::FileInfo info = qxini::platform::lookUpFile(path, form);
     int result = iniLoadStream(file, stream.get());
     if (result >= 0) {
         std::size_t length = std::strlen(path);
@@ -73,6 +78,9 @@ extern "C" int iniLoadFile(IniFile *file, const char *path) {
             file->path[0] = '\0';
         }
         file->lastWriteTime = info.exists ? info.lastWriteTime : 0;
+        // The stream stands at the end of what was read.
+        const long size = std::ftell(stream.get());
+        qxini::setBase(file, size > 0 ? static_cast<std::uint64_t>(size) : 0, file->lastWriteTime, false);
     }
     return result;
 }

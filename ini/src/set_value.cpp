@@ -2,6 +2,7 @@
 // (with uniqueNames) or inserts a new item, creating the section on demand,
 // each at its comparator place in sorted lists.
 #include "alloc.h"
+#include "edit_log.h"
 #include "qxini/ini.h"
 #include "records.h"
 #include "text.h"
@@ -67,6 +68,14 @@ extern "C" int iniSetValue(IniFile *file, const char *section, const char *key, 
     if (trimmedSection) section = trimmedSection.get();
     if (trimmedKey) key = trimmedKey.get();
 
+    // How the key stood before, for a save that merges this change into what
+    // another writer saved meanwhile.
+    qxini::LogUndo undo;
+    if (!qxini::logKey(file, section, key, &undo)) {
+        file->current = nullptr;
+        return INI_ERR_NOMEM;
+    }
+
     IniSection *target = iniFindSection(file, section);
     IniSection *created = nullptr;
     if (target == nullptr) {
@@ -79,6 +88,7 @@ extern "C" int iniSetValue(IniFile *file, const char *section, const char *key, 
         result = INI_ERR_NOMEM;
     if (result != INI_OK) {
         if (created != nullptr) iniSectionDestroy(created);
+        qxini::undoLogKey(file, undo);
         file->current = nullptr;
         return result;
     }

@@ -301,17 +301,22 @@ TEST(KeepLayout, APlainSaveReadsTheTargetBeforeTruncatingIt) {
     EXPECT_EQ(qxtest::readFile(path), "; c\n[a]\nx = 2\n");
 }
 
-TEST(KeepLayout, TheTextIsReadAtSaveTime) {
+// The file is read when it is saved, and another writer's changes since the
+// load stay: only what this document changed is applied.
+TEST(KeepLayout, TheTextIsReadAtSaveTimeAndAnotherWritersChangesStay) {
     qxtest::TempDir dir;
     const std::string path = dir.file("site.ini");
-    Document file = qxtest::loadText(path, "[a]\nx = 1\n");
+    Document file = qxtest::loadText(path, "[a]\nx = 1\ny = 1\n");
     ASSERT_TRUE(file);
-    // Someone else edits the file after the load.
-    qxtest::writeFile(path, "; theirs\n[a]\nx = 1\nextra = e\n");
+    qxtest::writeFile(path, "; theirs\n[a]\nx = 1\ny = 2\nextra = e\n");
     ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
     file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
     ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
-    EXPECT_EQ(qxtest::readFile(path), "; theirs\n[a]\nx = 2\n");
+    EXPECT_EQ(qxtest::readFile(path), "; theirs\n[a]\nx = 2\ny = 2\nextra = e\n");
+    // Saved again without a change, the document still undoes nothing.
+    qxtest::writeFile(path, "[a]\nx = 2\ny = 3\n");
+    ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+    EXPECT_EQ(qxtest::readFile(path), "[a]\nx = 2\ny = 3\n");
 }
 
 // The reader takes a break byte right after a one-byte break of another kind
@@ -452,7 +457,14 @@ TEST(KeepLayout, EveryFailureLeavesTheTargetAsItWas) {
     }
     EXPECT_EQ(qxtest::readFile(path), after);
 
-    qxtest::writeFile(path, before);
+    // The same edits again on the old text, loaded afresh: a save applies
+    // the changes made since the load, and the first document has none left.
+    file = qxtest::loadText(path, before);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
+    ASSERT_EQ(iniSetValue(file.get(), "c", "k", "v", 0), 1);
+    ASSERT_EQ(iniRemoveSection(file.get(), "b"), 1);
+    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
     for (int failAt = 1;; ++failAt) {
         qxtest::WriteFaults faults(failAt);
         const int result = iniSaveFile(file.get(), path.c_str());

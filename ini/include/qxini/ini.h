@@ -230,6 +230,13 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * never falls back to writing the document anew). */
 QXINI_API int iniSaveFile(IniFile *file, const char *path);
 
+/* After iniSaveFile returned INI_ERR_CONFLICT: 1 with *section and *key the
+ * names of the key that this document and another writer both changed since
+ * the document's base (borrowed, valid until the next save, load or
+ * iniDestroy of this document). 0 (both set to none) when the last save met no
+ * conflict. INI_ERR_INVALID for a none argument. */
+QXINI_API int iniGetConflict(const IniFile *file, const char **section, const char **key);
+
 /* A short English reason for a result code above ("success" for INI_OK), for
  * messages; a fixed text for any other number. The text is static: never free
  * it. */
@@ -293,6 +300,7 @@ struct IniFile {
 #define INI_PARSE_SINGLE_QUOTES 0x04 /* strip an enclosing pair of single quotes */
 #define INI_PARSE_COLON 0x08         /* ":" separates too; keys before any header go to "(null)" */
 #define INI_PARSE_HASH_COMMENTS 0x10 /* a line whose first non-blank character is "#" is a comment too */
+#define INI_PARSE_UTF8_PATHS 0x1000  /* iniLoadFile's path is UTF-8, and may be long (Windows; see below) */
 #define INI_PARSE_DEFAULT INI_PARSE_DOUBLE_QUOTES
 
 /* writeFlags bits (INI_WRITE_DEFAULT at creation). */
@@ -306,7 +314,23 @@ struct IniFile {
 #define INI_WRITE_COMPACT 0x10     /* blank lines only around sections not read from text */
 #define INI_WRITE_FLUSH 0x20       /* a plain save syncs its data too (a safe save always syncs data and rename) */
 #define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout, or fail */
+#define INI_WRITE_UTF8_PATHS 0x1000 /* iniSaveFile's path is UTF-8, and may be long (Windows; see below) */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
+
+/* Paths on Windows. By default a path is bytes in the process's ANSI code
+ * page, as the A functions of Windows take it (so the two UTF-8 bytes of an
+ * accented letter become two letters of code page 1252 in the file's name),
+ * and it may have at most 259 characters, full path included; a longer one
+ * gives INI_ERR_NAME_TOO_LONG. INI_PARSE_UTF8_PATHS (for iniLoadFile) and
+ * INI_WRITE_UTF8_PATHS (for iniSaveFile, its temporary file included) read
+ * the path as UTF-8 instead (a path that is not UTF-8 gives INI_ERR_INVALID)
+ * and let it be longer, through the wide functions and the \\?\ form: up to
+ * INI_TEMP_PATH_SIZE - 1 bytes, and a full path of as many characters; each
+ * name in it still has 255 characters at most. A document that is loaded and saved with UTF-8 paths sets both bits.
+ * Elsewhere paths are bytes, handed to the system as they are, and both bits
+ * change nothing; a path that the system refuses as too long gives
+ * INI_ERR_NAME_TOO_LONG there as well. iniCheckWritable and iniOpenTempFile
+ * take ANSI paths. */
 
 /* Walking a document in list order (after a load with the defaults: sorted by
  * iniCompareText). Positions are 1..count; anything else gives none. */

@@ -113,4 +113,46 @@ TEST(Threads, EachLoadsQueriesSetsAndSavesItsOwnDocuments) {
     EXPECT_EQ(qxtest::folderEntries(dir.path()).size(), 2u * threadCount);
 }
 
+// Threads that share one file, each with a document of its own loaded once,
+// set their own key and save keeping the layout again and again: the saves
+// take turns and each applies only its own change, so at the end the file
+// holds every thread's last value.
+TEST(Threads, WritersOfOneFileEachKeepTheirLastValue) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("shared.ini");
+    qxtest::writeFile(path, "; shared\n[w]\n");
+    constexpr int saves = 30;
+    std::vector<std::vector<std::string>> problems(threadCount);
+    std::vector<std::thread> threads;
+    for (int id = 0; id < threadCount; ++id) {
+        threads.emplace_back([&, id] {
+            qxtest::Document file = qxtest::newDocument();
+            if (iniLoadFile(file.get(), path.c_str()) != 0) {
+                problems[id].push_back("load");
+                return;
+            }
+            file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+            const std::string key = "t" + std::to_string(id);
+            for (int round = 1; round <= saves; ++round) {
+                if (iniSetValue(file.get(), "w", key.c_str(), std::to_string(round).c_str(), 0) != 1)
+                    problems[id].push_back("set");
+                const int saved = iniSaveFile(file.get(), path.c_str());
+                if (saved != 0)
+                    problems[id].push_back("save " + std::to_string(round) + " gave " + std::to_string(saved));
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (const auto &list : problems)
+        for (const std::string &problem : list) ADD_FAILURE() << problem;
+    qxtest::Document back = qxtest::newDocument();
+    ASSERT_EQ(iniLoadFile(back.get(), path.c_str()), 0);
+    for (int id = 0; id < threadCount; ++id) {
+        const char *value = nullptr;
+        const std::string key = "t" + std::to_string(id);
+        ASSERT_EQ(iniGetString(back.get(), "w", key.c_str(), &value), 1) << key;
+        EXPECT_EQ(std::string(value), std::to_string(saves)) << key;
+    }
+}
+
 }  // namespace
