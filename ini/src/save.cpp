@@ -52,7 +52,6 @@ void rememberSave(IniFile *file, const char *path, qxini::platform::PathForm for
                    diverged);
 }
 
-
 // INI_OK when the full path target could be written: an existing file opens
 // for update (and is not changed), or a new file could be created there (and
 // is removed again). Else INI_ERR_HELD (another program holds the file so that
