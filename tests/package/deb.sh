@@ -101,6 +101,12 @@ for package in "${!deb[@]}"; do
     fail "$package copyright is not machine-readable"
 done
 
+# qxini.pc names /usr outright: pkg-config leaves the system's folders off.
+grep -qx 'prefix=/usr' "$work/unpacked/usr/lib/pkgconfig/qxini.pc" ||
+  fail "qxini.pc: $(grep '^prefix=' "$work/unpacked/usr/lib/pkgconfig/qxini.pc")"
+flags=$(PKG_CONFIG_PATH=$work/unpacked/usr/lib/pkgconfig pkg-config --cflags --libs qxini | xargs)
+[ "$flags" = "-lqxini" ] || fail "pkg-config of the packaged qxini.pc gives '$flags'"
+
 # The manual pages carry every option that the commands and their
 # sub-commands list in --help (help2man makes them from it).
 for command in qxconf qxini; do
