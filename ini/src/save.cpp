@@ -91,6 +91,7 @@ int resolvedCode(const char *path, char *target, qxini::platform::PathForm form)
     switch (qxini::platform::resolveTarget(path, target, INI_TEMP_PATH_SIZE, form)) {
     case ResolveResult::resolved: return INI_OK;
     case ResolveResult::tooLong: return INI_ERR_NAME_TOO_LONG;
+    case ResolveResult::invalid: return INI_ERR_INVALID;
     case ResolveResult::failed: break;
     }
     return INI_ERR_ACCESS;
@@ -102,6 +103,23 @@ bool baseIsTarget(const IniFile *file, const char *target, qxini::platform::Path
     if (!qxini::blockOf(file)->base.known || file->path[0] == '\0') return false;
     char base[INI_TEMP_PATH_SIZE];
     return resolvedCode(file->path, base, form) == INI_OK && std::strcmp(base, target) == 0;
+}
+
+// Whether the file at target is as the document's base describes it (same
+// size and last-write time), or there is no file there and the document has
+// no base.
+bool targetAsBase(const IniFile *file, const char *target, qxini::platform::PathForm form) {
+    std::FILE *opened = nullptr;
+    if (qxini::platform::openForReading(target, &opened, form) != qxini::platform::ReadResult::opened)
+        return !qxini::platform::lookUpFile(target, form).exists && !qxini::blockOf(file)->base.known;
+    const bool measured = std::fseek(opened, 0, SEEK_END) == 0;
+    const long size = measured ? std::ftell(opened) : -1;
+    std::fclose(opened);
+    if (!baseIsTarget(file, target, form) || size < 0) return false;
+    const qxini::FileBase &base = qxini::blockOf(file)->base;
+    const qxini::platform::FileInfo info = qxini::platform::lookUpFile(target, form);
+    return !base.diverged && static_cast<std::uint64_t>(size) == base.size && info.exists &&
+           info.lastWriteTime == base.lastWriteTime;
 }
 
 }  // namespace
@@ -143,6 +161,14 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     qxini::platform::SaveLock lock;
     if (resolved == INI_OK && !lock.take(target)) return INI_ERR_BUSY;
     qxini::forgetConflict(file);
+
+    // The guard of a save that must not overwrite another writer's change:
+    // the target is the file the document was loaded from or saved to, as
+    // it was then, or there is none.
+    if ((file->writeFlags & INI_WRITE_IF_UNCHANGED) != 0 && resolved == INI_OK && !targetAsBase(file, target, form)) {
+        const int noted = qxini::noteConflict(file, "", "");
+        return noted < 0 ? noted : INI_ERR_CONFLICT;
+    }
 
     // Read before anything is opened for writing: a plain save truncates the target.
     qxini::LayoutText layout;

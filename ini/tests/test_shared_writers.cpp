@@ -139,6 +139,35 @@ TEST(SharedWriters, ADocumentNotLoadedFromTheTargetReplacesIt) {
     EXPECT_EQ(qxtest::readFile(path), "[a]\nx = 2\n");
 }
 
+// INI_WRITE_IF_UNCHANGED: a save that would write the document anew fails
+// instead when the target is not as the document last saw it.
+TEST(SharedWriters, ASaveAskedToCheckRefusesATargetChangedSinceTheLoad) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("site.ini");
+    Document file = qxtest::loadText(path, "[a]\nx = 1\n");
+    ASSERT_TRUE(file);
+    file->writeFlags |= INI_WRITE_IF_UNCHANGED;
+    ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
+    ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+    EXPECT_EQ(qxtest::readFile(path), "[a]\r\nx = 2\r\n\r\n");
+
+    qxtest::writeFile(path, "[a]\nx = 2\ny = theirs\n");
+    ASSERT_EQ(iniSetValue(file.get(), "a", "x", "3", 0), 1);
+    EXPECT_EQ(iniSaveFile(file.get(), path.c_str()), INI_ERR_CONFLICT);
+    EXPECT_EQ(qxtest::readFile(path), "[a]\nx = 2\ny = theirs\n");
+    const char *section = nullptr;
+    const char *key = nullptr;
+    EXPECT_EQ(iniGetConflict(file.get(), &section, &key), 1);
+    EXPECT_STREQ(key, "");
+
+    // A document of no file may create one, but not overwrite one.
+    Document fresh = qxtest::newDocument();
+    fresh->writeFlags |= INI_WRITE_IF_UNCHANGED;
+    ASSERT_EQ(iniSetValue(fresh.get(), "a", "x", "1", 0), 1);
+    EXPECT_EQ(iniSaveFile(fresh.get(), path.c_str()), INI_ERR_CONFLICT);
+    EXPECT_EQ(iniSaveFile(fresh.get(), dir.file("new.ini").c_str()), 0);
+}
+
 // The same file through another spelling of its path is the same base.
 TEST(SharedWriters, TheBaseIsTheFileHoweverItsPathIsSpelled) {
     qxtest::TempDir dir;

@@ -152,6 +152,14 @@ int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool
         if (result == INI_ERR_LAYOUT) {
             mprWarn("INI file \"%s\" was left as it was: %s (QX.Conf.KeepLayout is On)", iniPath, iniErrorText(result));
         }
+        // Another program set a default of its own meanwhile: its value stays.
+        const char *section = nullptr;
+        const char *key = nullptr;
+        if (result == INI_ERR_CONFLICT && iniGetConflict(ini, &section, &key) == 1) {
+            mprWarn("INI file \"%s\" was left as it was: key \"%s\" of section [%s] was changed by another program "
+                    "since it was loaded",
+                    iniPath, key, section);
+        }
         mprWarn("New defaults were loaded for file \"%s\", but could not be written to disk", iniPath);
     }
     return confOk;

@@ -32,7 +32,7 @@
  *     host program's setlocale changes nothing here.
  *   - Nothing throws, nothing logs, nothing reads the environment.
  *
- * Threads. The library takes no lock. A document is used by one thread at a
+ * Threads. The library takes no lock on a document. A document is used by one thread at a
  * time, reads included: a lookup moves the document's `current` section and
  * a string query its `lastLine`, and decoded queries share its scratch
  * buffer. Different documents may be used by different threads at once:
@@ -40,6 +40,29 @@
  * process-wide, so set those before any other thread uses the library. (A
  * caller that passes iniListCompareBytes as its own comparator also shares
  * iniListCompareLength.)
+ *
+ * Several writers of one file (threads, or programs using this library).
+ * Every save takes a lock on its target, from reading it to replacing it,
+ * so saves of one file take turns: another save waits up to 5 seconds, then
+ * fails with INI_ERR_BUSY. Loads take no lock and never wait; they see the
+ * old file or the new one, whole. A lock left by a crashed program is
+ * released by the system. What a save writes:
+ *   - INI_WRITE_KEEP_LAYOUT, over the file the document was loaded from (or
+ *     last saved to): when the file is as it was then (size and last-write
+ *     time), the document edited into its lines; when another writer changed
+ *     it since, only the changes this document made through iniSetValue,
+ *     iniRemoveItem and iniRemoveSection, applied to the file as it is now,
+ *     so the other writer's changes stay. A key both changed, each its own
+ *     way, fails the save with INI_ERR_CONFLICT (iniGetConflict names it)
+ *     and leaves the file as the other writer left it. Changes made to the
+ *     records directly are not merged. Needs `uniqueNames`; without it the
+ *     document is edited in whole, as below.
+ *   - Any other save (another file, a document created afresh, or without
+ *     the flag): the document in whole, so the last save wins. With
+ *     INI_WRITE_IF_UNCHANGED such a save fails with INI_ERR_CONFLICT
+ *     instead, leaving the file, unless the target is as the document last
+ *     saw it (same size and last-write time), or there is none and the
+ *     document has no file.
  *
  * Building against it: link libqxini.a (static) or libqxini.so / qxini.dll
  * (shared). The static library is C++ inside, so a C program's static link
@@ -307,13 +330,14 @@ struct IniFile {
 #define INI_WRITE_BOM 0x01  /* begin with EF BB BF */
 #define INI_WRITE_SAFE 0x02 /* write a temporary file, rename it over the target */
 #define INI_WRITE_UNIQUE_TEMP \
-    0x04                           /* numbered temporary name ini$$N.TMP, created exclusively;
+    0x04                            /* numbered temporary name ini$$N.TMP, created exclusively;
                                          without it the target's name with extension TMP (a
                                          numbered one when a file no save made is there) */
-#define INI_WRITE_SPACED 0x08      /* " = " between key and value, else "=" */
-#define INI_WRITE_COMPACT 0x10     /* blank lines only around sections not read from text */
-#define INI_WRITE_FLUSH 0x20       /* a plain save syncs its data too (a safe save always syncs data and rename) */
-#define INI_WRITE_KEEP_LAYOUT 0x40 /* edit the existing target's lines, keeping comments and layout, or fail */
+#define INI_WRITE_SPACED 0x08       /* " = " between key and value, else "=" */
+#define INI_WRITE_COMPACT 0x10      /* blank lines only around sections not read from text */
+#define INI_WRITE_FLUSH 0x20        /* a plain save syncs its data too (a safe save always syncs data and rename) */
+#define INI_WRITE_KEEP_LAYOUT 0x40  /* edit the existing target's lines, keeping comments and layout, or fail */
+#define INI_WRITE_IF_UNCHANGED 0x80 /* fail with INI_ERR_CONFLICT when the target changed since the load (see below) */
 #define INI_WRITE_UTF8_PATHS 0x1000 /* iniSaveFile's path is UTF-8, and may be long (Windows; see below) */
 #define INI_WRITE_DEFAULT (INI_WRITE_SAFE | INI_WRITE_UNIQUE_TEMP | INI_WRITE_SPACED)
 

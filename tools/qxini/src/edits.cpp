@@ -91,6 +91,12 @@ int save(const Request &request, IniFile *file, bool keepLayout) {
     const std::string before = request.dryRun ? readBytes(request.file) : std::string();
     std::string after;
     const int result = saveDocument(file, request.file, request.dryRun, &after);
+    const char *section = nullptr;
+    const char *key = nullptr;
+    if (result == INI_ERR_CONFLICT && iniGetConflict(file, &section, &key) == 1 && key[0] != '\0') {
+        return fail(request, failure("cannot write", request.file, result) + ": key \"" + key + "\" of section \"" +
+                                 section + "\" was changed there since it was read; nothing was written");
+    }
     if (result == INI_ERR_LAYOUT) {
         if (!countDropped(request, drops, status)) return status;
         const std::string dropped = describe(drops);
