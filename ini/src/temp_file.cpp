@@ -101,17 +101,19 @@ using platform::ReclaimResult;
 // What one try at a name came to. again: the name was free or freed, or was
 // taken away in a race, and may be tried once more; held: a live save has it;
 // other: something that is not a save's file is there.
-enum class Attempt { created, again, held, other, noStream, failed };
+// tooLong: the system refuses the name as too long.
+enum class Attempt { created, again, held, other, noStream, failed, tooLong };
 
-Attempt tryName(const char *temp, bool markedOnly, std::FILE **stream) {
-    switch (platform::createExclusive(temp, stream)) {
+Attempt tryName(const char *temp, bool markedOnly, std::FILE **stream, platform::PathForm form) {
+    switch (platform::createExclusive(temp, stream, form)) {
     case CreateResult::created: return Attempt::created;
     case CreateResult::lost: return Attempt::again;
     case CreateResult::noStream: return Attempt::noStream;
     case CreateResult::failed: return Attempt::failed;
+    case CreateResult::tooLong: return Attempt::tooLong;
     case CreateResult::nameTaken: break;
     }
-    switch (platform::reclaimStale(temp, markedOnly)) {
+    switch (platform::reclaimStale(temp, markedOnly, form)) {
     case ReclaimResult::reclaimed: return Attempt::again;
     case ReclaimResult::live: return Attempt::held;
     case ReclaimResult::other: break;
@@ -122,24 +124,52 @@ Attempt tryName(const char *temp, bool markedOnly, std::FILE **stream) {
 // Tries one name until it is created or found held or unusable; again only
 // when it kept changing hands. With markedOnly a file there that no save holds
 // is reclaimed only when a save made it.
-Attempt settleName(const char *temp, bool markedOnly, std::FILE **stream) {
+Attempt settleName(const char *temp, bool markedOnly, std::FILE **stream, platform::PathForm form) {
     Attempt outcome = Attempt::again;
     for (int attempt = 0; attempt < sameNameTries && outcome == Attempt::again; ++attempt)
-        outcome = tryName(temp, markedOnly, stream);
+        outcome = tryName(temp, markedOnly, stream, form);
     return outcome;
 }
 
 // Numbered names after this save's own that are still taken belong to live
 // saves or to dead ones; the dead ones' files go now, up to the first free name.
-void reclaimFollowing(std::string_view target, int index) {
+void reclaimFollowing(std::string_view target, int index, platform::PathForm form) {
     char name[INI_TEMP_PATH_SIZE];
     for (++index; index < tempNameTries && numberedTempName(target, index, name, sizeof name); ++index) {
-        if (!platform::lookUpFile(name).exists) return;
-        platform::reclaimStale(name, false);
+        if (!platform::lookUpFile(name, form).exists) return;
+        platform::reclaimStale(name, false, form);
     }
 }
 
 }  // namespace
+
+int openTempFile(const char *target, bool unique, char *temp, std::FILE **stream, platform::PathForm form) {
+    *stream = nullptr;
+    const std::string_view path = target;
+    if (!unique) {
+        if (!fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
+        switch (settleName(temp, true, stream, form)) {
+        case Attempt::created: return INI_OK;
+        case Attempt::again:
+        case Attempt::held: return INI_ERR_TEMP_BUSY;
+        case Attempt::tooLong: return INI_ERR_NAME_TOO_LONG;
+        case Attempt::other: break;  // not a save's file: it stays, the numbered names serve
+        default: return INI_ERR_OPEN_WRITE;
+        }
+    }
+    for (int index = 0; index < tempNameTries; ++index) {
+        if (!numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
+        switch (settleName(temp, false, stream, form)) {
+        case Attempt::created: reclaimFollowing(path, index, form); return INI_OK;
+        case Attempt::noStream: return INI_ERR_OPEN_WRITE;
+        case Attempt::failed: return INI_ERR_TEMP_CREATE;
+        case Attempt::tooLong: return INI_ERR_NAME_TOO_LONG;
+        default: break;  // held, no save's file, or never settled: the next name
+        }
+    }
+    return INI_ERR_TEMP_NAMES;
+}
+
 }  // namespace qxini
 
 // 0 with *stream open for binary writing and temp its name; the file is held
@@ -153,31 +183,12 @@ void reclaimFollowing(std::string_view target, int index) {
 // INI_ERR_OPEN_WRITE when the file was made but no stream could be had (the
 // empty file stays, for a later save to reclaim) or the fixed name cannot be
 // created; INI_ERR_TEMP_BUSY when a save in progress holds the fixed name;
-// INI_ERR_INVALID for a none argument.
+// INI_ERR_NAME_TOO_LONG when the system refuses the name as too long (a
+// temporary name may be longer than its target's); INI_ERR_INVALID for a none
+// argument.
 extern "C" int iniOpenTempFile(const char *target, int unique, char *temp, FILE **stream) {
-    using qxini::Attempt;
     if (stream == nullptr) return INI_ERR_INVALID;
     *stream = nullptr;
     if (target == nullptr || temp == nullptr) return INI_ERR_INVALID;
-    const std::string_view path = target;
-    if (!unique) {
-        if (!qxini::fixedTempName(path, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
-        switch (qxini::settleName(temp, true, stream)) {
-        case Attempt::created: return INI_OK;
-        case Attempt::again:
-        case Attempt::held: return INI_ERR_TEMP_BUSY;
-        case Attempt::other: break;  // not a save's file: it stays, the numbered names serve
-        default: return INI_ERR_OPEN_WRITE;
-        }
-    }
-    for (int index = 0; index < qxini::tempNameTries; ++index) {
-        if (!qxini::numberedTempName(path, index, temp, INI_TEMP_PATH_SIZE)) return INI_ERR_TEMP_CREATE;
-        switch (qxini::settleName(temp, false, stream)) {
-        case Attempt::created: qxini::reclaimFollowing(path, index); return INI_OK;
-        case Attempt::noStream: return INI_ERR_OPEN_WRITE;
-        case Attempt::failed: return INI_ERR_TEMP_CREATE;
-        default: break;  // held, no save's file, or never settled: the next name
-        }
-    }
-    return INI_ERR_TEMP_NAMES;
+    return qxini::openTempFile(target, unique != 0, temp, stream, qxini::platform::PathForm::ansi);
 }

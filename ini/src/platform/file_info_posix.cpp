@@ -6,7 +6,7 @@
 
 namespace qxini::platform {
 
-FileInfo lookUpFile(const char *path) {
+FileInfo lookUpFile(const char *path, PathForm) {
     FileInfo info;
     struct stat status {};
     if (path == nullptr || path[0] == '\0' || stat(path, &status) != 0) return info;

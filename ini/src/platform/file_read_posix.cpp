@@ -20,10 +20,10 @@ ReadResult kindOf(const struct stat &info) {
 
 }  // namespace
 
-ReadResult openForReading(const char *path, std::FILE **stream) {
+ReadResult openForReading(const char *path, std::FILE **stream, PathForm) {
     *stream = nullptr;
     struct stat named {};
-    if (::stat(path, &named) != 0) return ReadResult::absent;
+    if (::stat(path, &named) != 0) return errno == ENAMETOOLONG ? ReadResult::tooLong : ReadResult::absent;
     if (const ReadResult kind = kindOf(named); kind != ReadResult::opened) return kind;
     if (fileFaultFires(FileOperation::openRead, path)) return ReadResult::refused;
     // The path may have changed between the two looks; the open never waits

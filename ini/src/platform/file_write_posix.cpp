@@ -61,18 +61,24 @@ bool syncDirectoryOf(const char *path) {
 
 // Writes the canonical folder of path (symbolic links and "." and ".." resolved
 // by the system, as it resolves them) and path's file name into out.
-bool canonicalPath(const char *path, char *out, std::size_t size) {
+ResolveResult canonicalPath(const char *path, char *out, std::size_t size) {
     char directory[pathRoom];
-    if (!directoryOf(path, directory)) return false;
+    if (!directoryOf(path, directory)) return ResolveResult::tooLong;
     const char *slash = std::strrchr(path, '/');
     const char *name = slash == nullptr ? path : slash + 1;
     char *folder = ::realpath(directory, nullptr);
-    if (folder == nullptr) return false;
+    if (folder == nullptr) return errno == ENAMETOOLONG ? ResolveResult::tooLong : ResolveResult::failed;
     // The root alone already ends in its separator.
     const char *separator = std::strcmp(folder, "/") == 0 ? "" : "/";
     const int length = std::snprintf(out, size, "%s%s%s", folder, separator, name);
     std::free(folder);
-    return length >= 0 && static_cast<std::size_t>(length) < size;
+    return length >= 0 && static_cast<std::size_t>(length) < size ? ResolveResult::resolved : ResolveResult::tooLong;
+}
+
+// What a failed exclusive creation reports for errno.
+CreateResult creationFailure(int error) {
+    if (error == EEXIST) return CreateResult::nameTaken;
+    return error == ENAMETOOLONG ? CreateResult::tooLong : CreateResult::failed;
 }
 
 // Whether path still names the file open as fd.
@@ -85,11 +91,11 @@ bool namesFile(const char *path, int fd) {
 
 }  // namespace
 
-CreateResult createExclusive(const char *path, std::FILE **stream) {
+CreateResult createExclusive(const char *path, std::FILE **stream, PathForm) {
     *stream = nullptr;
     if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode | saveMark);
-    if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
+    if (fd < 0) return creationFailure(errno);
     // Between the creation and the lock another save may take this file for a
     // dead save's and remove it; only a file still at its name once held is ours.
     // Other saves hold a file only for a moment, so waiting for the lock is short.
@@ -114,7 +120,7 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     return CreateResult::created;
 }
 
-ReclaimResult reclaimStale(const char *path, bool markedOnly) {
+ReclaimResult reclaimStale(const char *path, bool markedOnly, PathForm) {
     // Non-blocking and without following links, so no FIFO, device or link
     // placed at the name can hold the save up or send it elsewhere.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -138,10 +144,10 @@ ReclaimResult reclaimStale(const char *path, bool markedOnly) {
     return result;
 }
 
-CreateResult probeNewFile(const char *path) {
+CreateResult probeNewFile(const char *path, PathForm) {
     if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-    if (fd < 0) return errno == EEXIST ? CreateResult::nameTaken : CreateResult::failed;
+    if (fd < 0) return creationFailure(errno);
     // Remove the name only while it still is the file made here, so a file
     // renamed into its place meanwhile by another save is left alone.
     if (namesFile(path, fd)) ::unlink(path);
@@ -149,16 +155,19 @@ CreateResult probeNewFile(const char *path) {
     return CreateResult::created;
 }
 
-UpdateResult openForUpdate(const char *path) {
+UpdateResult openForUpdate(const char *path, PathForm) {
     if (fileFaultFires(FileOperation::openUpdate, path)) return UpdateResult::refused;
     // Non-blocking, so a FIFO or device at the path cannot hold the save up.
     const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? UpdateResult::absent : UpdateResult::refused;
+    if (fd < 0) {
+        if (errno == ENAMETOOLONG) return UpdateResult::tooLong;
+        return errno == ENOENT ? UpdateResult::absent : UpdateResult::refused;
+    }
     ::close(fd);
     return UpdateResult::opened;
 }
 
-ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to) {
+ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to, PathForm) {
     // POSIX renames an open file; the hold stays on it until the stream closes.
     if (fileFaultFires(FileOperation::rename, from) || ::rename(from, to) != 0) return ReplaceResult::failed;
     // Only now is the mark dropped: until the rename it tells a dead save's
@@ -177,20 +186,24 @@ void discardHeldFile(std::FILE *stream, const char *path) {
     std::fclose(stream);
 }
 
-std::FILE *openForWriting(const char *path) {
-    if (fileFaultFires(FileOperation::openWrite, path)) return nullptr;
+CreateResult openForWriting(const char *path, std::FILE **stream, PathForm) {
+    *stream = nullptr;
+    if (fileFaultFires(FileOperation::openWrite, path)) return CreateResult::failed;
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode);
-    if (fd < 0) return nullptr;
-    std::FILE *stream = ::fdopen(fd, "wb");
-    if (stream == nullptr) ::close(fd);
-    return stream;
+    if (fd < 0) return errno == ENAMETOOLONG ? CreateResult::tooLong : CreateResult::failed;
+    *stream = ::fdopen(fd, "wb");
+    if (*stream != nullptr) return CreateResult::created;
+    ::close(fd);
+    return CreateResult::failed;
 }
 
-bool removeFile(const char *path) { return !fileFaultFires(FileOperation::remove, path) && ::unlink(path) == 0; }
+bool removeFile(const char *path, PathForm) {
+    return !fileFaultFires(FileOperation::remove, path) && ::unlink(path) == 0;
+}
 
 bool syncToDisk(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0; }
 
-void copyOwnerAndMode(const char *path, std::FILE *stream) {
+void copyOwnerAndMode(const char *path, std::FILE *stream, PathForm) {
     struct stat target {};
     if (::stat(path, &target) != 0) return;
     const int fd = ::fileno(stream);
@@ -201,28 +214,30 @@ void copyOwnerAndMode(const char *path, std::FILE *stream) {
     ::fchmod(fd, (target.st_mode & 0777) | saveMark);
 }
 
-bool resolveTarget(const char *path, char *out, std::size_t size) {
+ResolveResult resolveTarget(const char *path, char *out, std::size_t size, PathForm) {
     char current[pathRoom];
-    if (std::strlen(path) + 1 > sizeof current) return false;
+    if (std::strlen(path) + 1 > sizeof current) return ResolveResult::tooLong;
     std::strcpy(current, path);
     for (int hop = 0; hop <= maxLinkHops; ++hop) {
         struct stat info {};
-        if (::lstat(current, &info) != 0 || !S_ISLNK(info.st_mode)) return canonicalPath(current, out, size);
+        const int looked = ::lstat(current, &info);
+        if (looked != 0 && errno == ENAMETOOLONG) return ResolveResult::tooLong;
+        if (looked != 0 || !S_ISLNK(info.st_mode)) return canonicalPath(current, out, size);
         char link[pathRoom];
         const ssize_t length = ::readlink(current, link, sizeof link);
-        if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof link) return ResolveResult::failed;
         link[length] = '\0';
         // A relative link is relative to the directory that holds the link.
         if (link[0] != '/' && std::strchr(current, '/') != nullptr) {
             char directory[pathRoom];
-            if (!directoryOf(current, directory)) return false;
+            if (!directoryOf(current, directory)) return ResolveResult::tooLong;
             const int joined = std::snprintf(current, sizeof current, "%s/%s", directory, link);
-            if (joined < 0 || static_cast<std::size_t>(joined) >= sizeof current) return false;
+            if (joined < 0 || static_cast<std::size_t>(joined) >= sizeof current) return ResolveResult::tooLong;
         } else {
             std::strcpy(current, link);
         }
     }
-    return false;
+    return ResolveResult::failed;
 }
 
 }  // namespace qxini::platform

@@ -1,8 +1,10 @@
-// Windows side of writing files: exclusive creation with CreateFileA whose
-// handle, shared with nobody, becomes the stream; reclaiming the files of dead
-// saves; renaming over the target through that handle, with the target's
-// attributes, and flushing the rename; the plain save's open and removal;
-// FlushFileBuffers on the handle behind a stream; the full path of a target.
+// Windows side of writing files: exclusive creation with CreateFileW whose
+// handle, shared for reading only, becomes the stream; reclaiming the files of
+// dead saves; renaming over the target through that handle, with the target's
+// attributes and security, and flushing the rename; the plain save's open and
+// removal; FlushFileBuffers on the handle behind a stream; the full path of a
+// target. Every path goes through widen (wide_path_win.h).
+#include <cstring>
 #include <cwchar>
 
 #include <fcntl.h>
@@ -10,20 +12,20 @@
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/file_security_win.h"
 #include "platform/handle_stream_win.h"
+#include "platform/wide_path_win.h"
 #include "qxini/ini.h"
 
 namespace qxini::platform {
 namespace {
 
-// Another process reading the target, or saving over it, makes a replacing
-// move or an open for update fail for a moment; these retries outlast that.
-constexpr int busyTries = 50;
-constexpr DWORD busyRetryMilliseconds = 10;
-
-bool busy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
-
 bool nameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+CreateResult creationFailure(DWORD error) {
+    if (nameTaken(error)) return CreateResult::nameTaken;
+    return tooLongError(error) ? CreateResult::tooLong : CreateResult::failed;
+}
 
 HANDLE handleOf(std::FILE *stream) { return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))); }
 
@@ -37,44 +39,86 @@ constexpr DWORD saveMark = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // read-only target being refused before.
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Gives the held file the attributes of the file at target (none there: a
 // plain file), dropping the save's mark; false when they cannot be set.
-bool takeTargetAttributes(HANDLE handle, const char *target) {
-    const DWORD found = ::GetFileAttributesA(target);
+bool takeTargetAttributes(HANDLE handle, const WidePath &target) {
+    const DWORD found = ::GetFileAttributesW(target.text);
     const DWORD kept = found == INVALID_FILE_ATTRIBUTES ? 0 : found & keptAttributes;
     FILE_BASIC_INFO basic{};  // times of 0 are left as they are
     basic.FileAttributes = kept | FILE_ATTRIBUTE_ARCHIVE;
     return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-// Room for a path in UTF-16, as long as the library's longest temporary path.
-constexpr DWORD widePathRoom = INI_TEMP_PATH_SIZE + 8;
+// FileRenameInfoEx and its flags, which the headers give only to builds for
+// Windows 10 and later; a system without them refuses the class.
+constexpr auto renameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD replaceIfExists = 0x1;
+constexpr DWORD posixSemantics = 0x2;
 
-// Writes the NT form of path ("\\??\\" and the full path, in UTF-16), which a
-// rename through a handle takes, into out; its length in characters without
-// the NUL, or 0 when the path cannot be converted or does not fit.
-DWORD ntPath(const char *path, wchar_t (&out)[widePathRoom]) {
-    wchar_t relative[widePathRoom];
-    if (::MultiByteToWideChar(CP_ACP, 0, path, -1, relative, widePathRoom) <= 0) return 0;
-    constexpr DWORD prefix = 4;
-    const DWORD length = ::GetFullPathNameW(relative, widePathRoom - prefix, out + prefix, nullptr);
-    if (length == 0 || length >= widePathRoom - prefix) return 0;
-    std::wmemcpy(out, L"\\??\\", prefix);
-    return prefix + length;
+bool lacksPosixRename(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// The block of a rename to target through a handle; FILE_RENAME_INFO ends in
+// the name, so it sits at the start of a block that has room for the longest.
+struct RenameBlock {
+    alignas(FILE_RENAME_INFO) unsigned char bytes[sizeof(FILE_RENAME_INFO) + widePathRoom * sizeof(wchar_t)];
+    FILE_RENAME_INFO *info() { return reinterpret_cast<FILE_RENAME_INFO *>(bytes); }
+};
+
+bool fillRename(RenameBlock &block, const WidePath &target) {
+    wchar_t name[widePathRoom];
+    const DWORD length = ntPath(target, name);
+    if (length == 0) return false;
+    FILE_RENAME_INFO *info = block.info();
+    info->RootDirectory = nullptr;
+    info->FileNameLength = length * sizeof(wchar_t);
+    std::wmemcpy(info->FileName, name, length + 1);
+    return true;
+}
+
+// One try at the rename: with POSIX semantics, which unlink the replaced
+// target at once even while others hold it open sharing delete, else (an
+// older system, or a file system such as FAT) the rename that any open of the
+// target stops. The first member is the BOOLEAN ReplaceIfExists of the plain
+// class and the DWORD Flags of the Ex class.
+bool renameOnce(HANDLE handle, RenameBlock &block) {
+    const DWORD flags = replaceIfExists | posixSemantics;
+    std::memcpy(block.bytes, &flags, sizeof flags);
+    if (::SetFileInformationByHandle(handle, renameInfoEx, block.info(), sizeof block.bytes)) return true;
+    if (!lacksPosixRename(::GetLastError())) return false;
+    std::memset(block.bytes, 0, sizeof flags);
+    block.info()->ReplaceIfExists = TRUE;
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, block.info(), sizeof block.bytes) != 0;
+}
+
+// Whether some other handle holds the file at path open: an open that shares
+// nothing then fails for the share mode.
+bool openElsewhere(const WidePath &path) {
+    const HANDLE probe =
+        ::CreateFileW(path.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return heldError(::GetLastError());
+    ::CloseHandle(probe);
+    return false;
 }
 
 }  // namespace
 
-CreateResult createExclusive(const char *path, std::FILE **stream) {
+CreateResult createExclusive(const char *path, std::FILE **stream, PathForm form) {
     *stream = nullptr;
     if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
-    // Shared with nobody and created in one step, the file is held from its
-    // first moment: no other save can open or delete it until the handle closes.
+    const WidePath wide = widen(path, form);
+    if (!wide) return wide.status == WideStatus::tooLong ? CreateResult::tooLong : CreateResult::failed;
+    // Created in one step and shared for reading only, the file is held from
+    // its first moment: no other save can write, rename or delete it until the
+    // handle closes, while a load of the target it becomes can read it.
     // DELETE access lets this save rename or remove it through the handle.
     // Created with the save's mark, so no moment exists in which it lacks it.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, saveMark, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
+    HANDLE handle =
+        ::CreateFileW(wide.text, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW, saveMark, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return creationFailure(::GetLastError());
     if (fileFaultFires(FileOperation::makeStream, path)) {
         ::CloseHandle(handle);
         return CreateResult::noStream;
@@ -83,74 +127,91 @@ CreateResult createExclusive(const char *path, std::FILE **stream) {
     return *stream != nullptr ? CreateResult::created : CreateResult::noStream;
 }
 
-CreateResult probeNewFile(const char *path) {
+CreateResult probeNewFile(const char *path, PathForm form) {
     if (fileFaultFires(FileOperation::create, path)) return CreateResult::failed;
+    const WidePath wide = widen(path, form);
+    if (!wide) return wide.status == WideStatus::tooLong ? CreateResult::tooLong : CreateResult::failed;
     // Deleted when the handle closes, so no name-based removal can hit a file
     // that another save put in its place.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = ::CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return nameTaken(::GetLastError()) ? CreateResult::nameTaken : CreateResult::failed;
+    if (handle == INVALID_HANDLE_VALUE) return creationFailure(::GetLastError());
     ::CloseHandle(handle);
     return CreateResult::created;
 }
 
-UpdateResult openForUpdate(const char *path) {
+UpdateResult openForUpdate(const char *path, PathForm form) {
     if (fileFaultFires(FileOperation::openUpdate, path)) return UpdateResult::refused;
-    for (int attempt = 1;; ++attempt) {
+    const WidePath wide = widen(path, form);
+    if (!wide) return wide.status == WideStatus::tooLong ? UpdateResult::tooLong : UpdateResult::refused;
+    for (const HoldWait wait;;) {
         // Sharing everything, so this check never blocks another save's move.
-        HANDLE handle =
-            ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = ::CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
             return UpdateResult::opened;
         }
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return UpdateResult::absent;
-        if (attempt == busyTries || !busy(error)) return UpdateResult::refused;
-        ::Sleep(busyRetryMilliseconds);
+        if (tooLongError(error)) return UpdateResult::tooLong;
+        if (!heldError(error)) return UpdateResult::refused;
+        // Held so that it cannot be written; a rename may still replace it
+        // when its holder shares delete, which an open for delete alone tells.
+        HANDLE probe =
+            ::CreateFileW(wide.text, DELETE, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(probe);
+            const DWORD attributes = ::GetFileAttributesW(wide.text);
+            const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+            return readOnly ? UpdateResult::refused : UpdateResult::opened;
+        }
+        if (!heldError(::GetLastError())) return UpdateResult::refused;
+        if (!wait.again()) return UpdateResult::held;
     }
 }
 
-ReclaimResult reclaimStale(const char *path, bool markedOnly) {
-    const DWORD attributes = ::GetFileAttributesA(path);
+ReclaimResult reclaimStale(const char *path, bool markedOnly, PathForm form) {
+    const WidePath wide = widen(path, form);
+    if (!wide) return ReclaimResult::other;
+    const DWORD attributes = ::GetFileAttributesW(wide.text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? ReclaimResult::reclaimed : ReclaimResult::other;
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return ReclaimResult::other;
     if (markedOnly && (attributes & saveMark) != saveMark) return ReclaimResult::other;
-    // A live save's handle shares nothing, so deleting its file fails.
-    if (::DeleteFileA(path)) return ReclaimResult::reclaimed;
+    // A live save's handle shares no delete, so deleting its file fails.
+    if (::DeleteFileW(wide.text)) return ReclaimResult::reclaimed;
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return ReclaimResult::reclaimed;
-    return busy(error) || error == ERROR_ACCESS_DENIED ? ReclaimResult::live : ReclaimResult::other;
+    return heldError(error) || error == ERROR_ACCESS_DENIED ? ReclaimResult::live : ReclaimResult::other;
 }
 
-ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to) {
+ReplaceResult replaceHeldFile(std::FILE *stream, const char *from, const char *to, PathForm form) {
     if (fileFaultFires(FileOperation::rename, from)) return ReplaceResult::failed;
     // A rename through the handle itself, so the file stays held to the end.
-    // FILE_RENAME_INFO ends in the name, so it sits at the start of a block
-    // that has room for the longest one.
-    alignas(FILE_RENAME_INFO) unsigned char block[sizeof(FILE_RENAME_INFO) + widePathRoom * sizeof(wchar_t)];
-    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(block);
-    wchar_t target[widePathRoom];
-    const DWORD length = ntPath(to, target);
-    if (length == 0) return ReplaceResult::failed;
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = length * sizeof(wchar_t);
-    std::wmemcpy(info->FileName, target, length + 1);
+    const WidePath source = widen(from, form);
+    const WidePath target = widen(to, form);
+    RenameBlock block;
+    if (!source || !target || !fillRename(block, target)) return ReplaceResult::failed;
     const HANDLE handle = handleOf(stream);
+    takeTargetSecurity(source, target);
     // The mark must go before the rename: after it, a kill would leave the
     // target hidden, and later saves would keep that as the target's own.
-    if (!takeTargetAttributes(handle, to)) return ReplaceResult::failed;
-    for (int attempt = 1;; ++attempt) {
-        if (::SetFileInformationByHandle(handle, FileRenameInfo, info, sizeof block)) break;
+    if (!takeTargetAttributes(handle, target)) return ReplaceResult::failed;
+    // Another process reading the target, or saving over it, stops the rename
+    // for a moment; a program that holds it longer makes the save give up.
+    for (const HoldWait wait;;) {
+        if (renameOnce(handle, block)) break;
         const DWORD error = ::GetLastError();
-        if (attempt == busyTries || (error != ERROR_ACCESS_DENIED && !busy(error))) return ReplaceResult::failed;
-        ::Sleep(busyRetryMilliseconds);
+        if (error != ERROR_ACCESS_DENIED && !heldError(error)) return ReplaceResult::failed;
+        if (!wait.again()) {
+            // A refused rename says "access denied" whether the target is open
+            // or the process may not replace it; only an open tells them apart.
+            const bool held = heldError(error) || openElsewhere(target);
+            return held ? ReplaceResult::held : ReplaceResult::failed;
+        }
     }
     // What MOVEFILE_WRITE_THROUGH gives a move by name: flushing the renamed
     // file commits its metadata, its new name among it, to the disk.
@@ -165,16 +226,25 @@ void discardHeldFile(std::FILE *stream, const char *) {
     std::fclose(stream);
 }
 
-std::FILE *openForWriting(const char *path) {
-    if (fileFaultFires(FileOperation::openWrite, path)) return nullptr;
+CreateResult openForWriting(const char *path, std::FILE **stream, PathForm form) {
+    *stream = nullptr;
+    if (fileFaultFires(FileOperation::openWrite, path)) return CreateResult::failed;
+    const WidePath wide = widen(path, form);
+    if (!wide) return wide.status == WideStatus::tooLong ? CreateResult::tooLong : CreateResult::failed;
     // As fopen with "wb": created or truncated, shared for reading and writing.
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    HANDLE handle = ::CreateFileW(wide.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return streamFromHandle(handle, _O_WRONLY, "wb");
+    if (handle == INVALID_HANDLE_VALUE)
+        return tooLongError(::GetLastError()) ? CreateResult::tooLong : CreateResult::failed;
+    *stream = streamFromHandle(handle, _O_WRONLY, "wb");
+    return *stream != nullptr ? CreateResult::created : CreateResult::failed;
 }
 
-bool removeFile(const char *path) { return !fileFaultFires(FileOperation::remove, path) && ::DeleteFileA(path) != 0; }
+bool removeFile(const char *path, PathForm form) {
+    if (fileFaultFires(FileOperation::remove, path)) return false;
+    const WidePath wide = widen(path, form);
+    return wide && ::DeleteFileW(wide.text) != 0;
+}
 
 bool syncToDisk(std::FILE *stream) {
     const HANDLE handle = handleOf(stream);
@@ -182,17 +252,25 @@ bool syncToDisk(std::FILE *stream) {
     return ::FlushFileBuffers(handle) != 0;
 }
 
-// Windows files carry no permission bits worth copying; the new file gets the
-// directory's inherited security, as any new file there would. Its attributes
-// are the target's from replaceHeldFile on.
-void copyOwnerAndMode(const char *, std::FILE *) {}
+// Windows files carry no permission bits worth copying; the new file takes
+// the target's attributes and security in replaceHeldFile.
+void copyOwnerAndMode(const char *, std::FILE *, PathForm) {}
 
 // A save replaces whatever is at the path (links are not followed); the path
-// is made full ("." and ".." resolved as Windows resolves them, by the text).
-bool resolveTarget(const char *path, char *out, std::size_t size) {
-    const DWORD room = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-    const DWORD length = ::GetFullPathNameA(path, room, out, nullptr);
-    return length != 0 && length < room;
+// is made full ("." and ".." resolved as Windows resolves them, by the text),
+// and kept in its form.
+ResolveResult resolveTarget(const char *path, char *out, std::size_t size, PathForm form) {
+    const WidePath wide = widen(path, form);
+    if (!wide) return wide.status == WideStatus::tooLong ? ResolveResult::tooLong : ResolveResult::invalid;
+    const int room = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    const bool utf8 = form == PathForm::utf8;
+    BOOL lost = FALSE;
+    // A folder name that the ANSI code page cannot spell names no folder there.
+    const int length =
+        ::WideCharToMultiByte(utf8 ? CP_UTF8 : CP_ACP, 0, wide.text, -1, out, room, nullptr, utf8 ? nullptr : &lost);
+    if (length == 0)
+        return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ResolveResult::tooLong : ResolveResult::failed;
+    return lost ? ResolveResult::failed : ResolveResult::resolved;
 }
 
 }  // namespace qxini::platform
