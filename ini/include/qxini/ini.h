@@ -148,10 +148,15 @@ QXINI_API void iniDestroy(IniFile *file);
  * INI_OK on success: `path` holds the path (left empty when it does not fit
  * INI_PATH_SIZE), `lastWriteTime` the file's time, `firstBadLine` the first
  * line of no known kind (-1 when none; such lines are skipped, not errors).
- * INI_ERR_INVALID: none document, none or empty path, or no file at the path.
+ * The path is ANSI on Windows unless INI_PARSE_UTF8_PATHS says UTF-8 ("Paths
+ * on Windows", part 2). A file that another program holds open so that it
+ * cannot be read (never a save of this library) is waited for up to 2 s.
+ * INI_ERR_INVALID: none document, none or empty path, no file at the path,
+ * or with INI_PARSE_UTF8_PATHS a path that is not UTF-8.
  * INI_ERR_IS_FOLDER (a folder), INI_ERR_NOT_FILE (a FIFO, device or socket,
- * refused without reading), INI_ERR_OPEN_READ, INI_ERR_BOM, INI_ERR_SEEK: the
- * document is untouched.
+ * refused without reading), INI_ERR_OPEN_READ (also a file still held after
+ * the wait), INI_ERR_NAME_TOO_LONG (a path the system refuses as too long),
+ * INI_ERR_BOM, INI_ERR_SEEK: the document is untouched.
  * INI_ERR_READ, INI_ERR_NOMEM: untouched when the failure came before the
  * first line; otherwise the old content is gone and what was read so far
  * stays, continuation lines unjoined and unsorted: reload or destroy it. */
@@ -228,12 +233,21 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * target already holds the new document, but the rename could not be forced
  * to the disk, and a power loss may bring the old one back. The new file keeps
  * the target's permission bits, and its owner and group where the process may
- * give them (as root; POSIX), or its attributes (Windows). The rename gives the
+ * give them (as root; POSIX), or its attributes and, where the process may
+ * set them, its DACL, owner and group (Windows). On Windows the path is ANSI
+ * unless INI_WRITE_UTF8_PATHS says UTF-8 ("Paths on Windows", part 2), and a
+ * target that another program holds open is replaced where the system lets a
+ * rename replace it (Windows 10 and later, when the holder shares delete);
+ * otherwise the save waits up to 2 s for the holder, then fails with
+ * INI_ERR_HELD, the target untouched. The rename gives the
  * path a new file: other hard links of the target keep the old content. A file
  * at the fixed temporary name that no save made is never removed; the save
  * then uses a numbered name. Without INI_WRITE_SAFE the target is truncated
  * first and removed on failure. Failures: INI_ERR_INVALID (none document, none
- * or empty path), INI_ERR_ACCESS (target not writable, or the rename failed),
+ * or empty path, with INI_WRITE_UTF8_PATHS a path that is not UTF-8),
+ * INI_ERR_ACCESS (target not writable, or the rename failed), INI_ERR_HELD,
+ * INI_ERR_NAME_TOO_LONG (the system refuses the target's or the temporary
+ * file's path as too long),
  * INI_ERR_TEMP_CREATE, INI_ERR_TEMP_NAMES, INI_ERR_TEMP_BUSY (without
  * INI_WRITE_UNIQUE_TEMP another save in progress holds the fixed temporary
  * name: try again), INI_ERR_OPEN_WRITE, INI_ERR_WRITE, INI_ERR_NOMEM,
@@ -350,7 +364,8 @@ struct IniFile {
  * the path as UTF-8 instead (a path that is not UTF-8 gives INI_ERR_INVALID)
  * and let it be longer, through the wide functions and the \\?\ form: up to
  * INI_TEMP_PATH_SIZE - 1 bytes, and a full path of as many characters; each
- * name in it still has 255 characters at most. A document that is loaded and saved with UTF-8 paths sets both bits.
+ * name in it still has 255 characters at most. A document that is loaded and
+ * saved with UTF-8 paths sets both bits.
  * Elsewhere paths are bytes, handed to the system as they are, and both bits
  * change nothing; a path that the system refuses as too long gives
  * INI_ERR_NAME_TOO_LONG there as well. iniCheckWritable and iniOpenTempFile
