@@ -25,9 +25,9 @@ using Document = std::unique_ptr<IniFile, DocumentCloser>;
 
 // 0 with the whole file in text, 1 when there is no file to read (nothing at
 // the path, no regular file, or one that cannot be opened), or -5002.
-int readWhole(const char *path, layout::Text &text) {
+int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     std::FILE *opened = nullptr;
-    if (platform::openForReading(path, &opened) != platform::ReadResult::opened) return 1;
+    if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 1;
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
     char block[INI_READ_BLOCK_SIZE];
     std::size_t n = 0;
@@ -56,17 +56,17 @@ int cannotEdit(const IniFile *file) {
 
 // Whether the file another writer may have saved differs from the one the
 // document's base describes: by size or last-write time.
-bool changedSinceBase(const FileBase &base, std::size_t size, const char *path) {
+bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, platform::PathForm form) {
     if (base.diverged || size != base.size) return true;
-    const platform::FileInfo info = platform::lookUpFile(path);
+    const platform::FileInfo info = platform::lookUpFile(path, form);
     return !info.exists || info.lastWriteTime != base.lastWriteTime;
 }
 
-int prepare(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
+int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
     out.use = false;
     out.merged = false;
     layout::Text text;
-    const int read = readWhole(path, text);
+    const int read = readWhole(path, form, text);
     if (read != 0) return read < 0 ? read : 0;
     if (beginsWithWideMark(layout::view(text))) return INI_ERR_BOM;
 
@@ -74,7 +74,8 @@ int prepare(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
     int result = readAs(file, layout::view(text), current);
     if (result < 0) return result;
     // Merging needs one record per name to pair changes with.
-    const bool merge = fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path);
+    const bool merge =
+        fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path, form);
     const IniFile *want = file;
     Document merged;
     if (merge) {
@@ -117,9 +118,9 @@ int prepare(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
 
 }  // namespace
 
-int prepareLayoutText(IniFile *file, const char *path, bool fromBase, LayoutText &out) {
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
     try {
-        return prepare(file, path, fromBase, out);
+        return prepare(file, path, form, fromBase, out);
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }

@@ -4,6 +4,7 @@
 #define QXINI_LAYOUT_SAVE_H
 
 #include "layout.h"
+#include "platform/file.h"
 
 namespace qxini {
 
@@ -15,7 +16,7 @@ struct LayoutText {
     bool merged = false;
 };
 
-// Reads the file at path and prepares the text to write in its place. When
+// Reads the file at path (in the path form form) and prepares the text to write in its place. When
 // the document's base is that file (fromBase) and another writer changed it
 // since, only the document's logged changes are applied to the file as it is
 // now. 0 (with out.use false when there is no file to read), INI_ERR_CONFLICT
@@ -23,7 +24,7 @@ struct LayoutText {
 // names it), INI_ERR_LAYOUT when no edit of its lines reads as the document,
 // -6 or -2 for a value or name that no line carries, or -3 (a UTF-16/32
 // file), -5002 or -12; nothing has been written when it returns.
-int prepareLayoutText(IniFile *file, const char *path, bool fromBase, LayoutText &out);
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out);
 
 // Applies the changes file logged since its base to disk, the document the
 // file holds now (read with file's options): 0, INI_ERR_CONFLICT (noted in

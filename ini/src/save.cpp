@@ -159,7 +159,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     const int resolved = resolvedCode(path, target, form);
     if (safe && resolved < 0) return resolved;
     qxini::platform::SaveLock lock;
-    if (resolved == INI_OK && !lock.take(target)) return INI_ERR_BUSY;
+    if (resolved == INI_OK && !lock.take(target, form)) return INI_ERR_BUSY;
     qxini::forgetConflict(file);
 
     // The guard of a save that must not overwrite another writer's change:
@@ -174,7 +174,7 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     qxini::LayoutText layout;
     if ((file->writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
         const bool fromBase = resolved == INI_OK && baseIsTarget(file, target, form);
-        const int prepared = qxini::prepareLayoutText(file, path, fromBase, layout);
+        const int prepared = qxini::prepareLayoutText(file, path, form, fromBase, layout);
         if (prepared < 0) return prepared;
     }
 

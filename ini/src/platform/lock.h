@@ -5,6 +5,8 @@
 #ifndef QXINI_PLATFORM_LOCK_H
 #define QXINI_PLATFORM_LOCK_H
 
+#include "platform/file.h"
+
 namespace qxini::platform {
 
 // How long a save waits for another save of the same file before it gives
@@ -24,7 +26,7 @@ public:
     // Takes the lock for the file at target (a path as resolveTarget gives
     // it: no symbolic link left to follow), waiting up to the bound. False
     // when another save held it all that time.
-    bool take(const char *target);
+    bool take(const char *target, PathForm form);
 
 private:
     long long handle_ = -1;  // the platform's descriptor or handle; -1 holds nothing

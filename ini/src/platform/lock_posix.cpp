@@ -40,7 +40,7 @@ SaveLock::~SaveLock() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool SaveLock::take(const char *target) {
+bool SaveLock::take(const char *target, PathForm) {
     const std::string path(target);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(saveLockWaitMilliseconds);
     auto pause = std::chrono::microseconds(200);
