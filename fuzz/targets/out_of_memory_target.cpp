@@ -70,8 +70,12 @@ void runSequence(qxtest::FailingAllocator &failing, const qxtest::TempDir &dir, 
         }
         return;
     }
-    // -2 and -6: the line length, or a name set above, that no line can carry.
-    if (saved != 0 && saved != INI_ERR_LINE_LENGTH && saved != INI_ERR_EMPTY_NAME)
+    // -2 and -6: the line length, or a name set above, that no line can carry;
+    // -5007: the target's lines cannot be edited into the document, and the
+    // target is left as it was.
+    const bool refusedLayout = saved == INI_ERR_LAYOUT && (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
+    if (refusedLayout && qxtest::readFile(target) != oldTarget) fail("a save refused with -5007 changed its target");
+    if (saved != 0 && saved != INI_ERR_LINE_LENGTH && saved != INI_ERR_EMPTY_NAME && !refusedLayout)
         fail("iniSaveFile returned " + std::to_string(saved));
 }
 

@@ -3,8 +3,9 @@
 // options is the same document (unless the save reports that the line length
 // leaves no room for its values). With INI_WRITE_KEEP_LAYOUT among the
 // settings the save goes over an existing file, the input's lines in reverse
-// order, whose lines it edits; and saved over its own file first, the
-// unchanged document must leave that file byte for byte.
+// order, whose lines it edits (or, where they cannot be edited into the
+// document, refuses with INI_ERR_LAYOUT and leaves alone); and saved over its
+// own file first, the unchanged document must leave that file byte for byte.
 #include <string>
 #include <vector>
 
@@ -64,8 +65,15 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
         // would make the save refuse the file (-3).
         qxtest::writeFile(saved, "; reversed\n" + reversedLines(text));
     }
+    const std::string savedBefore = qxtest::readFile(saved);
     const int save = iniSaveFile(first.get(), saved.c_str());
     if (save == INI_ERR_LINE_LENGTH) return 0;
+    // Lines another file's text cannot be edited into: refused, that file
+    // left byte for byte, never rewritten behind the caller's back.
+    if (save == INI_ERR_LAYOUT && (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
+        if (qxtest::readFile(saved) != savedBefore) fail("a save refused with INI_ERR_LAYOUT changed its target");
+        return 0;
+    }
     if (save != 0) fail("save failed with " + std::to_string(save));
     qxtest::Document second = loadWith(saved, options, &result);
     if (result != 0) fail("the saved file is refused with " + std::to_string(result));

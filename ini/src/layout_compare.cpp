@@ -77,8 +77,9 @@ Vector<IniSection *> withoutHeaderless(Vector<IniSection *> sections, bool colon
     if (!colonMode) return sections;
     Vector<IniSection *> rest;
     for (IniSection *section : sections) {
-        const bool headerless = section->name != nullptr && section->name == noHeaderSectionName &&
-                                (section->line < 0 || iniListCount(section->items) == 0);
+        // One read from a header "[(null)]" has its header line like any other.
+        const bool headerless =
+            section->name != nullptr && section->name == noHeaderSectionName && section->line < 0;
         if (!headerless) {
             rest.push_back(section);
             continue;
