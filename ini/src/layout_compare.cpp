@@ -78,8 +78,7 @@ Vector<IniSection *> withoutHeaderless(Vector<IniSection *> sections, bool colon
     Vector<IniSection *> rest;
     for (IniSection *section : sections) {
         // One read from a header "[(null)]" has its header line like any other.
-        const bool headerless =
-            section->name != nullptr && section->name == noHeaderSectionName && section->line < 0;
+        const bool headerless = section->name != nullptr && section->name == noHeaderSectionName && section->line < 0;
         if (!headerless) {
             rest.push_back(section);
             continue;
