@@ -3,10 +3,10 @@
 // that came with it are counted by loading both versions with the INI library.
 #include "disk_changes.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <qxini/ini.h>
@@ -17,14 +17,6 @@ namespace qxconf {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower(const char *text)
-{
-    std::string out = text ? text : "";
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool isFile(const std::string &path)
 {
@@ -44,24 +36,67 @@ bool readBytes(const std::string &path, std::string *bytes)
     return true;
 }
 
-struct IniDeleter {
-    void operator()(IniFile *file) const { iniDestroy(file); }
-};
-
-// Every (section, key) of the file as the module's reader sees it; false when it cannot be loaded.
-bool keysOf(const std::string &path, std::set<std::pair<std::string, std::string>> *keys)
+// Whether the file at path holds exactly bytes; none when it cannot be read.
+std::optional<bool> holdsBytes(const std::string &path, const std::string &bytes)
 {
-    std::unique_ptr<IniFile, IniDeleter> ini(iniCreate());
-    if (!ini || iniLoadFile(ini.get(), path.c_str()) < 0) {
-        return false;
+    std::string now;
+    if (!readBytes(path, &now)) {
+        return std::nullopt;
     }
-    for (int s = 1; s <= iniSectionCount(ini.get()); s++) {
-        IniSection *section = iniSectionAt(ini.get(), s);
-        for (int i = 1; section && i <= iniItemCount(ini.get(), section->name); i++) {
-            keys->emplace(lower(section->name), lower(iniItemAt(ini.get(), section->name, i)));
+    return now == bytes;
+}
+
+// Whether two files hold the same bytes, read a block at a time; none when one cannot be read.
+std::optional<bool> sameFiles(const std::string &a, const std::string &b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    constexpr std::streamsize block = 64 * 1024;
+    std::string x(block, '\0'), y(block, '\0');
+    for (;;) {
+        first.read(x.data(), block);
+        second.read(y.data(), block);
+        if (first.bad() || second.bad()) {
+            return std::nullopt;
+        }
+        std::streamsize got = first.gcount();
+        if (got != second.gcount() || x.compare(0, got, y, 0, got) != 0) {
+            return false;
+        }
+        if (got < block) {
+            return true;
         }
     }
-    return true;
+}
+
+// The file as the module's reader sees it; none when it cannot be loaded.
+IniDocument loadKeys(const std::string &path)
+{
+    IniDocument ini(iniCreate());
+    if (ini && iniLoadFile(ini.get(), path.c_str()) < 0) {
+        ini.reset();
+    }
+    return ini;
+}
+
+// The (section, key) pairs of after that before lacks, names compared as the
+// module's lookups compare them; every pair of after when before is none.
+int newKeys(IniFile *after, IniFile *before)
+{
+    int count = 0;
+    for (int s = 1; s <= iniSectionCount(after); s++) {
+        IniSection *section = iniSectionAt(after, s);
+        IniSection *known = before && section ? iniFindSection(before, section->name) : nullptr;
+        for (int i = 1; section && i <= iniListCount(section->items); i++) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            count += item && !(known && iniFindItem(known, before->caseSensitive, item->key)) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 std::string defaultsNameOf(const std::string &path)
@@ -112,26 +147,27 @@ void DiskWatch::probe(void *context, const char *path)
     Before before;
     std::error_code ignored;
     before.existed = fs::exists(path, ignored);
-    if (before.existed && isFile(path)) {
+    before.isFile = before.existed && isFile(path);
+    if (before.isFile && !watch->checkOnly_) {
         before.readable = readBytes(path, &before.bytes);
-        before.keysKnown = keysOf(path, &before.keys);
+        before.keys = loadKeys(path);
     }
     watch->before_.emplace(path, std::move(before));
 }
 
-std::vector<DiskChange> DiskWatch::changes(MaServer *server, bool checkOnly) const
+std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
 {
     std::vector<DiskChange> found;
     for (int i = 0; i < maMadeDirCount(server); i++) {
         const MaPathRecord &made = *maMadeDirAt(server, i);
-        found.push_back({made.path, "folder created", -1, "", made.source, !checkOnly, ""});
+        found.push_back({made.path, "folder created", -1, "", made.source, !checkOnly_, ""});
     }
     for (int i = 0; i < maProbedCount(server); i++) {
         const MaPathRecord &probed = *maProbedAt(server, i);
         auto it = before_.find(probed.path);
         // The file that holds what the path holds now, or would hold after a server start.
         std::string after = probed.path;
-        if (checkOnly) {
+        if (checkOnly_) {
             const char *saved = maSavedInstead(server, probed.path);
             after = saved ? saved : "";
         }
@@ -139,24 +175,29 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server, bool checkOnly) con
             continue;
         }
         const Before &before = it->second;
-        std::string now;
-        bool readable = readBytes(after, &now);
-        if (before.existed && (!before.readable || !readable || now == before.bytes)) {
-            continue;
-        }
-        Keys keys;
-        int count = -1;
-        if (keysOf(after, &keys)) {
-            count = 0;
-            for (const auto &key : keys) {
-                count += before.keysKnown && before.keys.count(key) ? 0 : 1;
+        if (before.existed) {
+            // In a check the path still holds what it held before the parse.
+            std::optional<bool> same = checkOnly_ ? (before.isFile ? sameFiles(probed.path, after) : std::nullopt)
+                                       : before.readable ? holdsBytes(after, before.bytes)
+                                                         : std::nullopt;
+            if (!same || *same) {
+                continue;
             }
         }
-        if (before.existed && !before.keysKnown) {
-            count = -1;
+        IniDocument loaded;
+        IniFile *known = before.keys.get();
+        if (before.existed && checkOnly_) {
+            loaded = loadKeys(probed.path);
+            known = loaded.get();
+        }
+        int count = -1;
+        if (!before.existed || known) {
+            if (IniDocument now = loadKeys(after)) {
+                count = newKeys(now.get(), known);
+            }
         }
         found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
-                         probed.source, !checkOnly, checkOnly ? refusalOf(probed.path, server) : ""});
+                         probed.source, !checkOnly_, checkOnly_ ? refusalOf(probed.path, server) : ""});
     }
     return found;
 }

@@ -7,11 +7,11 @@
 #define QXCONF_DISK_CHANGES_H
 
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include <qxini/ini.h>
 #include <qxserver/runner.h>
 
 namespace qxconf {
@@ -26,23 +26,32 @@ struct DiskChange {
     std::string refused;  // in a check: why the real target could not take it ("" when it could)
 };
 
+struct IniDeleter {
+    void operator()(IniFile *file) const { iniDestroy(file); }
+};
+using IniDocument = std::unique_ptr<IniFile, IniDeleter>;
+
 class DiskWatch {
 public:
+    // checkOnly: the parse leaves every probed path as it is (the modules write
+    // into the check's folder), so a path's file is read after the parse, and
+    // only when a change to it is found, instead of being kept from before.
+    explicit DiskWatch(bool checkOnly) : checkOnly_(checkOnly) {}
     // The server's path probe: context is the DiskWatch.
     static void probe(void *context, const char *path);
     // What changed at the paths that the parse asked about, in the order first asked;
-    // checkOnly: what would change, from the files the modules wrote instead.
-    std::vector<DiskChange> changes(MaServer *server, bool checkOnly) const;
+    // in a check, what would change, from the files the modules wrote instead.
+    std::vector<DiskChange> changes(MaServer *server) const;
 
 private:
-    using Keys = std::set<std::pair<std::string, std::string>>;
     struct Before {
         bool existed = false;
+        bool isFile = false;
         bool readable = false;
-        std::string bytes;
-        Keys keys;
-        bool keysKnown = false;
+        std::string bytes;  // unless checkOnly_
+        IniDocument keys;   // unless checkOnly_: the file as INI, none when it cannot be loaded
     };
+    bool checkOnly_;
     std::map<std::string, Before> before_;
 };
 

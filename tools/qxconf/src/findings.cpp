@@ -150,7 +150,7 @@ Findings collect(MaServer *server, int result, const Options &options, const Dis
     }
     findings.unchecked = maUncheckedCount(server);
     // A change that the real target could not take is no change, but what a server start would warn about.
-    for (DiskChange &change : watch.changes(server, !options.write)) {
+    for (DiskChange &change : watch.changes(server)) {
         if (change.refused.empty()) {
             findings.changes.push_back(std::move(change));
             continue;

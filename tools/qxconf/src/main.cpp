@@ -81,7 +81,7 @@ int run(const qxconf::Options &options, bool dump, bool json)
             return exitUsage;
         }
     }
-    qxconf::DiskWatch watch;
+    qxconf::DiskWatch watch(!options.write);
     maSetPathProbe(server.get(), qxconf::DiskWatch::probe, &watch);
     int result = maParseConfig(server.get(), options.config.c_str());
     qxconf::Findings findings = qxconf::collect(server.get(), result, options, watch);
