@@ -4,6 +4,8 @@
  */
 #include "attributes.h"
 
+#include <cstdint>
+
 namespace {
 
 MprHash *registryOf(MaState *state)
@@ -12,10 +14,25 @@ MprHash *registryOf(MaState *state)
     return stage ? static_cast<MprHash *>(stage->stageData) : nullptr;
 }
 
-// Only the uniqueness of the text matters; nothing is ever read through it.
-char *stateIdentity(const MaState *state)
+// The text that keys a state's table: only its uniqueness matters, nothing is
+// ever read through it. Written into the caller's buffer, since a lookup needs
+// no collected copy (the registry copies the key it adds).
+struct StateIdentity {
+    char text[2 * sizeof(void *) + 3];
+};
+
+StateIdentity stateIdentity(const MaState *state)
 {
-    return sfmt("%p", static_cast<const void *>(state));
+    StateIdentity identity;
+    auto bits = reinterpret_cast<uintptr_t>(state);
+    char *out = identity.text;
+    *out++ = '0';
+    *out++ = 'x';
+    for (int shift = static_cast<int>(sizeof bits * 8) - 4; shift >= 0; shift -= 4) {
+        *out++ = "0123456789abcdef"[(bits >> shift) & 0xf];
+    }
+    *out = '\0';
+    return identity;
 }
 
 // The collector's callback of ConfIniHandle: the document goes with the handle.
@@ -33,24 +50,20 @@ void manageIniHandle(void *block, int flags)
 MprHash *getStateAttributes(MaState *state)
 {
     MprHash *registry = state ? registryOf(state) : nullptr;
-    char *identity = registry ? stateIdentity(state) : nullptr;
-    if (!identity) {
+    if (!registry) {
         return nullptr;
     }
-    if (auto *table = static_cast<MprHash *>(mprLookupKey(registry, identity))) {
+    const StateIdentity identity = stateIdentity(state);
+    if (auto *table = static_cast<MprHash *>(mprLookupKey(registry, identity.text))) {
         return table;
     }
     MprHash *ancestor = nullptr;
     for (MaState *parent = state->prev; parent && !ancestor; parent = parent->prev) {
-        char *parentIdentity = stateIdentity(parent);
-        if (!parentIdentity) {
-            return nullptr;
-        }
-        ancestor = static_cast<MprHash *>(mprLookupKey(registry, parentIdentity));
+        ancestor = static_cast<MprHash *>(mprLookupKey(registry, stateIdentity(parent).text));
     }
     MprHash *table = ancestor ? mprCloneHash(ancestor) : mprCreateHash(-1, 0);
     // A table that the registry does not hold would lose what is stored in it.
-    if (!table || !mprAddKey(registry, identity, table)) {
+    if (!table || !mprAddKey(registry, identity.text, table)) {
         return nullptr;
     }
     return table;
