@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares loading and saving with the INI libraries people use (inih with a
-# hash map, SimpleIni, GLib's GKeyFile) and with a copy floor. Installs the
-# peers' Debian packages when missing, builds the bench preset and prints the
+# hash map, SimpleIni, GLib's GKeyFile) and with a copy floor, then `qxconf
+# check` of many hosts with the load of their INI file. Installs the peers'
+# Debian packages when missing, builds the bench preset and prints the
 # tables in Markdown. Not part of the tests. Arguments go to the runner, e.g.
 # --runs 11, --no-growth, --no-save, --keep-files.
 set -eu
@@ -12,6 +13,13 @@ mkdir -p build
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset bench >build/bench.configure.log 2>&1 || { tail -n 30 build/bench.configure.log; exit 1; }
-cmake --build --preset bench -j "$jobs" --target ini_compare >build/bench.build.log 2>&1 ||
+cmake --build --preset bench -j "$jobs" --target ini_compare qxconf_check_compare >build/bench.build.log 2>&1 ||
   { tail -n 40 build/bench.build.log; exit 1; }
-exec build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "$@"
+build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "$@"
+# The row of qxconf check: of the arguments it takes --runs only.
+check_args=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --runs ] && [ $# -gt 1 ]; then check_args=(--runs "$2"); shift; fi
+  shift
+done
+exec build/bench/bin/qxconf_check_compare --bin build/bench/bin --data build/bench/compare-data/check "${check_args[@]}"
