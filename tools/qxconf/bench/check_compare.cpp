@@ -76,8 +76,7 @@ bool generate(const std::string &dir, int hosts)
                       "\n[h%05d]\nEnabled = True\nAddress = 10.%d.%d.%d\nPort = %d\nSSLEnabled = %s\n"
                       "SSLCertificateFile = certs/h%05d.crt\nSSLCertificateKeyFile = certs/h%05d.key\n"
                       "Diagnostics = False\n",
-                      i, (i >> 16) & 255, (i >> 8) & 255, i & 255, 8000 + i % 50000, i % 2 ? "True" : "False", i,
-                      i);
+                      i, (i >> 16) & 255, (i >> 8) & 255, i & 255, 8000 + i % 50000, i % 2 ? "True" : "False", i, i);
         ini << line;
     }
     return config.good() && defaults.good() && ini.good();
