@@ -14,7 +14,7 @@ namespace qxini {
 
 // What stands between the base key and the part number of a continuation
 // key ("Desc Line0002").
-constexpr std::string_view continuationMarker = " Line";
+constexpr std::string_view continuationMarker = INI_CONTINUATION_MARKER;
 // Part numbers are written with at least this many digits (0001).
 constexpr std::size_t partNumberDigits = 4;
 
@@ -28,7 +28,7 @@ constexpr std::size_t continuationOverhead = continuationMarker.size() + partNum
 
 // The section that holds the keys read before any header (colon mode); the
 // writer gives it no header line.
-constexpr std::string_view noHeaderSectionName = "(null)";
+constexpr std::string_view noHeaderSectionName = INI_NO_HEADER_SECTION;
 
 // Whether section is that section: so named and not read from a header line
 // (a header "[(null)]" makes an ordinary section of that name).
@@ -38,7 +38,7 @@ inline bool isNoHeaderSection(const IniSection *section) {
 
 // Written first with INI_WRITE_BOM; skipped when a file begins with it. Its
 // data() ends in a NUL, as the literal does.
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view utf8ByteOrderMark = INI_UTF8_BOM;
 
 // Whether text begins with a UTF-16 or UTF-32 byte-order mark, which makes
 // the reader refuse the file (the UTF-32 little-endian mark FF FE 00 00 begins

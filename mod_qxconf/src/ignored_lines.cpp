@@ -15,7 +15,7 @@
 namespace {
 
 // What a load skips at the start of a file; the library writes it with INI_WRITE_BOM.
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view utf8ByteOrderMark = INI_UTF8_BOM;
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }

@@ -331,6 +331,15 @@ struct IniFile {
     uint64_t lastWriteTime;   /* that file's last-write time as the platform gave it */
 };
 
+/* The fixed texts of the format, for programs that read or report INI text
+ * beside the library: what stands between a base key and its part number in
+ * a continuation key ("Desc Line0002"), the name of the section that holds
+ * the keys before any header (INI_PARSE_COLON; written without a header), and
+ * the UTF-8 byte-order mark that a load skips and INI_WRITE_BOM writes. */
+#define INI_CONTINUATION_MARKER " Line"
+#define INI_NO_HEADER_SECTION "(null)"
+#define INI_UTF8_BOM "\xEF\xBB\xBF"
+
 /* parseFlags bits (INI_PARSE_DEFAULT at creation). */
 #define INI_PARSE_EMPTY_VALUES 0x01  /* "key =" is stored with an empty value, not skipped */
 #define INI_PARSE_DOUBLE_QUOTES 0x02 /* strip an enclosing pair of double quotes */

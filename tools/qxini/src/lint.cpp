@@ -17,12 +17,12 @@ namespace {
 
 constexpr const char *allHosts = "AllHosts_";
 constexpr const char *hostsSection = "Hosts";
-// The format's texts that the library's public header describes but does not
-// export: the marker of a continuation key, the section that holds keys
-// before any header, and the mark a load skips.
-constexpr std::string_view continuationMarker = " Line";
-constexpr const char *noHeaderSectionName = "(null)";
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+// The format's texts, from the library's header: the marker of a
+// continuation key, the section that holds keys before any header, and the
+// mark a load skips.
+constexpr std::string_view continuationMarker = INI_CONTINUATION_MARKER;
+constexpr const char *noHeaderSectionName = INI_NO_HEADER_SECTION;
+constexpr std::string_view utf8ByteOrderMark = INI_UTF8_BOM;
 
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
