@@ -45,6 +45,13 @@ struct FileBase {
     bool diverged = false;
 };
 
+// Whether a file of size bytes with that last-write time (exists false: no
+// file) is still the one the base describes: another writer has changed it
+// otherwise (or a merged save made it hold more than the document).
+inline bool stillAsBase(const FileBase &base, bool exists, std::uint64_t size, std::uint64_t lastWriteTime) {
+    return base.known && !base.diverged && exists && size == base.size && lastWriteTime == base.lastWriteTime;
+}
+
 // The library's part of an IniFile, behind its public fields; iniCreate
 // makes every document this way.
 struct DocumentBlock {

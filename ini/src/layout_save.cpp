@@ -54,12 +54,10 @@ int cannotEdit(const IniFile *file) {
     return plain == INI_ERR_EMPTY_NAME || plain == INI_ERR_NOMEM ? plain : INI_ERR_LAYOUT;
 }
 
-// Whether the file another writer may have saved differs from the one the
-// document's base describes: by size or last-write time.
+// Whether another writer may have changed the file since the document's base.
 bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, platform::PathForm form) {
-    if (base.diverged || size != base.size) return true;
     const platform::FileInfo info = platform::lookUpFile(path, form);
-    return !info.exists || info.lastWriteTime != base.lastWriteTime;
+    return !stillAsBase(base, info.exists, size, info.lastWriteTime);
 }
 
 int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {

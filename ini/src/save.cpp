@@ -116,10 +116,9 @@ bool targetAsBase(const IniFile *file, const char *target, qxini::platform::Path
     const long size = measured ? std::ftell(opened) : -1;
     std::fclose(opened);
     if (!baseIsTarget(file, target, form) || size < 0) return false;
-    const qxini::FileBase &base = qxini::blockOf(file)->base;
     const qxini::platform::FileInfo info = qxini::platform::lookUpFile(target, form);
-    return !base.diverged && static_cast<std::uint64_t>(size) == base.size && info.exists &&
-           info.lastWriteTime == base.lastWriteTime;
+    return qxini::stillAsBase(qxini::blockOf(file)->base, info.exists, static_cast<std::uint64_t>(size),
+                              info.lastWriteTime);
 }
 
 }  // namespace

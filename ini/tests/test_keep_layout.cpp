@@ -12,6 +12,7 @@
 
 #include "qxini/ini.h"
 #include "support/documents.h"
+#include "support/edits.h"
 #include "support/file_faults.h"
 #include "support/fixtures.h"
 
@@ -21,17 +22,10 @@ using qxtest::Document;
 using qxtest::dumpDocument;
 using qxtest::LineNumbers;
 
-using Edit = std::function<void(IniFile *)>;
-
-Edit set(const char *section, const char *key, std::string value, int quote = 0) {
-    return [=](IniFile *file) { ASSERT_EQ(iniSetValue(file, section, key, value.c_str(), quote), 1); };
-}
-Edit removeKey(const char *section, const char *key) {
-    return [=](IniFile *file) { ASSERT_EQ(iniRemoveItem(file, section, key), 1); };
-}
-Edit removeSection(const char *section) {
-    return [=](IniFile *file) { ASSERT_EQ(iniRemoveSection(file, section), 1); };
-}
+using qxtest::Edit;
+using qxtest::removeKey;
+using qxtest::removeSection;
+using qxtest::set;
 Edit lineLength(int length) {
     return [=](IniFile *file) { file->maxLineLength = length; };
 }

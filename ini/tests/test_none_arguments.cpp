@@ -119,7 +119,8 @@ TEST(NoneArguments, GiveInvalidArgumentAndChangeNothing) {
          [](IniFile *, auto &) { return iniClassifyLine(0, "[S]", nullptr, nullptr, nullptr); }, INI_ERR_INVALID},
         {"iniParseSectionHeader text", [&](IniFile *, auto &) { return iniParseSectionHeader(nullptr, buffer); },
          INI_ERR_INVALID},
-        // The Parts give these their own failure values.
+        // These keep failure values of their own: a none document merges as out
+        // of memory, and a none section has no run to find.
         {"iniMergeContinuations document", [](IniFile *, auto &) { return iniMergeContinuations(nullptr); },
          INI_ERR_NOMEM},
         {"iniFindContinuationRun section",

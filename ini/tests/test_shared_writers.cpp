@@ -11,13 +11,17 @@
 
 #include "qxini/ini.h"
 #include "support/documents.h"
+#include "support/edits.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 
 namespace {
 
 using qxtest::Document;
-using Edit = std::function<void(IniFile *)>;
+using qxtest::Edit;
+using qxtest::removeKey;
+using qxtest::removeSection;
+using qxtest::set;
 
 struct Case {
     const char *name;
@@ -28,16 +32,6 @@ struct Case {
     std::string after;        // the file after the save
     const char *conflictKey;  // named by iniGetConflict after INI_ERR_CONFLICT
 };
-
-Edit set(const char *section, const char *key, const char *value) {
-    return [=](IniFile *file) { ASSERT_EQ(iniSetValue(file, section, key, value, 0), 1); };
-}
-Edit removeKey(const char *section, const char *key) {
-    return [=](IniFile *file) { ASSERT_EQ(iniRemoveItem(file, section, key), 1); };
-}
-Edit removeSection(const char *section) {
-    return [=](IniFile *file) { ASSERT_EQ(iniRemoveSection(file, section), 1); };
-}
 
 TEST(SharedWriters, ASaveAppliesItsOwnChangesToTheFileAsItIsNow) {
     const Case cases[] = {
