@@ -77,11 +77,14 @@ int roundTripTarget(const std::uint8_t *data, std::size_t size) {
     if (save != 0) fail("save failed with " + std::to_string(save));
     qxtest::Document second = loadWith(saved, options, &result);
     if (result != 0) fail("the saved file is refused with " + std::to_string(result));
+    // A layout-keeping save keeps a line whose value reads back the same,
+    // however its quotes are spelled ("" or an empty value), so there only
+    // the values are compared.
     const bool keptLayout = (settings.writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
     const std::string before =
-        keptLayout ? describeNames(first.get(), EqualNames::anyOrder, true) : describe(first.get());
+        keptLayout ? describeNames(first.get(), EqualNames::anyOrder, false) : describe(first.get());
     const std::string after =
-        keptLayout ? describeNames(second.get(), EqualNames::anyOrder, true) : describe(second.get());
+        keptLayout ? describeNames(second.get(), EqualNames::anyOrder, false) : describe(second.get());
     if (before != after)
         fail("reload differs\n--- saved document\n" + before + "--- reloaded document\n" + after + "--- file\n" +
              qxtest::readFile(saved));
