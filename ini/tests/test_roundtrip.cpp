@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "alloc.h"
+#include "core/alloc.h"
 #include "qxini/ini.h"
 #include "qxtest/case_name.h"
 #include "support/documents.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "stable_sort.h"
+#include "document/stable_sort.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/documents.h"
 #include "support/file_faults.h"
 #include "support/fixtures.h"
-#include "temp_file.h"
+#include "writing/temp_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Large pages for large blocks through madvise where the system has
 // transparent huge pages (Linux); elsewhere nothing.
-#include "memory.h"
+#include "platform/memory.h"
 
 #include <cstdint>
 

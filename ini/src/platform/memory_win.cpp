@@ -1,7 +1,7 @@
 // Windows gives large pages only to programs holding a privilege, and only
 // through allocations of its own, not to blocks from the allocation hook: the
 // hint does nothing here.
-#include "memory.h"
+#include "platform/memory.h"
 
 namespace qxini::platform {
 

@@ -1,0 +1,39 @@
+// A standard-library allocator over the library's allocation hook, so that
+// containers used inside the library obey iniSetAllocator too. It throws
+// std::bad_alloc; every user catches it before returning through the C API.
+#ifndef QXINI_LIB_ALLOCATOR_H
+#define QXINI_LIB_ALLOCATOR_H
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+#include "core/alloc.h"
+
+namespace qxini {
+
+template <typename T>
+struct LibAllocator {
+    using value_type = T;
+
+    LibAllocator() = default;
+    template <typename U>
+    LibAllocator(const LibAllocator<U> &) noexcept {}
+
+    T *allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        void *block = qxini::allocate(n * sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T *>(block);
+    }
+    void deallocate(T *block, std::size_t) noexcept { qxini::release(block); }
+
+    template <typename U>
+    bool operator==(const LibAllocator<U> &) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace qxini
+
+#endif

@@ -1,0 +1,622 @@
+// Editing a target's lines so that they read as the document: unchanged
+// records keep their lines byte for byte, a changed value is rewritten inside
+// its own line, new items follow the last item line of their section, new
+// sections go at the end, and what the document no longer has loses its lines.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "reading/continuation_key.h"
+#include "core/format.h"
+#include "reading/classify.h"
+#include "layout/layout.h"
+#include "writing/value_form.h"
+
+namespace qxini::layout {
+namespace {
+
+// How new lines are spelled: the indentation before the key and the text
+// from the key's end to the value's start.
+struct Style {
+    Text indent;
+    Text separator;
+};
+
+// A value on one line, or in parts.
+struct Plan {
+    bool continued = false;
+    Vector<Text> parts;
+};
+
+struct LineEdit {
+    bool removed = false;
+    bool replaced = false;
+    Text content;                 // the new content of a replaced line; its break stays
+    Vector<Text> after;           // new lines that follow this one
+    Vector<Vector<Text>> before;  // new sections that go before this line, each set off by a blank line
+};
+
+bool isBlank(std::string_view content) {
+    for (char c : content)
+        if (!isSpace(c)) return false;
+    return true;
+}
+
+Text quoted(std::string_view value, int quote) {
+    Text text;
+    if (quote != 0) text += static_cast<char>(quote);
+    text += value;
+    if (quote != 0) text += static_cast<char>(quote);
+    return text;
+}
+
+Text partKey(std::string_view base, std::size_t part) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*zu", static_cast<int>(partNumberDigits), part);
+    Text key(base);
+    key += continuationMarker;
+    key += digits;
+    return key;
+}
+
+class Editor {
+public:
+    Editor(const IniFile *file, std::string_view text, const Lines &lines, const Model &model)
+        : file_(file),
+          text_(text),
+          lines_(lines.lines),
+          bodyStart_(lines.bodyStart),
+          bomLength_(lines.bomLength),
+          model_(model),
+          edits_(lines.lines.size()),
+          caseSensitive_(file->caseSensitive != 0) {}
+
+    int run(Text &out) {
+        chooseBreakAndStyle();
+        Vector<int> modelOf = matchSections();
+        const bool inTextOrder = file_->sorted == 0;
+        if (inTextOrder) keepSectionsIncreasing(modelOf);
+        for (std::size_t m = 0; m < model_.sections.size(); ++m)
+            if (!modelUsed_[m]) removeSection(model_.sections[m]);
+        const int count = iniListCount(file_->sections);
+        for (int position = 1; position <= count; ++position) {
+            IniSection *section = nullptr;
+            iniListGet(file_->sections, position, &section);
+            if (section == nullptr) continue;
+            const int m = modelOf[position - 1];
+            const int result = m >= 0 ? editSection(section, model_.sections[m])
+                                      : addSection(section, inTextOrder ? nextBlockStart(modelOf, position) : -1);
+            if (result < 0) return result;
+        }
+        emit(out);
+        return 0;
+    }
+
+private:
+    std::string_view contentOf(int index) const {
+        const Line &line = lines_[index];
+        return text_.substr(line.start, line.end - line.start);
+    }
+
+    // New lines take the file's first line break (CR LF when it has none, or
+    // when that break holds a NUL) and the spelling of its first key line.
+    void chooseBreakAndStyle() {
+        newline_ = "\r\n";
+        for (const Line &line : lines_) {
+            if (line.breakEnd == line.end) continue;
+            std::string_view lineBreak = text_.substr(line.end, line.breakEnd - line.end);
+            if (lineBreak.find('\0') == std::string_view::npos) newline_ = lineBreak;
+            break;
+        }
+        fileStyle_.separator = (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
+        for (int index = 0; index < static_cast<int>(lines_.size()); ++index) {
+            if (lines_[index].kind == INI_LINE_KEY && lines_[index].valueEnd > lines_[index].valueStart) {
+                fileStyle_ = styleOf(index);
+                break;
+            }
+        }
+    }
+
+    // The spelling of a key line. After an empty value the separator keeps
+    // one space when it had one before it.
+    Style styleOf(int index) const {
+        const Line &line = lines_[index];
+        std::string_view content = contentOf(index);
+        Style style;
+        style.indent = content.substr(0, line.keyStart);
+        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
+        if (line.valueEnd == line.valueStart) {
+            const bool spaced = !separator.empty() && isSpace(separator.front());
+            separator = trimRight(separator);
+            style.separator = separator;
+            if (spaced) style.separator += ' ';
+        } else {
+            style.separator = separator;
+        }
+        return style;
+    }
+
+    // Pairs each section of the document with an unused section of the text
+    // of the same name, in order. The index of the text's section, or -1.
+    Vector<int> matchSections() {
+        modelUsed_.assign(model_.sections.size(), false);
+        NameMapOf<Vector<int>> byName;
+        for (int m = static_cast<int>(model_.sections.size()) - 1; m >= 0; --m)
+            byName[lookupForm(view(model_.sections[m].name), caseSensitive_)].push_back(m);
+        const int count = iniListCount(file_->sections);
+        Vector<int> modelOf(static_cast<std::size_t>(count), -1);
+        for (int position = 1; position <= count; ++position) {
+            IniSection *section = nullptr;
+            iniListGet(file_->sections, position, &section);
+            if (section == nullptr || section->name == nullptr) continue;
+            auto found = byName.find(lookupForm(section->name, caseSensitive_));
+            if (found == byName.end() || found->second.empty()) continue;
+            modelOf[position - 1] = found->second.back();
+            modelUsed_[found->second.back()] = true;
+            found->second.pop_back();
+        }
+        return modelOf;
+    }
+
+    // As keepIncreasing, for sections; the section of keys before any header
+    // always reads back first, so its place in the document is free.
+    void keepSectionsIncreasing(Vector<int> &modelOf) {
+        int last = -1;
+        for (int &m : modelOf) {
+            if (m < 0 || model_.sections[m].headers.empty()) continue;
+            if (m < last) {
+                modelUsed_[m] = false;
+                m = -1;
+            } else {
+                last = m;
+            }
+        }
+    }
+
+    // Where the lines of the next section of the document that the text
+    // has begin: its first header, with the comment lines directly above it;
+    // -1 when no such section follows position.
+    int nextBlockStart(const Vector<int> &modelOf, int position) const {
+        for (std::size_t next = static_cast<std::size_t>(position); next < modelOf.size(); ++next) {
+            const int m = modelOf[next];
+            if (m < 0 || model_.sections[m].headers.empty()) continue;
+            int first = model_.sections[m].headers.front();
+            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT && !edits_[first - 1].removed) --first;
+            return first;
+        }
+        return -1;
+    }
+
+    void remove(int index) { edits_[index].removed = true; }
+    void replace(int index, Text content) {
+        edits_[index].replaced = true;
+        edits_[index].content = std::move(content);
+    }
+    void removeReplacedLines(const RawItem &raw) {
+        for (int line : raw.replacedLines) remove(line);
+    }
+    void removeRaw(const RawItem &raw) {
+        remove(raw.valueLine);
+        removeReplacedLines(raw);
+    }
+    void removeItem(const ModelSection &section, const ModelItem &item) {
+        for (int raw : item.raws) removeRaw(section.raws[raw]);
+        for (int raw : item.replacedRaws) removeRaw(section.raws[raw]);
+    }
+
+    // A section loses its headers with the comment lines directly above each,
+    // and its lines up to the comments directly above the next header.
+    void removeSection(const ModelSection &section) {
+        for (const ModelItem &item : section.items) removeItem(section, item);
+        const int count = static_cast<int>(lines_.size());
+        for (int header : section.headers) {
+            int first = header;
+            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT) --first;
+            int next = header + 1;
+            while (next < count && lines_[next].kind != INI_LINE_SECTION) ++next;
+            int last = next;
+            if (next < count)
+                while (last - 1 > header && lines_[last - 1].kind == INI_LINE_COMMENT) --last;
+            for (int index = first; index < last; ++index) remove(index);
+        }
+    }
+
+    // The key line rewritten with another key (none keeps it) and value text,
+    // keeping its indentation, the spacing around the separator and what
+    // follows the value.
+    Text keyLineWith(int index, const std::string_view *key, std::string_view valueText) const {
+        const Line &line = lines_[index];
+        std::string_view content = contentOf(index);
+        Text result(content.substr(0, line.keyStart));
+        result += key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
+        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
+        result += separator;
+        if (line.valueStart == line.valueEnd && !valueText.empty() && !separator.empty() &&
+            isSpace(separator.front()) && !isSpace(separator.back()))
+            result += ' ';
+        result += valueText;
+        result += content.substr(line.valueEnd);
+        return result;
+    }
+
+    // How a value is written, as the writer lays it out: on one line when
+    // that fits maxLineLength, else in parts; a key that the reader would
+    // take for a part is always written in parts (of its own). quote is the
+    // one the value takes on its line. 0, -2 or -12.
+    int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
+        plan.parts.clear();
+        plan.continued = parseContinuationKey(key).valid;
+        const long long limit = file_->maxLineLength;
+        const long long quotes = quote != 0 ? 2 : 0;
+        const long long fixed =
+            static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
+        if (!plan.continued && (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit)) {
+            plan.parts.emplace_back(value);
+            return 0;
+        }
+        const long long room =
+            limit < 0 ? static_cast<long long>(value.size()) + 1
+                      : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
+        if (room <= 0) return INI_ERR_LINE_LENGTH;
+        PartLengths lengths;
+        const int cut =
+            cutParts(value, static_cast<std::size_t>(room), file_->splitChar, quote, file_->parseFlags, lengths);
+        if (cut < 0) return cut;
+        std::size_t at = 0;
+        for (std::size_t n : lengths) {
+            plan.parts.emplace_back(value.substr(at, n));
+            at += n;
+        }
+        plan.continued = true;
+        return 0;
+    }
+
+    // The quote a value takes on its line (see valueQuote), or -6.
+    int quoteFor(const IniItem *item) const {
+        return valueQuote(item->value != nullptr ? item->value : "", item->quote, file_->parseFlags);
+    }
+
+    // Whether a key line reads back with this key and raw value; a line
+    // spelled after its neighbours may not (a value "=1" after "x:" would
+    // make the separator ":=").
+    bool readsAs(std::string_view content, std::string_view key, std::string_view rawValue) const {
+        const LineParts parts = classifyLine((file_->parseFlags & INI_PARSE_COLON) != 0, content,
+                                             (file_->parseFlags & INI_PARSE_HASH_COMMENTS) != 0);
+        const bool isKey = parts.kind == INI_LINE_KEY ||
+                           (parts.kind == INI_LINE_EMPTY_VALUE && (file_->parseFlags & INI_PARSE_EMPTY_VALUES) != 0);
+        return isKey && parts.key == key && parts.value == rawValue;
+    }
+
+    // The line as spelled, or where that does not read back, the key and
+    // value with the writer's own separator.
+    Text checkedLine(Text line, std::string_view indent, std::string_view key, std::string_view rawValue) const {
+        if (readsAs(view(line), key, rawValue)) return line;
+        Text plain(indent);
+        plain += key;
+        plain += (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
+        plain += rawValue;
+        return plain;
+    }
+
+    Text newLine(const Style &style, std::string_view key, std::string_view value, int quote) const {
+        const Text rawValue = quoted(value, quote);
+        Text line(style.indent);
+        line += key;
+        line += style.separator;
+        line += rawValue;
+        return checkedLine(std::move(line), view(style.indent), key, view(rawValue));
+    }
+
+    // A key line rewritten with a new value, checked as newLine checks.
+    Text changedLine(int index, const std::string_view *key, std::string_view valueText) const {
+        const Line &line = lines_[index];
+        const std::string_view content = contentOf(index);
+        const std::string_view spelled =
+            key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
+        return checkedLine(keyLineWith(index, key, valueText), content.substr(0, line.keyStart), spelled, valueText);
+    }
+
+    // The lines of an item that the text does not have yet.
+    int newItemLines(const Style &style, const IniItem *item, Vector<Text> &out) const {
+        const std::string_view key = item->key != nullptr ? item->key : "";
+        const std::string_view value = item->value != nullptr ? item->value : "";
+        const int quote = quoteFor(item);
+        if (quote < 0) return quote;
+        Plan plan;
+        const int result = planParts(key, style, value, quote, plan);
+        if (result < 0) return result;
+        for (std::size_t i = 0; i < plan.parts.size(); ++i) {
+            const Text lineKey = plan.continued ? partKey(key, i + 1) : Text(key);
+            out.push_back(newLine(style, view(lineKey), view(plan.parts[i]), quote));
+        }
+        return 0;
+    }
+
+    // A changed value is rewritten in the line (or the continuation lines)
+    // that gave it, keeping the key as the text spells it.
+    int changeItem(const ModelSection &section, const ModelItem &item, const IniItem *wanted) {
+        const std::string_view value = wanted->value != nullptr ? wanted->value : "";
+        const int quote = quoteFor(wanted);
+        if (quote < 0) return quote;
+        const RawItem &first = section.raws[item.raws[0]];
+        const Line &firstLine = lines_[first.valueLine];
+        const std::string_view spelled =
+            contentOf(first.valueLine).substr(firstLine.keyStart, firstLine.keyEnd - firstLine.keyStart);
+        const std::string_view base = item.joined ? spelled.substr(0, item.key.size()) : spelled;
+        const Style style = styleOf(first.valueLine);
+        Plan plan;
+        const int result = planParts(base, style, value, quote, plan);
+        if (result < 0) return result;
+        const Vector<Text> &parts = plan.parts;
+
+        if (!plan.continued) {
+            replace(first.valueLine,
+                    changedLine(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
+            if (item.joined) removeReplacedLines(first);
+            for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
+            return 0;
+        }
+        std::size_t slots = item.raws.size();
+        if (!item.joined) {
+            const Text key = partKey(base, 1);
+            const std::string_view keyView = view(key);
+            replace(first.valueLine, changedLine(first.valueLine, &keyView, view(quoted(view(parts[0]), quote))));
+            removeReplacedLines(first);
+            slots = 1;
+        } else {
+            for (std::size_t i = 0; i < slots && i < parts.size(); ++i) {
+                const RawItem &raw = section.raws[item.raws[i]];
+                if (view(raw.value) != view(parts[i]) || raw.quote != quote)
+                    replace(raw.valueLine, changedLine(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
+            }
+            for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
+        }
+        Vector<Text> &after =
+            edits_[section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine].after;
+        for (std::size_t i = slots; i < parts.size(); ++i)
+            after.push_back(newLine(style, view(partKey(base, i + 1)), view(parts[i]), quote));
+        return 0;
+    }
+
+    // The last line of any item of the section, else its last header; -1
+    // when it has neither.
+    static int lastItemLine(const ModelSection &section) {
+        int last = -1;
+        for (const RawItem &raw : section.raws) {
+            if (raw.valueLine > last) last = raw.valueLine;
+            for (int line : raw.replacedLines)
+                if (line > last) last = line;
+        }
+        return last;
+    }
+
+    int editSection(const IniSection *section, const ModelSection &model) {
+        const int count = iniListCount(section->items);
+        Vector<int> modelOf(static_cast<std::size_t>(count), -1);
+        Vector<bool> used(model.items.size(), false);
+        NameMapOf<Vector<int>> byKey;
+        for (int m = 0; m < static_cast<int>(model.items.size()); ++m)
+            byKey[lookupForm(view(model.items[m].key), caseSensitive_)].push_back(m);
+        // First pairs with the same value, so that records of equal keys keep
+        // their lines whatever order sorting left them in; then the rest in order.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int position = 1; position <= count; ++position) {
+                IniItem *item = nullptr;
+                iniListGet(section->items, position, &item);
+                if (item == nullptr || item->key == nullptr || modelOf[position - 1] >= 0) continue;
+                auto found = byKey.find(lookupForm(item->key, caseSensitive_));
+                if (found == byKey.end()) continue;
+                for (int m : found->second) {
+                    const ModelItem &candidate = model.items[m];
+                    if (used[m]) continue;
+                    if (pass == 0 &&
+                        view(candidate.value) != std::string_view(item->value != nullptr ? item->value : ""))
+                        continue;
+                    modelOf[position - 1] = m;
+                    used[m] = true;
+                    break;
+                }
+            }
+        }
+        // An unsorted section reads back in the order of its lines, so a
+        // record the document moved (removed and set again) is written anew
+        // where it now stands.
+        const bool inTextOrder = section->sorted == 0;
+        if (inTextOrder) keepIncreasing(modelOf, used);
+        for (std::size_t m = 0; m < model.items.size(); ++m)
+            if (!used[m]) removeItem(model, model.items[m]);
+
+        int anchor = lastItemLine(model);
+        Style style = fileStyle_;
+        if (anchor >= 0) {
+            style = styleOf(anchor);
+        } else if (!model.headers.empty()) {
+            anchor = model.headers.back();
+        }
+        // In text order a new item follows the lines of the item before it in
+        // the document, or the section's first header when none is before it.
+        int previousLine = model.headers.empty() ? -1 : model.headers.front();
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr) continue;
+            const int m = modelOf[position - 1];
+            if (m < 0) continue;
+            const ModelItem &known = model.items[m];
+            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "")) continue;
+            const int result = changeItem(model, known, item);
+            if (result < 0) return result;
+        }
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr) continue;
+            if (modelOf[position - 1] >= 0) {
+                previousLine = placeLineOf(model, model.items[modelOf[position - 1]]);
+                continue;
+            }
+            Vector<Text> added;
+            const int result = newItemLines(style, item, added);
+            if (result < 0) return result;
+            const int at = inTextOrder ? previousLine : anchor;
+            Vector<Text> &into = at >= 0 ? edits_[at].after : top_;
+            for (Text &line : added) into.push_back(std::move(line));
+        }
+        return 0;
+    }
+
+    // Unpairs the records whose text comes before that of a record earlier
+    // in the document, so that the pairs kept are in the order of the text.
+    static void keepIncreasing(Vector<int> &modelOf, Vector<bool> &used) {
+        int last = -1;
+        for (int &m : modelOf) {
+            if (m < 0) continue;
+            if (m < last) {
+                used[m] = false;
+                m = -1;
+            } else {
+                last = m;
+            }
+        }
+    }
+
+    // The line after which an item that follows this one in the document
+    // goes. A key repeated on single lines reads back at its first line, so
+    // the new item goes right after that one; after a run of parts, or keys
+    // that joining merged, after the item's last line.
+    static int placeLineOf(const ModelSection &section, const ModelItem &item) {
+        if (item.joined || !item.replacedRaws.empty() || item.raws.size() != 1) return lastLineOf(section, item);
+        const RawItem &raw = section.raws[item.raws.front()];
+        return raw.replacedLines.empty() ? raw.valueLine : raw.replacedLines.front();
+    }
+
+    // The last line that gives (or gave) an item's value.
+    static int lastLineOf(const ModelSection &section, const ModelItem &item) {
+        int last = -1;
+        const auto see = [&](int raw) {
+            last = std::max(last, section.raws[raw].valueLine);
+            for (int line : section.raws[raw].replacedLines) last = std::max(last, line);
+        };
+        for (int raw : item.raws) see(raw);
+        for (int raw : item.replacedRaws) see(raw);
+        return last;
+    }
+
+    // A section the text lacks goes at the end, or before the line before
+    // (when not -1); the section of keys before any header goes at the
+    // start, without a header.
+    int addSection(const IniSection *section, int before) {
+        const bool noHeader = isNoHeaderSection(section);
+        Vector<Text> block;
+        if (!noHeader) {
+            Text header("[");
+            header += section->name != nullptr ? section->name : "";
+            header += ']';
+            block.push_back(std::move(header));
+        }
+        const int count = iniListCount(section->items);
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            if (item == nullptr) continue;
+            const int result = newItemLines(fileStyle_, item, block);
+            if (result < 0) return result;
+        }
+        if (noHeader) {
+            for (Text &line : block) top_.push_back(std::move(line));
+        } else if (before >= 0) {
+            edits_[before].before.push_back(std::move(block));
+        } else {
+            tail_.push_back(std::move(block));
+        }
+        return 0;
+    }
+
+    // One line of the edited text: its content and the break that ends it
+    // (empty for a last line without one).
+    struct OutLine {
+        std::string_view content;
+        std::string_view lineBreak;
+    };
+
+    void emit(Text &out) const {
+        Vector<OutLine> lines;
+        bool lastBlank = false;
+        const auto add = [&](std::string_view content, std::string_view lineBreak) {
+            // A last line without a break gets one when lines follow it.
+            if (!lines.empty() && lines.back().lineBreak.empty()) lines.back().lineBreak = newline_;
+            lines.push_back({content, lineBreak});
+            lastBlank = isBlank(content);
+        };
+        const auto addNew = [&](std::string_view content) { add(content, newline_); };
+        for (const Text &line : top_) addNew(view(line));
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            const LineEdit &edit = edits_[index];
+            for (const Vector<Text> &block : edit.before) {
+                if (!lines.empty() && !lastBlank) addNew("");
+                for (const Text &line : block) addNew(view(line));
+                addNew("");
+            }
+            if (!edit.removed) {
+                const Line &line = lines_[index];
+                add(edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index)),
+                    text_.substr(line.end, line.breakEnd - line.end));
+            }
+            for (const Text &line : edit.after) addNew(view(line));
+        }
+        for (const Vector<Text> &block : tail_) {
+            if (!lines.empty() && !lastBlank) addNew("");
+            for (const Text &line : block) addNew(view(line));
+        }
+        out.clear();
+        if (text_.empty() && !lines.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
+        out += text_.substr(0, bodyStart_);
+        // The reader skips a CR or LF that is the very first byte of the text
+        // (after the mark), so an empty first line that did not begin the
+        // text before gets that byte twice.
+        if (bodyStart_ == bomLength_ && !lines.empty() && lines.front().content.empty() &&
+            !lines.front().lineBreak.empty() && lines.front().lineBreak.front() != '\0')
+            out += lines.front().lineBreak.front();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            out += lines[i].content;
+            out += lines[i].lineBreak;
+            // The reader takes a break byte that directly follows a one-byte
+            // break of another kind for the second half of that break, so an
+            // empty line that now follows one (after lines were added or
+            // removed between them) would vanish; that byte is then written
+            // as the second half it is taken for, and the empty line keeps
+            // its own break.
+            const std::string_view lineBreak = lines[i].lineBreak;
+            if (lineBreak.size() != 1 || i + 1 == lines.size() || !lines[i + 1].content.empty()) continue;
+            const std::string_view next = lines[i + 1].lineBreak;
+            if (!next.empty() && next.front() != lineBreak.front()) out += next.front();
+        }
+    }
+
+    const IniFile *file_;
+    std::string_view text_;
+    const Vector<Line> &lines_;
+    std::size_t bodyStart_;
+    std::size_t bomLength_;
+    const Model &model_;
+    Vector<LineEdit> edits_;
+    Vector<bool> modelUsed_;
+    Vector<Text> top_;
+    Vector<Vector<Text>> tail_;
+    std::string_view newline_;
+    Style fileStyle_;
+    bool caseSensitive_;
+};
+
+}  // namespace
+
+int editText(const IniFile *file, std::string_view text, const Lines &lines, const Model &model, Text &out) {
+    try {
+        return Editor(file, text, lines, model).run(out);
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
+}  // namespace qxini::layout

@@ -1,0 +1,127 @@
+// The decision of a save that keeps the target's layout: the target's text
+// unchanged when it already reads as the document, else its lines edited;
+// when no edit reads back as the document the save fails and writes nothing,
+// rather than rewrite the file behind the caller's back.
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "document/edit_log.h"
+#include "core/format.h"
+#include "layout/layout_save.h"
+#include "platform/file.h"
+#include "writing/writer.h"
+
+namespace qxini {
+namespace {
+
+struct StreamCloser {
+    void operator()(std::FILE *stream) const { std::fclose(stream); }
+};
+struct DocumentCloser {
+    void operator()(IniFile *file) const { iniDestroy(file); }
+};
+using Document = std::unique_ptr<IniFile, DocumentCloser>;
+
+// 0 with the whole file in text, 1 when there is no file to read (nothing at
+// the path, no regular file, or one that cannot be opened), or -5002.
+int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
+    std::FILE *opened = nullptr;
+    if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 1;
+    std::unique_ptr<std::FILE, StreamCloser> stream(opened);
+    char block[INI_READ_BLOCK_SIZE];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, stream.get())) > 0) text.append(block, n);
+    return std::ferror(stream.get()) ? INI_ERR_READ : 0;
+}
+
+// A document with file's reading options, read from text. -12 or the parse's code.
+int readAs(const IniFile *file, std::string_view text, Document &out) {
+    out.reset(iniCreate());
+    if (!out) return INI_ERR_NOMEM;
+    out->sorted = file->sorted;
+    out->uniqueNames = file->uniqueNames;
+    out->caseSensitive = file->caseSensitive;
+    out->parseFlags = file->parseFlags;
+    return layout::parseText(out.get(), text);
+}
+
+// The code of a layout-keeping save that cannot edit the lines: the name or
+// value that no line carries at all when there is one (so the caller learns
+// that saving without the flag would fail too), else INI_ERR_LAYOUT.
+int cannotEdit(const IniFile *file) {
+    const int plain = checkSections(file);
+    return plain == INI_ERR_EMPTY_NAME || plain == INI_ERR_NOMEM ? plain : INI_ERR_LAYOUT;
+}
+
+// Whether another writer may have changed the file since the document's base.
+bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, platform::PathForm form) {
+    const platform::FileInfo info = platform::lookUpFile(path, form);
+    return !stillAsBase(base, info.exists, size, info.lastWriteTime);
+}
+
+int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
+    out.use = false;
+    out.merged = false;
+    layout::Text text;
+    const int read = readWhole(path, form, text);
+    if (read != 0) return read < 0 ? read : 0;
+    if (beginsWithWideMark(layout::view(text))) return INI_ERR_BOM;
+
+    Document current;
+    int result = readAs(file, layout::view(text), current);
+    if (result < 0) return result;
+    // Merging needs one record per name to pair changes with.
+    const bool merge =
+        fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path, form);
+    const IniFile *want = file;
+    Document merged;
+    if (merge) {
+        merged = std::move(current);
+        merged->writeFlags = file->writeFlags;
+        merged->maxLineLength = file->maxLineLength;
+        merged->splitChar = file->splitChar;
+        result = applyLoggedChanges(file, merged.get());
+        if (result < 0) return result;
+        want = merged.get();
+        out.merged = true;
+        result = readAs(file, layout::view(text), current);
+        if (result < 0) return result;
+    }
+    if (layout::sameDocument(want, current.get())) {
+        out.text = std::move(text);
+        out.use = true;
+        return 0;
+    }
+    layout::Lines lines;
+    result = layout::splitLines(layout::view(text), want->parseFlags, lines);
+    if (result != 0) return result < 0 ? result : cannotEdit(want);
+    layout::Model model;
+    result = layout::buildModel(want, lines, model);
+    if (result < 0) return result;
+    layout::Text edited;
+    result = layout::editText(want, layout::view(text), lines, model, edited);
+    if (result != 0) return result < 0 ? result : cannotEdit(want);
+    Document check;
+    result = readAs(want, layout::view(edited), check);
+    if (result < 0) return result;
+    // An edit that does not read as the document (an order the lines cannot
+    // give, new first lines that look like a UTF-16 mark to the reader) is
+    // not written.
+    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(want, check.get())) return cannotEdit(want);
+    out.text = std::move(edited);
+    out.use = true;
+    return 0;
+}
+
+}  // namespace
+
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
+    try {
+        return prepare(file, path, form, fromBase, out);
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
+}  // namespace qxini

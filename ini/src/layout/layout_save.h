@@ -1,0 +1,36 @@
+// What a save with INI_WRITE_KEEP_LAYOUT writes: the target's own text,
+// edited to read as the document, when the target exists and can be read.
+#ifndef QXINI_LAYOUT_SAVE_H
+#define QXINI_LAYOUT_SAVE_H
+
+#include "layout/layout.h"
+#include "platform/file.h"
+
+namespace qxini {
+
+struct LayoutText {
+    bool use = false;  // false: write the document anew, as without the flag
+    layout::Text text;
+    // The text holds the document's own changes merged into what another
+    // writer saved since the document's base, not the document itself.
+    bool merged = false;
+};
+
+// Reads the file at path (in the path form form) and prepares the text to write in its place. When
+// the document's base is that file (fromBase) and another writer changed it
+// since, only the document's logged changes are applied to the file as it is
+// now. 0 (with out.use false when there is no file to read), INI_ERR_CONFLICT
+// when a key the document changed was changed there too (iniGetConflict
+// names it), INI_ERR_LAYOUT when no edit of its lines reads as the document,
+// -6 or -2 for a value or name that no line carries, or -3 (a UTF-16/32
+// file), -5002 or -12; nothing has been written when it returns.
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out);
+
+// Applies the changes file logged since its base to disk, the document the
+// file holds now (read with file's options): 0, INI_ERR_CONFLICT (noted in
+// file's log) or -12.
+int applyLoggedChanges(IniFile *file, IniFile *disk);
+
+}  // namespace qxini
+
+#endif

@@ -1,0 +1,88 @@
+// Finding sections and items by name (binary search in sorted lists, first
+// match in order otherwise, with the document's one-section cache), sorting a
+// whole document, and the positional accessors that walk it in list order.
+#include "document/list_internal.h"
+#include "qxini/ini.h"
+#include "document/record_sort.h"
+
+namespace {
+
+IniCompareFn keyComparator(int caseSensitive) { return caseSensitive != 0 ? iniCompareKeyExact : iniCompareKey; }
+
+int findInList(const IniList *list, int sorted, int caseSensitive, const char *name) {
+    if (name == nullptr) return 0;
+    IniCompareFn compare = keyComparator(caseSensitive);
+    return sorted == 1 ? iniListSearch(list, name, compare) : iniListFind(list, name, compare);
+}
+
+}  // namespace
+
+// 1-based position of the section named name, 0 when there is none.
+extern "C" int iniFindSectionIndex(IniFile *file, const char *name) {
+    if (file == nullptr) return 0;
+    return findInList(file->sections, file->sorted, file->caseSensitive, name);
+}
+
+// The section named name (borrowed; it becomes `current`), or none, which
+// leaves `current` as it was.
+extern "C" IniSection *iniFindSection(IniFile *file, const char *name) {
+    if (file == nullptr || name == nullptr) return nullptr;
+    IniSection *cached = file->current;
+    if (cached != nullptr) {
+        const void *slot = &cached;
+        if (keyComparator(file->caseSensitive)(name, slot) == 0) return cached;
+    }
+    int position = iniFindSectionIndex(file, name);
+    if (position <= 0) return nullptr;
+    IniSection *found = qxini::listAt<IniSection>(file->sections, position);
+    if (found != nullptr) file->current = found;
+    return found;
+}
+
+// 1-based position of the item with key in the section, 0 when there is none.
+extern "C" int iniFindItemIndex(const IniSection *section, int caseSensitive, const char *key) {
+    if (section == nullptr) return 0;
+    return findInList(section->items, section->sorted, caseSensitive, key);
+}
+
+// The item with key (borrowed), or none.
+extern "C" IniItem *iniFindItem(const IniSection *section, int caseSensitive, const char *key) {
+    int position = iniFindItemIndex(section, caseSensitive, key);
+    return position > 0 ? qxini::listAt<IniItem>(section->items, position) : nullptr;
+}
+
+// Sorts every item list and the section list by the document's comparator
+// and marks everything sorted; records (and `current`) stay valid.
+extern "C" void iniSort(IniFile *file) {
+    if (file == nullptr) return;
+    qxini::SortSpace space;
+    // Without the room the lists are sorted in place.
+    (void)space.reserve(qxini::longestList(file));
+    qxini::sortDocument(file, space);
+}
+
+// Number of sections; 0 for none.
+extern "C" int iniSectionCount(const IniFile *file) { return file == nullptr ? 0 : iniListCount(file->sections); }
+
+// The section at position n (1..count; it becomes `current`), or none.
+extern "C" IniSection *iniSectionAt(IniFile *file, int n) {
+    if (file == nullptr || n < 1 || n > iniListCount(file->sections)) return nullptr;
+    IniSection *section = qxini::listAt<IniSection>(file->sections, n);
+    if (section != nullptr) file->current = section;
+    return section;
+}
+
+// Number of items of the named section; 0 when it is absent.
+extern "C" int iniItemCount(IniFile *file, const char *section) {
+    IniSection *found = iniFindSection(file, section);
+    return found == nullptr ? 0 : iniListCount(found->items);
+}
+
+// The key (borrowed) of the item at position n (1..count) of the named
+// section, or none.
+extern "C" const char *iniItemAt(IniFile *file, const char *section, int n) {
+    IniSection *found = iniFindSection(file, section);
+    if (found == nullptr || n < 1 || n > iniListCount(found->items)) return nullptr;
+    IniItem *item = qxini::listAt<IniItem>(found->items, n);
+    return item == nullptr ? nullptr : item->key;
+}
