@@ -149,7 +149,7 @@ QXINI_API void iniDestroy(IniFile *file);
  * INI_PATH_SIZE), `lastWriteTime` the file's time, `firstBadLine` the first
  * line of no known kind (-1 when none; such lines are skipped, not errors).
  * The path is ANSI on Windows unless INI_PARSE_UTF8_PATHS says UTF-8 ("Paths
- * on Windows", part 2). A file that another program holds open so that it
+ * on Windows", section 2 of this header). A file that another program holds open so that it
  * cannot be read (never a save of this library) is waited for up to 2 s.
  * INI_ERR_INVALID: none document, none or empty path, no file at the path,
  * or with INI_PARSE_UTF8_PATHS a path that is not UTF-8.
@@ -222,7 +222,7 @@ QXINI_API int iniRemoveItem(IniFile *file, const char *section, const char *key)
  * a none argument. */
 QXINI_API int iniRemoveSection(IniFile *file, const char *section);
 
-/* Writes the document to path as INI text by its writer settings (part 2).
+/* Writes the document to path as INI text by its writer settings (section 2 of this header).
  * INI_OK: `path` and `lastWriteTime` describe the file written. By default
  * (INI_WRITE_SAFE) the text goes to a temporary file beside the target (a
  * symbolic link's own target), is forced to the disk and renamed over the
@@ -235,7 +235,7 @@ QXINI_API int iniRemoveSection(IniFile *file, const char *section);
  * the target's permission bits, and its owner and group where the process may
  * give them (as root; POSIX), or its attributes and, where the process may
  * set them, its DACL, owner and group (Windows). On Windows the path is ANSI
- * unless INI_WRITE_UTF8_PATHS says UTF-8 ("Paths on Windows", part 2), and a
+ * unless INI_WRITE_UTF8_PATHS says UTF-8 ("Paths on Windows", section 2 of this header), and a
  * target that another program holds open is replaced where the system lets a
  * rename replace it (Windows 10 and later, when the holder shares delete);
  * otherwise the save waits up to 2 s for the holder, then fails with
@@ -410,8 +410,8 @@ QXINI_API IniItem *iniFindItem(const IniSection *section, int caseSensitive, con
 QXINI_API int iniFindItemIndex(const IniSection *section, int caseSensitive, const char *key);
 
 /* Sorts every item list and the section list by the document's comparator and
- * sets every `sorted` flag; records, and `current`, stay valid. Equal names
- * end in any order. None is ignored. */
+ * sets every `sorted` flag; records, and `current`, stay valid. Records of
+ * equal names keep their order. None is ignored. */
 QXINI_API void iniSort(IniFile *file);
 
 /* -1, 0 or 1 as a orders before, equal to or after b, ignoring ASCII letter
@@ -575,6 +575,69 @@ QXINI_API int iniFindContinuationRun(IniSection *section, int from, int *start, 
  * INI_OK, INI_ERR_NOMEM (nothing changed), INI_ERR_INVALID for a none section
  * or a range outside the item list. */
 QXINI_API int iniJoinContinuationRun(IniSection *section, int start, int end);
+/* 1 when key is a continuation part, "<base> Line<digits>" as a load takes it:
+ * the digits end the key after its last " Line" and make a number that fits
+ * 32 bits with its sign, and the base is not blank. *part gets the number and
+ * *baseLength the length of the base without its trailing blanks (either may
+ * be none). 0 when key is none or no part. */
+QXINI_API int iniContinuationPart(const char *key, int32_t *part, size_t *baseLength);
+
+/* ---- Scanning: what a load read, line by line --------------------------- */
+
+/* iniScanFile loads a file as iniLoadFile does and tells a function what the
+ * reader did on the way: each line as it read it, in file order, then each
+ * continuation part it joined and each item it merged after joining. Tools
+ * that report on a file's lines use it, so that they see exactly what a load
+ * sees. */
+#define INI_SCAN_LINE 1  /* a line */
+#define INI_SCAN_JOIN 2  /* a continuation part joined into the part 1 of its run */
+#define INI_SCAN_MERGE 3 /* after joining, an item that gave its value to an earlier one of an equal key */
+
+/* Lines the document does not take (IniScanEvent's `ignored`): a line that is
+ * not blank and of no kind the reader takes (no known kind, or a key without a
+ * value unless INI_PARSE_EMPTY_VALUES), and a key line before any header
+ * without INI_PARSE_COLON. */
+#define INI_SCAN_NOT_READ 1
+#define INI_SCAN_NO_SECTION 2
+
+typedef struct IniScanEvent {
+    int what; /* INI_SCAN_* */
+    /* LINE: the line's number (as the records' `line` counts); JOIN: the
+     * part's line; MERGE: the later item's line. */
+    int line;
+    /* LINE: for the header of a section read before, the line of its last
+     * header (-1 for the section of keys before any header); for the key line
+     * of a key read before in its section, the line that gave the value so
+     * far; else 0. JOIN: the line of the run's part 1. MERGE: the line of the
+     * earlier item. */
+    int earlierLine;
+    /* LINE: its kind as classified (INI_LINE_*): a key without a value stays
+     * INI_LINE_EMPTY_VALUE, and a "#" line is INI_LINE_COMMENT only with
+     * INI_PARSE_HASH_COMMENTS. */
+    int kind;
+    /* LINE: what the document does not take of a line that holds something:
+     * INI_SCAN_NOT_READ, INI_SCAN_NO_SECTION, else 0. */
+    int ignored;
+    const char *text; /* LINE: the content without its break, not NUL-terminated */
+    size_t length;    /* of text */
+    /* The name of the section the line opened or fed, or that the join or
+     * merge happened in; none for other lines. */
+    const char *section;
+    /* LINE: the key of a key line, also of one the document does not take;
+     * JOIN: the part's key; MERGE: the later item's key. Else none. */
+    const char *key;
+    /* JOIN: the base key the run is joined into; MERGE: the earlier item's
+     * key; else none. */
+    const char *earlierKey;
+} IniScanEvent;
+
+/* Told of one event; every text of the event is valid during the call only. */
+typedef void (*IniScanFn)(void *context, const IniScanEvent *event);
+
+/* Loads path into file as iniLoadFile does (same options, results and
+ * promises) and tells fn, with context, of every event on the way. Events
+ * told before a failure stand. INI_ERR_INVALID also for a none fn. */
+QXINI_API int iniScanFile(IniFile *file, const char *path, IniScanFn fn, void *context);
 
 /* ---- Escapes and numbers ------------------------------------------------- */
 
@@ -593,8 +656,9 @@ QXINI_API int iniParseUnsigned(const char *text, uint32_t *value, int32_t *negat
 
 /* These write to an open stream and return INI_OK or the first failure's code
  * (INI_ERR_WRITE, INI_ERR_NOMEM, INI_ERR_LINE_LENGTH, INI_ERR_EMPTY_NAME for a
- * name no line reads back; INI_ERR_INVALID for a none record or stream). Every LF is written as CR LF. What was written before
- * a failure stays in the stream. */
+ * name no line reads back; INI_ERR_INVALID for a none record or stream). Every
+ * LF is written as CR LF. What was written before a failure stays in the
+ * stream. */
 
 /* Every section in list order with the document's writer settings, each set off
  * by a blank line as INI_WRITE_COMPACT says. */
@@ -713,8 +777,7 @@ QXINI_API int iniListSearch(const IniList *list, const void *key, IniCompareFn c
 /* 1-based position of the first element equal to key in slot order, 0 when none
  * is found or list or key is none. */
 QXINI_API int iniListFind(const IniList *list, const void *key, IniCompareFn compare);
-/* Sorts the elements in place (qsort: equal ones end in any order); none is
- * ignored. */
+/* Sorts the elements in place; equal ones keep their order. None is ignored. */
 QXINI_API void iniListSort(IniList *list, IniCompareFn compare);
 /* Copies the element at position into out (when out is not none) and closes the
  * gap; nothing happens when the position names no element. The block never

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "core/alloc.h"
 
@@ -33,6 +34,9 @@ struct LibAllocator {
         return true;
     }
 };
+
+// A string whose bytes come from the library's hook.
+using LibText = std::basic_string<char, std::char_traits<char>, LibAllocator<char>>;
 
 }  // namespace qxini
 

@@ -19,7 +19,7 @@
 namespace qxini::layout {
 
 // Containers that allocate through the library's hook (they throw std::bad_alloc).
-using Text = std::basic_string<char, std::char_traits<char>, LibAllocator<char>>;
+using Text = LibText;
 template <typename T>
 using Vector = std::vector<T, LibAllocator<T>>;
 

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "reading/continuation_key.h"
+#include "reading/parse_observer.h"
 #include "document/fold.h"
 #include "core/format.h"
 #include "document/list_internal.h"
@@ -85,7 +86,7 @@ bool takeValue(IniItem *to, IniItem *from) {
 // merges what joining left with an equal key under the rule of a repeated key
 // line: the earlier position stays, the later item gives value, line and
 // quote. 0, or -12 when memory runs out (merges so far stay).
-int mergeEqualKeys(IniSection *section, bool caseSensitive) {
+int mergeEqualKeys(IniSection *section, bool caseSensitive, qxini::ParseObserver *observer) {
     IniList *items = section->items;
     const int count = iniListCount(items);
     const IniCompareFn compare = caseSensitive ? iniCompareKeyExact : iniCompareKey;
@@ -119,6 +120,7 @@ int mergeEqualKeys(IniSection *section, bool caseSensitive) {
             result = INI_ERR_NOMEM;
             break;
         }
+        if (observer != nullptr) observer->merged(section, earlier, item);
         earlier->line = item->line;
         earlier->quote = item->quote;
         iniItemDestroy(item);
@@ -142,6 +144,17 @@ void readAsOneLine(IniItem *item, int parseFlags) {
 }
 
 }  // namespace
+
+// Whether key is a continuation part, with its number and the length of its
+// base.
+extern "C" int iniContinuationPart(const char *key, int32_t *part, size_t *baseLength) {
+    if (key == nullptr) return 0;
+    const ContinuationKey parsed = parseContinuationKey(key);
+    if (!parsed.valid) return 0;
+    if (part != nullptr) *part = parsed.part;
+    if (baseLength != nullptr) *baseLength = parsed.baseLength;
+    return 1;
+}
 
 // 1 with [*start, *end] set to the next run at or after position from (a part
 // 1 followed by parts other than 1), 0 when there is none.
@@ -167,11 +180,13 @@ extern "C" int iniFindContinuationRun(IniSection *section, int from, int *start,
     return open ? 1 : 0;
 }
 
+namespace {
+
 // Makes the item at start carry the base key and the values of start..end
-// concatenated, and removes and frees the others. 0, -12 when memory runs out
-// (nothing changed), -22 for a range that is not inside the item list.
-extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
-    if (section == nullptr) return INI_ERR_INVALID;
+// concatenated, and removes and frees the others (INI_OK, or INI_ERR_NOMEM
+// with nothing changed), telling the observer when there is one. The range
+// lies inside the item list.
+int joinRun(IniSection *section, int start, int end, qxini::ParseObserver *observer) {
     const int count = iniListCount(section->items);
     if (start < 1 || end < start || end > count) return INI_ERR_INVALID;
     std::size_t total = 0;
@@ -205,16 +220,30 @@ extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     first->key = base;
     first->value = joined.release();
     for (int position = start + 1; position <= end; ++position) {
-        iniItemDestroy(qxini::listAt<IniItem>(section->items, position));
+        IniItem *part = qxini::listAt<IniItem>(section->items, position);
+        if (observer != nullptr) observer->joined(section, first, part);
+        iniItemDestroy(part);
     }
     if (end > start) qxini::listRemoveRange(section->items, start + 1, end);
+    if (observer != nullptr) observer->runJoined(section, first);
     return 0;
 }
 
-// Joins every run of every section and, with uniqueNames, merges the items
-// whose keys became equal; 0, or -12 (also for a none document), in which case
-// the runs joined so far stay joined and later ones are not.
-extern "C" int iniMergeContinuations(IniFile *file) {
+}  // namespace
+
+// Makes the item at start carry the base key and the values of start..end
+// concatenated, and removes and frees the others. 0, -12 when memory runs out
+// (nothing changed), -22 for a range that is not inside the item list.
+extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
+    if (section == nullptr) return INI_ERR_INVALID;
+    const int count = iniListCount(section->items);
+    if (start < 1 || end < start || end > count) return INI_ERR_INVALID;
+    return joinRun(section, start, end, nullptr);
+}
+
+namespace qxini {
+
+int mergeContinuations(IniFile *file, ParseObserver *observer) {
     if (file == nullptr) return INI_ERR_NOMEM;
     const int sections = iniListCount(file->sections);
     for (int i = 1; i <= sections; ++i) {
@@ -224,15 +253,22 @@ extern "C" int iniMergeContinuations(IniFile *file) {
         int start = 0;
         int end = 0;
         while (iniFindContinuationRun(section, from, &start, &end) == 1) {
-            int result = iniJoinContinuationRun(section, start, end);
+            int result = joinRun(section, start, end, observer);
             if (result < 0) return result;
             readAsOneLine(qxini::listAt<IniItem>(section->items, start), static_cast<int>(file->parseFlags));
             from = start + 1;
         }
         if (file->uniqueNames != 0) {
-            int result = mergeEqualKeys(section, file->caseSensitive != 0);
+            int result = mergeEqualKeys(section, file->caseSensitive != 0, observer);
             if (result < 0) return result;
         }
     }
     return 0;
 }
+
+}  // namespace qxini
+
+// Joins every run of every section and, with uniqueNames, merges the items
+// whose keys became equal; 0, or -12 (also for a none document), in which case
+// the runs joined so far stay joined and later ones are not.
+extern "C" int iniMergeContinuations(IniFile *file) { return qxini::mergeContinuations(file, nullptr); }

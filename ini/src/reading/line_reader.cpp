@@ -99,8 +99,10 @@ int LineSource::next(std::string_view *line) {
             if (result < 0) return result;
             r->next = r->buffer;
             r->available = std::clamp(n, 0, blockSize_);
+            filled_ += static_cast<std::uint64_t>(r->available);
             if (r->available == 0) {
                 if (r->lineProgress != INI_LINE_HAS_BYTES) return 0;
+                atEnd_ = true;
                 ++r->lineCount;
                 r->lineProgress = INI_LINE_AT_START;
                 *line = std::string_view(carry_, carryLength_);

@@ -6,6 +6,7 @@
 #define QXINI_LINE_SOURCE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "qxini/ini.h"
@@ -28,6 +29,13 @@ public:
     // line is left, or the negative code of a failed fill or -12.
     int next(std::string_view *line);
 
+    // Where the content of the line that next gave, length bytes long,
+    // begins among the bytes the reader delivered.
+    std::uint64_t lineStart(std::size_t length) const {
+        const std::uint64_t consumed = filled_ - static_cast<std::uint64_t>(reader_->available);
+        return consumed - (atEnd_ ? 0 : 1) - length;
+    }
+
 private:
     bool gather(const char *bytes, std::size_t n);
 
@@ -36,6 +44,8 @@ private:
     char *carry_ = nullptr;  // the start of a line that runs across blocks
     std::size_t carryLength_ = 0;
     std::size_t carryCapacity_ = 0;
+    std::uint64_t filled_ = 0;  // bytes delivered by every fill so far
+    bool atEnd_ = false;        // the last line ended with the input, not with a break
 };
 
 }  // namespace qxini

@@ -16,6 +16,7 @@
 #include "document/list_internal.h"
 #include "document/name_index.h"
 #include "reading/parse_internal.h"
+#include "reading/parse_observer.h"
 #include "qxini/ini.h"
 #include "document/record_sort.h"
 #include "document/records.h"
@@ -36,14 +37,20 @@ struct ItemDeleter {
 };
 using ItemPtr = std::unique_ptr<IniItem, ItemDeleter>;
 
-// What one parse works with besides the lines.
+// What one parse works with besides the lines. An observed parse tells its
+// observer what each header and key line opened or fed.
+template <bool observed>
 class Builder {
 public:
-    explicit Builder(IniFile *file)
+    Builder(IniFile *file, qxini::ParseObserver *observer)
         : file_(file),
           unique_(file->uniqueNames != 0),
           caseSensitive_(file->caseSensitive != 0),
-          flags_(static_cast<int>(file->parseFlags)) {}
+          flags_(static_cast<int>(file->parseFlags)),
+          observer_(observer) {}
+
+    // The line being handled, for the observer.
+    void reading(const qxini::ReadLine *line) { line_ = line; }
 
     int section(std::string_view name, int line) {
         const std::uint64_t hash = qxini::hashName(name, caseSensitive_);
@@ -61,13 +68,19 @@ public:
         }
         open_ = sectionAt(position);
         openPosition_ = position;
+        if constexpr (observed) {
+            if (line >= 0) observer_->line(*line_, open_, nullptr, probe.found != 0 ? open_->line : 0);
+        }
         open_->line = line;
         return 0;
     }
 
     int item(std::string_view key, std::string_view value, int line) {
         if (open_ == nullptr) {
-            if ((flags_ & INI_PARSE_COLON) == 0) return 0;
+            if ((flags_ & INI_PARSE_COLON) == 0) {
+                if constexpr (observed) observer_->line(*line_, nullptr, nullptr, 0);
+                return 0;
+            }
             // Keys before any header: no section exists yet, so this makes one.
             const int result = section(qxini::noHeaderSectionName, -1);
             if (result < 0) return result;
@@ -100,6 +113,7 @@ public:
         if (found != 0) {
             IniItem *existing = itemAt(found);
             if (!qxini::replaceParsedValue(existing, value, flags_)) return INI_ERR_NOMEM;
+            if constexpr (observed) observer_->line(*line_, open_, existing, existing->line);
             existing->line = line;
             return 0;
         }
@@ -110,6 +124,7 @@ public:
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
         noteLength(position);
         if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
+        if constexpr (observed) observer_->line(*line_, open_, itemAt(position), 0);
         return 0;
     }
 
@@ -229,6 +244,8 @@ private:
     std::uint32_t openPosition_ = 0;
     bool sawParts_ = false;
     std::uint32_t longest_ = 0;
+    qxini::ParseObserver *observer_;
+    const qxini::ReadLine *line_ = nullptr;
     struct Hint {
         std::string_view key;  // where the next line's key lies in the block
         std::uint64_t hash = 0;
@@ -242,9 +259,12 @@ struct ReadSummary {
 };
 
 // Reads every line.
-int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *summary) {
+template <bool observed>
+int readLines(IniFile *file, IniLineReader *reader, int blockSize, qxini::ParseObserver *observer,
+              ReadSummary *summary) {
     qxini::LineSource lines(reader, blockSize);
-    Builder builder(file);
+    Builder<observed> builder(file, observer);
+    qxini::ReadLine read;
     const bool colonMode = (file->parseFlags & INI_PARSE_COLON) != 0;
     const bool hashComments = (file->parseFlags & INI_PARSE_HASH_COMMENTS) != 0;
     for (;;) {
@@ -257,16 +277,27 @@ int readLines(IniFile *file, IniLineReader *reader, int blockSize, ReadSummary *
         const int line = reader->lineCount;
         builder.expect(reader->next, static_cast<std::size_t>(reader->available > 0 ? reader->available : 0));
         qxini::LineParts parts = qxini::classifyLine(colonMode, text, hashComments);
+        if constexpr (observed) {
+            read.number = line;
+            read.start = lines.lineStart(text.size());
+            read.text = text;
+            read.parts = parts;
+            builder.reading(&read);
+        }
         if (parts.kind == INI_LINE_EMPTY_VALUE) {
             parts.kind = (file->parseFlags & INI_PARSE_EMPTY_VALUES) != 0 ? INI_LINE_KEY : INI_LINE_INVALID;
         }
+        if constexpr (observed) read.kind = parts.kind;
         switch (parts.kind) {
         case INI_LINE_SECTION: result = builder.section(parts.name, line); break;
         case INI_LINE_KEY: result = builder.item(parts.key, parts.value, line); break;
         case INI_LINE_INVALID:
             if (file->firstBadLine == -1) file->firstBadLine = line;
+            if constexpr (observed) observer->line(read, nullptr, nullptr, 0);
             break;
-        default: break;
+        default:
+            if constexpr (observed) observer->line(read, nullptr, nullptr, 0);
+            break;
         }
         if (result < 0) return result;
     }
@@ -287,6 +318,10 @@ void emptyDocument(IniFile *file) {
 namespace qxini {
 
 int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
+    return parseObserved(file, reader, blockSize, nullptr);
+}
+
+int parseObserved(IniFile *file, IniLineReader *reader, int blockSize, ParseObserver *observer) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
     // The content is new, so is the base: iniLoadFile sets it once the load succeeds.
@@ -294,7 +329,8 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     int result = 0;
     ReadSummary summary;
     try {
-        result = readLines(file, reader, blockSize, &summary);
+        result = observer != nullptr ? readLines<true>(file, reader, blockSize, observer, &summary)
+                                     : readLines<false>(file, reader, blockSize, nullptr, &summary);
     } catch (const std::bad_alloc &) {
         result = INI_ERR_NOMEM;
     }
@@ -304,7 +340,7 @@ int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
     qxini::SortSpace space;
     if (file->sorted == 1 && !space.reserve(summary.longest)) return INI_ERR_NOMEM;
     // Without continuation parts there is nothing to join.
-    if (summary.sawParts) result = iniMergeContinuations(file);
+    if (summary.sawParts) result = qxini::mergeContinuations(file, observer);
     if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
     return result;
 }

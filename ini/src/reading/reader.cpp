@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "reading/line_source.h"
 #include "reading/parse_internal.h"
+#include "reading/parse_observer.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
 
@@ -23,12 +24,9 @@ struct StreamCloser {
 
 }  // namespace
 
-// Replaces the document's content with the text of stream (opened for binary
-// reading; it stays open). Returns 0 or a negative code. A UTF-16/32 mark
-// (INI_ERR_BOM), a failed seek (INI_ERR_SEEK), a failed first read
-// (INI_ERR_READ) or no memory for the reader (INI_ERR_NOMEM) leave the
-// document untouched.
-extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
+namespace qxini {
+
+int loadStream(IniFile *file, FILE *stream, ParseObserver *observer) {
     if (file == nullptr || stream == nullptr) return INI_ERR_INVALID;
     char head[4] = {0, 0, 0, 0};
     std::size_t n = std::fread(head, 1, sizeof head, stream);
@@ -40,20 +38,12 @@ extern "C" int iniLoadStream(IniFile *file, FILE *stream) {
     if (std::fseek(stream, start, SEEK_SET) != 0) return INI_ERR_SEEK;
     IniLineReader *reader = qxini::createLineReader(stream, loadBlockBytes);
     if (reader == nullptr) return INI_ERR_NOMEM;
-    int result = qxini::parseLines(file, reader, loadBlockBytes);
+    int result = qxini::parseObserved(file, reader, loadBlockBytes, observer);
     iniLineReaderDestroy(reader);
     return result;
 }
 
-// Replaces the document's content with the file at path. Returns 0 or a
-// negative code (INI_ERR_INVALID: no path or no file there; INI_ERR_IS_FOLDER:
-// a folder; INI_ERR_NOT_FILE: a FIFO, device or socket, refused at once;
-// INI_ERR_OPEN_READ: not openable; INI_ERR_NAME_TOO_LONG: a path the system
-// refuses as too long; or a code of iniLoadStream). On success
-// `path` holds the path, or is left empty when the path does not fit in it (a
-// cut path would name another file), and `lastWriteTime` the file's time (0
-// when it cannot be read).
-extern "C" int iniLoadFile(IniFile *file, const char *path) {
+int loadFile(IniFile *file, const char *path, ParseObserver *observer) {
     using qxini::platform::ReadResult;
     if (file == nullptr || path == nullptr || path[0] == '\0') return INI_ERR_INVALID;
     using qxini::platform::PathForm;
@@ -69,7 +59,7 @@ extern "C" int iniLoadFile(IniFile *file, const char *path) {
     }
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
     qxini::platform::FileInfo info = qxini::platform::lookUpFile(path, form);
-    int result = iniLoadStream(file, stream.get());
+    int result = loadStream(file, stream.get(), observer);
     if (result >= 0) {
         std::size_t length = std::strlen(path);
         if (length < sizeof file->path) {
@@ -84,3 +74,17 @@ extern "C" int iniLoadFile(IniFile *file, const char *path) {
     }
     return result;
 }
+
+}  // namespace qxini
+
+// Replaces the document's content with the text of stream (opened for binary
+// reading; it stays open). The results are the header's: a UTF-16/32 mark, a
+// failed seek, a failed first read or no memory for the reader leave the
+// document untouched.
+extern "C" int iniLoadStream(IniFile *file, FILE *stream) { return qxini::loadStream(file, stream, nullptr); }
+
+// Replaces the document's content with the file at path; see the header for
+// the results. On success `path` holds the path, or is left empty when the
+// path does not fit in it (a cut path would name another file), and
+// `lastWriteTime` the file's time (0 when it cannot be read).
+extern "C" int iniLoadFile(IniFile *file, const char *path) { return qxini::loadFile(file, path, nullptr); }

@@ -1,15 +1,13 @@
-// The lint reads the file twice through the library's public API: once as a
-// document (which also refuses what the reader refuses), once line by line
-// with the line reader and the classifier, to see what the document no
-// longer shows: ignored lines, repeated names, how continuation lines join.
+// qxini lint: what the reader did with a file that its writer may not have
+// meant, from the reader's own account of each line, join and merge
+// (iniScanFile), so that the lint and a load never disagree.
 #include "lint.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <set>
 #include <string_view>
 
 namespace qxini_tool {
@@ -17,19 +15,6 @@ namespace {
 
 constexpr const char *allHosts = "AllHosts_";
 constexpr const char *hostsSection = "Hosts";
-// The format's texts, from the library's header: the marker of a
-// continuation key, the section that holds keys before any header, and the
-// mark a load skips.
-constexpr std::string_view continuationMarker = INI_CONTINUATION_MARKER;
-constexpr const char *noHeaderSectionName = INI_NO_HEADER_SECTION;
-constexpr std::string_view utf8ByteOrderMark = INI_UTF8_BOM;
-
-struct StreamCloser {
-    void operator()(std::FILE *stream) const { std::fclose(stream); }
-};
-struct ReaderCloser {
-    void operator()(IniLineReader *reader) const { iniLineReaderDestroy(reader); }
-};
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
@@ -41,208 +26,178 @@ std::string nameForm(const std::string &name, bool caseSensitive) {
     return form;
 }
 
-// A continuation key: " Line" then only digits (a number that fits 32 bits)
-// after its last occurrence, as the reader takes it, so that "Command Line
-// Line0001" is part 1 of "Command Line". The part number, or 0 when it is none.
-long partNumber(const std::string &key, std::string *base) {
-    const std::size_t at = key.rfind(continuationMarker);
-    if (at == std::string::npos || at + continuationMarker.size() >= key.size()) return 0;
-    const std::string digits = key.substr(at + continuationMarker.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return 0;
-    if (digits.size() > 10) return 0;
-    const long long number = std::stoll(digits);
-    if (number > 2147483647LL) return 0;
-    if (base != nullptr) *base = key.substr(0, at);
-    return number == 0 ? -1 : static_cast<long>(number);  // part 0 is a part other than 1
-}
+// A continuation part's number and base, as the reader takes them.
+struct Part {
+    bool valid = false;
+    int32_t number = 0;
+    std::string base;
+};
 
-struct KeyLine {
-    std::string key;
-    int line;
-};
-struct SectionLines {
-    std::string name;
-    int header = 0;
-    std::vector<KeyLine> keys;  // first occurrences, in the reader's list order
-    std::map<std::string, int> firstLine;
-};
+Part partOf(const char *key) {
+    Part part;
+    std::size_t baseLength = 0;
+    part.valid = iniContinuationPart(key, &part.number, &baseLength) == 1;
+    if (part.valid) part.base.assign(key, baseLength);
+    return part;
+}
 
 class Linter {
 public:
     Linter(const ReaderSettings &settings, std::vector<Finding> &out)
-        : settings_(settings), caseSensitive_(settings.caseSensitive), out_(out) {}
+        : caseSensitive_(settings.caseSensitive), out_(out) {}
 
     void add(int line, const char *kind, std::string message) { out_.push_back({line, kind, std::move(message)}); }
 
-    void line(int number, const std::string &content) {
-        const std::string trimmed = trim(content);
-        // The line classifier of the public API knows ";" comments alone.
-        if (settings_.hashComments && !trimmed.empty() && trimmed[0] == '#') {
-            ++drops_.comments;
-            return;
+    static void told(void *context, const IniScanEvent *event) {
+        auto *linter = static_cast<Linter *>(context);
+        switch (event->what) {
+        case INI_SCAN_LINE: linter->line(*event); break;
+        case INI_SCAN_JOIN: linter->join(*event); break;
+        case INI_SCAN_MERGE: linter->merge(*event); break;
+        default: break;
         }
-        std::vector<char> name(content.size() + 1), key(content.size() + 1), value(content.size() + 1);
-        int kind = iniClassifyLine(settings_.colon ? 1 : 0, content.c_str(), name.data(), key.data(), value.data());
-        if (kind == INI_LINE_COMMENT) {
-            ++drops_.comments;
-            return;
-        }
-        if (kind == INI_LINE_EMPTY_VALUE && !settings_.emptyValues) {
-            ++drops_.ignoredLines;
-            add(number, "ignored-line",
-                "key " + quoted(key.data()) + " has no value and is ignored (--empty-values keeps it)");
-            return;
-        }
-        if (kind == INI_LINE_INVALID) {
-            if (trimmed.empty()) return;
-            ++drops_.ignoredLines;
-            add(number, "ignored-line",
-                trimmed[0] == '[' ? "line ignored: a section header needs a name and a closing \"]\""
-                : trimmed[0] == '#'
-                    ? "line ignored: it is neither a comment, a section header nor a key line (--hash-comments reads "
-                      "it as a comment)"
-                    : "line ignored: it is neither a comment, a section header nor a key line");
-            return;
-        }
-        if (kind == INI_LINE_SECTION) return header(number, name.data());
-        if (kind == INI_LINE_KEY || kind == INI_LINE_EMPTY_VALUE) keyLine(number, key.data());
     }
 
+    // What only the whole file shows: parts that no run took.
     void finish() {
-        for (const SectionLines &section : sections_) checkRuns(section);
+        for (const auto &[number, part] : parts_) {
+            if (part.number == 1 || joinedLines_.count(number) != 0) continue;
+            add(number, "split-key",
+                "key " + quoted(part.key) + " looks like part " + std::to_string(part.number) + " of " +
+                    quoted(part.base) + " but follows no part 1; it stays a key of its own");
+        }
     }
 
     const Drops &drops() const { return drops_; }
 
 private:
-    static std::string trim(const std::string &text) {
-        std::size_t start = 0;
-        std::size_t end = text.size();
-        while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-        while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-        return text.substr(start, end - start);
-    }
-
-    void header(int number, const std::string &name) {
-        const std::string form = nameForm(name, caseSensitive_);
-        auto found = sectionIndex_.find(form);
-        if (found != sectionIndex_.end()) {
-            ++drops_.repeatedSections;
-            add(number, "repeated-section",
-                "section " + quoted(name) + " appears again (first at line " +
-                    std::to_string(sections_[found->second].header) + "); its keys are merged into it");
-            open_ = static_cast<int>(found->second);
+    void line(const IniScanEvent &event) {
+        const std::string_view text(event.text, event.length);
+        if (event.kind == INI_LINE_COMMENT) {
+            ++drops_.comments;
             return;
         }
-        sections_.push_back({name, number, {}, {}});
-        open_ = static_cast<int>(sections_.size()) - 1;
-        sectionIndex_[form] = sections_.size() - 1;
-    }
-
-    void keyLine(int number, const std::string &key) {
-        if (open_ < 0) {
-            if (!settings_.colon) {
-                ++drops_.keysBeforeSections;
-                add(number, "ignored-line", "key " + quoted(key) + " comes before any section header and is ignored");
-                return;
-            }
-            header(-1, noHeaderSectionName);
-        }
-        SectionLines &section = sections_[open_];
-        const std::string form = nameForm(key, caseSensitive_);
-        auto found = section.firstLine.find(form);
-        if (found != section.firstLine.end()) {
+        if (event.ignored != 0) return ignored(event, text);
+        if (event.kind == INI_LINE_SECTION) return header(event);
+        if (event.key == nullptr) return;
+        if (event.earlierLine > 0) {
             ++drops_.repeatedKeys;
-            add(number, "repeated-key",
-                "key " + quoted(key) + " of section " + quoted(section.name) + " appears again (first at line " +
-                    std::to_string(found->second) + "); the later value wins");
+            const int first = firstOf(keyFirst_, event.earlierLine);
+            keyFirst_[event.line] = first;
+            add(event.line, "repeated-key",
+                "key " + quoted(event.key) + " of section " + quoted(event.section) + " appears again (first at line " +
+                    std::to_string(first) + "); the later value wins");
             return;
         }
-        section.firstLine[form] = number;
-        section.keys.push_back({key, number});
+        Part part = partOf(event.key);
+        if (part.valid) parts_[event.line] = {part.number, part.base, event.key};
     }
 
-    // Runs as the reader joins them: a part 1 and the parts other than 1
-    // that follow it directly in the section's list.
-    void checkRuns(const SectionLines &section) {
-        std::string runBase;
-        long previousPart = 0;
-        bool open = false;
-        std::map<std::string, int> joined;
-        for (const KeyLine &entry : section.keys) {
-            std::string base;
-            const long part = partNumber(entry.key, &base);
-            if (part == 1) {
-                open = true;
-                runBase = base;
-                previousPart = 1;
-                joined.emplace(nameForm(base, caseSensitive_), entry.line);
-                continue;
-            }
-            if (part == 0) {
-                open = false;
-                continue;
-            }
-            const long shown = part < 0 ? 0 : part;
-            if (!open) {
-                add(entry.line, "split-key",
-                    "key " + quoted(entry.key) + " looks like part " + std::to_string(shown) + " of " + quoted(base) +
-                        " but follows no part 1; it stays a key of its own");
-                continue;
-            }
-            if (nameForm(base, caseSensitive_) != nameForm(runBase, caseSensitive_))
-                add(entry.line, "split-key",
-                    "key " + quoted(entry.key) + " is joined into " + quoted(runBase) +
-                        ", the key of the part 1 before it");
-            else if (shown != previousPart + 1)
-                add(entry.line, "split-key",
-                    "part " + std::to_string(shown) + " of " + quoted(base) + " follows part " +
-                        std::to_string(previousPart) + "; parts are joined in the order of their lines");
-            previousPart = shown;
+    void ignored(const IniScanEvent &event, std::string_view text) {
+        if (event.ignored == INI_SCAN_NO_SECTION) {
+            ++drops_.keysBeforeSections;
+            add(event.line, "ignored-line",
+                "key " + quoted(event.key) + " comes before any section header and is ignored");
+            return;
         }
-        for (const KeyLine &entry : section.keys) {
-            if (partNumber(entry.key, nullptr) != 0) continue;
-            auto found = joined.find(nameForm(entry.key, caseSensitive_));
-            if (found != joined.end())
-                add(entry.line, "split-key",
-                    "key " + quoted(entry.key) + " is also the key that the parts from line " +
-                        std::to_string(found->second) + " join into; the section holds it twice");
+        ++drops_.ignoredLines;
+        if (event.kind == INI_LINE_EMPTY_VALUE) {
+            add(event.line, "ignored-line",
+                "key " + quoted(event.key) + " has no value and is ignored (--empty-values keeps it)");
+            return;
         }
+        const std::size_t first = text.find_first_not_of(" \t\v\f");
+        const char lead = first == std::string_view::npos ? '\0' : text[first];
+        add(event.line, "ignored-line",
+            lead == '[' ? "line ignored: a section header needs a name and a closing \"]\""
+            : lead == '#'
+                ? "line ignored: it is neither a comment, a section header nor a key line (--hash-comments reads "
+                  "it as a comment)"
+                : "line ignored: it is neither a comment, a section header nor a key line");
     }
 
-    const ReaderSettings &settings_;
+    void header(const IniScanEvent &event) {
+        if (event.earlierLine == 0) return;
+        ++drops_.repeatedSections;
+        const int first = firstOf(headerFirst_, event.earlierLine);
+        headerFirst_[event.line] = first;
+        add(event.line, "repeated-section",
+            "section " + quoted(spelledName(event)) + " appears again (first at line " + std::to_string(first) +
+                "); its keys are merged into it");
+    }
+
+    // A header's name as its own line spells it (the section keeps the
+    // spelling of its first header).
+    static std::string spelledName(const IniScanEvent &event) {
+        const std::string text(event.text, event.length);
+        std::vector<char> name(text.size() + 1), key(text.size() + 1), value(text.size() + 1);
+        iniClassifyLine(0, text.c_str(), name.data(), key.data(), value.data());
+        return name.data();
+    }
+
+    // A part joined into the run of the part 1 at earlierLine: a part of
+    // another key, or one out of order, is worth a word.
+    void join(const IniScanEvent &event) {
+        joinedLines_.insert(event.line);
+        const auto found = parts_.find(event.line);
+        if (found == parts_.end()) return;
+        const PartLine &part = found->second;
+        int &previous = runPart_.try_emplace(event.earlierLine, 1).first->second;
+        if (nameForm(part.base, caseSensitive_) != nameForm(event.earlierKey, caseSensitive_))
+            add(event.line, "split-key",
+                "key " + quoted(part.key) + " is joined into " + quoted(event.earlierKey) +
+                    ", the key of the part 1 before it");
+        else if (part.number != previous + 1)
+            add(event.line, "split-key",
+                "part " + std::to_string(part.number) + " of " + quoted(part.base) + " follows part " +
+                    std::to_string(previous) + "; parts are joined in the order of their lines");
+        previous = part.number;
+    }
+
+    // After joining, a run's key that another key of the section already is.
+    void merge(const IniScanEvent &event) {
+        const bool laterRun = isRun(event.line);
+        const bool earlierRun = isRun(event.earlierLine);
+        if (laterRun == earlierRun) return;
+        const int plainLine = laterRun ? event.earlierLine : event.line;
+        const int runLine = laterRun ? event.line : event.earlierLine;
+        const char *plainKey = laterRun ? event.earlierKey : event.key;
+        add(plainLine, "split-key",
+            "key " + quoted(plainKey) + " is also the key that the parts from line " + std::to_string(runLine) +
+                " join into; the later value wins");
+    }
+
+    bool isRun(int line) const {
+        const auto found = parts_.find(line);
+        return found != parts_.end() && found->second.number == 1;
+    }
+
+    static int firstOf(const std::map<int, int> &firsts, int line) {
+        const auto found = firsts.find(line);
+        return found != firsts.end() ? found->second : line;
+    }
+
+    struct PartLine {
+        int32_t number;
+        std::string base;
+        std::string key;
+    };
+
     bool caseSensitive_;
     std::vector<Finding> &out_;
-    std::vector<SectionLines> sections_;
-    std::map<std::string, std::size_t> sectionIndex_;
-    int open_ = -1;
+    std::map<int, PartLine> parts_;   // key lines that are continuation parts, by line
+    std::set<int> joinedLines_;       // parts that a run took
+    std::map<int, int> runPart_;      // the last part joined into the run of each part 1's line
+    std::map<int, int> headerFirst_;  // a repeated header's line: the line of the first
+    std::map<int, int> keyFirst_;     // a repeated key line: the line of the first
     Drops drops_;
 };
 
-// Reads every line of path through the library's line reader. 0 or a code.
-int readLines(const std::string &path, Linter &linter) {
-    std::unique_ptr<std::FILE, StreamCloser> stream(std::fopen(path.c_str(), "rb"));
-    if (!stream) return INI_ERR_OPEN_READ;
-    char mark[utf8ByteOrderMark.size()] = {};
-    const bool hasMark = std::fread(mark, 1, sizeof mark, stream.get()) == sizeof mark &&
-                         std::string_view(mark, sizeof mark) == utf8ByteOrderMark;
-    if (std::fseek(stream.get(), hasMark ? static_cast<long>(sizeof mark) : 0, SEEK_SET) != 0) return INI_ERR_SEEK;
-    std::unique_ptr<IniLineReader, ReaderCloser> reader(iniLineReaderCreate(stream.get()));
-    if (!reader) return INI_ERR_NOMEM;
-    char piece[4096];
-    for (;;) {
-        std::string content;
-        int atEnd = 0;
-        int lineEnded = 0;
-        while (!atEnd && !lineEnded) {
-            const int result = iniReadLine(reader.get(), piece, static_cast<int>(sizeof piece - 1), &atEnd, &lineEnded);
-            if (result < 0) return result;
-            content += piece;
-        }
-        if (atEnd) return 0;
-        linter.line(reader->lineCount, content);
-    }
+// Loads path into file, telling linter what the reader did. 0 or a code.
+int scan(const std::string &path, const ReaderSettings &settings, Linter &linter, Document &file) {
+    file = newDocument(settings);
+    if (!file) return INI_ERR_NOMEM;
+    return iniScanFile(file.get(), path.c_str(), Linter::told, &linter);
 }
 
 // The smallest number of single-character edits between two names, letter case aside.
@@ -316,16 +271,12 @@ int checkAgainst(IniFile *file, const std::string &defaultsPath, const ReaderSet
 
 int lintFile(const std::string &path, const std::string &defaultsPath, const ReaderSettings &settings,
              std::vector<Finding> &out, std::string &error) {
-    Document file;
-    int result = loadDocument(path, settings, file);
-    if (result < 0) {
-        error = failure("cannot load", path, result);
-        return result;
-    }
     Linter linter(settings, out);
-    result = readLines(path, linter);
+    Document file;
+    int result = scan(path, settings, linter, file);
     if (result < 0) {
-        error = failure("cannot read", path, result);
+        out.clear();
+        error = failure("cannot load", path, result);
         return result;
     }
     linter.finish();
@@ -340,7 +291,8 @@ int lintFile(const std::string &path, const std::string &defaultsPath, const Rea
 int countDrops(const std::string &path, const ReaderSettings &settings, Drops &out, std::string &error) {
     std::vector<Finding> findings;
     Linter linter(settings, findings);
-    const int result = readLines(path, linter);
+    Document file;
+    const int result = scan(path, settings, linter, file);
     if (result < 0) {
         error = failure("cannot read", path, result);
         return result;

@@ -254,6 +254,45 @@ TEST_F(Qxini, LintTakesTheLastLineMarkerOfAKey) {
                                 "of their lines\n");
 }
 
+// How many blanks stand before the marker, what follows it and which key
+// the parts meet: list shows what the reader made of them, and lint speaks
+// of exactly the lines whose keys the reader took otherwise than written.
+TEST_F(Qxini, LintAgreesWithTheReaderOnEveryMarkerSpelling) {
+    struct Case {
+        std::string lines;   // after "[a]", so the first is line 2
+        std::string listed;  // qxini list of section a
+        std::string lint;    // line:kind of each finding
+    };
+    const Case cases[] = {
+        {"Desc Line0001 = x\nDesc Line0002 = y\n", "Desc\n", ""},
+        {"Desc  Line0001 = x\nDesc  Line0002 = y\nDesc = z\n", "Desc\n", "4:split-key\n"},
+        {"Desc Line0001 = x\nDesc Line0002 = y\nDesc = z\n", "Desc\n", "4:split-key\n"},
+        {"Desc = z\nDesc Line0001 = x\n", "Desc\n", "2:split-key\n"},
+        {"Desc\tLine0001 = x\nDesc\tLine0002 = y\n", "Desc\tLine0001\nDesc\tLine0002\n", ""},
+        {"Desc line0001 = x\nDesc Line = y\nDescLine0002 = z\n", "Desc Line\nDesc line0001\nDescLine0002\n", ""},
+        {"Desc Line0002 = x\n", "Desc Line0002\n", "2:split-key\n"},
+        {"Desc Line0000 = x\n", "Desc Line0000\n", "2:split-key\n"},
+        {"Desc Line0001 = x\nDesc Line0000 = y\n", "Desc\n", "3:split-key\n"},
+        {"Desc Line1 = x\nDesc Line2 = y\n", "Desc\n", ""},
+        {"Desc Line0001 = x\nDesc Line99999999999 = y\n", "Desc\nDesc Line99999999999\n", ""},
+        {"Desc Line0001 = x\nNote Line0002 = y\n", "Desc\n", "3:split-key\n"},
+        {"Desc Line0001 = x\nDesc Line0003 = y\n", "Desc\n", "3:split-key\n"},
+        {"Desc Line0001 = x\nDesc Line0002 = y\nDesc Line0002 = z\n", "Desc\n", "4:split-key\n"},
+        {"Command Line Line0001 = x\nCommand Line Line0002 = y\n", "Command Line\n", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string ini = file("parts.ini", "[a]\n" + c.lines);
+        EXPECT_EQ(run("list " + shellQuoted(ini) + " a").out, c.listed) << c.lines;
+        const Outcome lint = run("lint --json " + shellQuoted(ini));
+        EXPECT_EQ(lint.status, c.lint.empty() ? 0 : 1) << c.lines << lint.err;
+        const nlohmann::json report = nlohmann::json::parse(lint.out);
+        std::string found;
+        for (const auto &finding : report["findings"])
+            found += std::to_string(finding["line"].get<int>()) + ":" + finding["kind"].get<std::string>() + "\n";
+        EXPECT_EQ(found, c.lint) << c.lines;
+    }
+}
+
 TEST_F(Qxini, UnreadableFilesAndBadUsageExitAsErrors) {
     const Outcome missing = run("get " + shellQuoted(path("none.ini")) + " a b");
     EXPECT_EQ(missing.status, 2);
