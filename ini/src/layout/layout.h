@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,7 @@ template <typename T>
 using Vector = std::vector<T, LibAllocator<T>>;
 
 inline std::string_view view(const Text &text) { return {text.data(), text.size()}; }
+inline std::string_view view(std::string_view text) { return text; }
 
 // Names are stored trimmed, so iniCompareText's equality is equality of the
 // upper-case forms: maps look names up by that form.
@@ -41,21 +43,29 @@ template <typename T>
 using NameMapOf = std::unordered_map<Text, T, TextHash, std::equal_to<Text>, LibAllocator<std::pair<const Text, T>>>;
 using NameMap = NameMapOf<int>;
 
-// One line: content [start, end) and break [end, breakEnd) of the text. Key
-// lines also give their key [keyStart, keyEnd) and raw value [valueStart,
-// valueEnd), both offsets into the content.
+struct DocumentCloser {
+    void operator()(IniFile *file) const { iniDestroy(file); }
+};
+using Document = std::unique_ptr<IniFile, DocumentCloser>;
+
+// One line of the target: content [start, end()) and break [end(),
+// breakEnd()) of the text, the kind the reader took it as, and for a key
+// line its key [keyStart, keyEnd) and raw value [valueStart, valueEnd),
+// offsets into the content.
 struct Line {
     std::size_t start = 0;
-    std::size_t end = 0;
-    std::size_t breakEnd = 0;
-    int kind = INI_LINE_INVALID;  // INI_LINE_EMPTY_VALUE already resolved by the parse flags
-    Text name;                    // a header's section name
-    Text key;
-    Text value;  // trimmed, quotes not yet stripped
-    std::size_t keyStart = 0;
-    std::size_t keyEnd = 0;
-    std::size_t valueStart = 0;
-    std::size_t valueEnd = 0;
+    std::uint32_t length = 0;
+    std::uint8_t breakLength = 0;
+    std::uint8_t kind = INI_LINE_INVALID;  // INI_LINE_EMPTY_VALUE already resolved by the parse flags
+    std::int32_t section = -1;             // a header's or key line's section in the model
+    std::int32_t raw = -1;                 // a key line's raw item in that section, when it gave a value
+    std::uint32_t keyStart = 0;
+    std::uint32_t keyEnd = 0;
+    std::uint32_t valueStart = 0;
+    std::uint32_t valueEnd = 0;
+
+    std::size_t end() const { return start + length; }
+    std::size_t breakEnd() const { return end() + breakLength; }
 };
 
 struct Lines {
@@ -64,53 +74,62 @@ struct Lines {
     Vector<Line> lines;
 };
 
-// Cuts text into lines and classifies them with the parse flags. 0, -12, or
-// 1 when the cut does not cover the text exactly (the caller then gives up
-// keeping the layout).
-int splitLines(std::string_view text, uint32_t parseFlags, Lines &out);
-
-// Reads text into file as iniLoadStream would read a file holding it (the
-// UTF-8 mark skipped). 0 or the parse's negative code.
-int parseText(IniFile *file, std::string_view text);
-
-// An item line as the reader stored it: the line that gave its value, and the
-// earlier lines of the same key that a repeated key replaced (continuation
-// parts are never replaced this way; their joined keys are, see ModelItem).
+// An item as one key line gave it while the lines were read: the line that
+// gave its value, and the earlier lines of the same key that a repeated key
+// replaced (continuation parts are never replaced this way; their joined
+// keys are, see ModelItem).
 struct RawItem {
-    Text key;
-    Text value;  // quotes stripped by the parse flags
+    std::string_view value;  // as the reader stored it (quotes stripped), a view into the text
     int quote = 0;
     int valueLine = -1;
     Vector<int> replacedLines;
+    int item = -1;  // the section's model item it gives to
 };
 
 // An item of the document the text makes: one raw item, or a run of
 // continuation lines joined into one.
 struct ModelItem {
-    Text key;
-    Text value;
+    std::string_view key;  // the document's, once the parse is done
+    std::string_view value;
     int quote = 0;
     bool joined = false;  // came from continuation lines (its key lost " LineNNNN")
-    Vector<int> raws;     // indices into the section's raws that give the value, in list order
+    bool gone = false;    // joined or merged into another
+    const IniItem *record = nullptr;
+    Vector<int> raws;  // indices into the section's raws that give the value, in list order
     // Raws of earlier items of an equal key that this one replaced once
     // joining made their keys equal; their lines give nothing.
     Vector<int> replacedRaws;
 };
 
 struct ModelSection {
-    Text name;
+    std::string_view name;
     Vector<int> headers;  // header lines; none for the section of keys before any header
     Vector<RawItem> raws;
     Vector<ModelItem> items;
 };
 
-// The document of a text, unsorted, with where every record came from.
+// The document of a text in the order the reader built it, with where every
+// record came from.
 struct Model {
     Vector<ModelSection> sections;
 };
 
-// Builds the model of lines with file's reading options. 0 or -12.
-int buildModel(const IniFile *file, const Lines &lines, Model &out);
+// The target as the reader took it: the document its text makes (with
+// file's reading options), its lines, and which lines made which record.
+// The model's texts are views into the text and the document.
+struct Target {
+    Document document;
+    Lines lines;
+    Model model;
+};
+
+// Reads text into out through one observed parse. 0, 1 when a line is too
+// long to be edited in place, or the parse's negative code.
+int readTarget(const IniFile *file, std::string_view text, Target &out);
+
+// Reads text into file as iniLoadStream would read a file holding it (the
+// UTF-8 mark skipped). 0 or the parse's negative code.
+int parseText(IniFile *file, std::string_view text);
 
 // The text that reads as file, made from text by changing as few lines as it
 // can. 0 with the text in out, 1 when the document's order cannot be reached

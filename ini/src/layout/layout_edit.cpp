@@ -96,7 +96,7 @@ public:
 private:
     std::string_view contentOf(int index) const {
         const Line &line = lines_[index];
-        return text_.substr(line.start, line.end - line.start);
+        return text_.substr(line.start, line.end() - line.start);
     }
 
     // New lines take the file's first line break (CR LF when it has none, or
@@ -104,8 +104,8 @@ private:
     void chooseBreakAndStyle() {
         newline_ = "\r\n";
         for (const Line &line : lines_) {
-            if (line.breakEnd == line.end) continue;
-            std::string_view lineBreak = text_.substr(line.end, line.breakEnd - line.end);
+            if (line.breakEnd() == line.end()) continue;
+            std::string_view lineBreak = text_.substr(line.end(), line.breakEnd() - line.end());
             if (lineBreak.find('\0') == std::string_view::npos) newline_ = lineBreak;
             break;
         }
@@ -561,7 +561,7 @@ private:
             if (!edit.removed) {
                 const Line &line = lines_[index];
                 add(edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index)),
-                    text_.substr(line.end, line.breakEnd - line.end));
+                    text_.substr(line.end(), line.breakEnd() - line.end()));
             }
             for (const Text &line : edit.after) addNew(view(line));
         }

@@ -18,10 +18,7 @@ namespace {
 struct StreamCloser {
     void operator()(std::FILE *stream) const { std::fclose(stream); }
 };
-struct DocumentCloser {
-    void operator()(IniFile *file) const { iniDestroy(file); }
-};
-using Document = std::unique_ptr<IniFile, DocumentCloser>;
+using layout::Document;
 
 // 0 with the whole file in text, 1 when there is no file to read (nothing at
 // the path, no regular file, or one that cannot be opened), or -5002.
@@ -68,16 +65,19 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     if (read != 0) return read < 0 ? read : 0;
     if (beginsWithWideMark(layout::view(text))) return INI_ERR_BOM;
 
-    Document current;
-    int result = readAs(file, layout::view(text), current);
+    // The target as the reader takes it, with which lines made which record.
+    layout::Target target;
+    int result = layout::readTarget(file, layout::view(text), target);
     if (result < 0) return result;
+    const bool laidOut = result == 0;
     // Merging needs one record per name to pair changes with.
     const bool merge =
         fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path, form);
     const IniFile *want = file;
     Document merged;
     if (merge) {
-        merged = std::move(current);
+        result = readAs(file, layout::view(text), merged);
+        if (result < 0) return result;
         merged->writeFlags = file->writeFlags;
         merged->maxLineLength = file->maxLineLength;
         merged->splitChar = file->splitChar;
@@ -85,23 +85,19 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
         if (result < 0) return result;
         want = merged.get();
         out.merged = true;
-        result = readAs(file, layout::view(text), current);
-        if (result < 0) return result;
     }
-    if (layout::sameDocument(want, current.get())) {
+    if (layout::sameDocument(want, target.document.get())) {
         out.text = std::move(text);
         out.use = true;
         return 0;
     }
-    layout::Lines lines;
-    result = layout::splitLines(layout::view(text), want->parseFlags, lines);
-    if (result != 0) return result < 0 ? result : cannotEdit(want);
-    layout::Model model;
-    result = layout::buildModel(want, lines, model);
-    if (result < 0) return result;
+    if (!laidOut) return cannotEdit(want);
     layout::Text edited;
-    result = layout::editText(want, layout::view(text), lines, model, edited);
+    result = layout::editText(want, layout::view(text), target.lines, target.model, edited);
     if (result != 0) return result < 0 ? result : cannotEdit(want);
+    // The target's own document is not needed any more; the check below
+    // reads the edited text into a document of its own.
+    target = layout::Target();
     Document check;
     result = readAs(want, layout::view(edited), check);
     if (result < 0) return result;

@@ -1,0 +1,247 @@
+// The target of a layout-keeping save as the reader takes it: one parse of
+// its text, watched, gives the document the text makes, where each line lies
+// and which lines gave which section and item, joins and merges included, so
+// that the save follows no reading rule of its own.
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/format.h"
+#include "layout/layout.h"
+#include "reading/parse_observer.h"
+
+namespace qxini::layout {
+namespace {
+
+// A file is read from memory in blocks this large, as a load reads a file.
+constexpr int blockBytes = 64 * 1024;
+
+struct MemorySource {
+    std::string_view text;
+    std::size_t handed = 0;
+};
+
+int fillFromMemory(void *source, int capacity, int *bytesRead, char *buffer) {
+    auto *memory = static_cast<MemorySource *>(source);
+    std::size_t n = memory->text.size() - memory->handed;
+    if (capacity >= 0 && n > static_cast<std::size_t>(capacity)) n = static_cast<std::size_t>(capacity);
+    std::memcpy(buffer, memory->text.data() + memory->handed, n);
+    memory->handed += n;
+    *bytesRead = static_cast<int>(n);
+    return 0;
+}
+
+struct ReaderCloser {
+    void operator()(IniLineReader *reader) const { iniLineReaderDestroy(reader); }
+};
+using Reader = std::unique_ptr<IniLineReader, ReaderCloser>;
+
+std::size_t markLength(std::string_view text) {
+    return text.starts_with(utf8ByteOrderMark) ? utf8ByteOrderMark.size() : 0;
+}
+
+// A parse of body that reads it through a memory reader, watched or not.
+int parseBody(IniFile *file, std::string_view body, ParseObserver *observer) {
+    MemorySource source{body};
+    Reader reader(iniLineReaderCreate(nullptr));
+    if (!reader) return INI_ERR_NOMEM;
+    reader->source = &source;
+    reader->fill = fillFromMemory;
+    return parseObserved(file, reader.get(), INI_READ_BLOCK_SIZE, observer);
+}
+
+// Builds the lines and the model from what the parse tells.
+class TargetObserver final : public ParseObserver {
+public:
+    TargetObserver(std::string_view text, Lines &lines, Model &model)
+        : text_(text), lines_(lines.lines), model_(model), out_(lines) {}
+
+    void line(const ReadLine &read, IniSection *section, IniItem *item, int previousLine) override {
+        Line line;
+        line.start = out_.bomLength + static_cast<std::size_t>(read.start);
+        if (read.text.size() > std::numeric_limits<std::uint32_t>::max()) tooLong_ = true;
+        line.length = static_cast<std::uint32_t>(read.text.size());
+        line.kind = static_cast<std::uint8_t>(read.kind);
+        if (lines_.empty()) {
+            out_.bodyStart = line.start;
+        } else {
+            const std::size_t breakLength = line.start - lines_.back().end();
+            if (breakLength > std::numeric_limits<std::uint8_t>::max()) tooLong_ = true;
+            lines_.back().breakLength = static_cast<std::uint8_t>(breakLength);
+        }
+        const int index = static_cast<int>(lines_.size());
+        if (read.kind == INI_LINE_SECTION && section != nullptr) {
+            line.section = sectionOf(section, previousLine == 0);
+            model_.sections[line.section].headers.push_back(index);
+        } else if (read.kind == INI_LINE_KEY && item != nullptr) {
+            line.section = sectionOf(section, false);
+            locate(read, line);
+            line.raw = give(model_.sections[line.section], read, item, previousLine, index);
+        }
+        lines_.push_back(line);
+    }
+
+    void joined(IniSection *section, IniItem *into, IniItem *part) override {
+        ModelSection &model = model_.sections[sectionOf(section, false)];
+        ModelItem &kept = itemOf(model, into);
+        ModelItem &taken = itemOf(model, part);
+        moveRaws(model, taken.raws, kept.raws, &kept - model.items.data());
+        moveRaws(model, taken.replacedRaws, kept.replacedRaws, &kept - model.items.data());
+        taken.gone = true;
+    }
+
+    void runJoined(IniSection *section, IniItem *into) override {
+        ModelSection &model = model_.sections[sectionOf(section, false)];
+        itemOf(model, into).joined = true;
+    }
+
+    void merged(IniSection *section, IniItem *kept, IniItem *later) override {
+        ModelSection &model = model_.sections[sectionOf(section, false)];
+        ModelItem &earlier = itemOf(model, kept);
+        ModelItem &giver = itemOf(model, later);
+        const auto at = &earlier - model.items.data();
+        moveRaws(model, earlier.raws, earlier.replacedRaws, at);
+        moveRaws(model, giver.replacedRaws, earlier.replacedRaws, at);
+        moveRaws(model, giver.raws, earlier.raws, at);
+        earlier.joined = giver.joined;
+        earlier.record = kept;
+        giver.gone = true;
+    }
+
+    bool tooLong() const { return tooLong_; }
+
+private:
+    // The model section of a record; a new one when the header is its first
+    // (or the record has none yet: the section of keys before any header).
+    int sectionOf(const IniSection *section, bool fresh) {
+        if (!fresh) {
+            const auto found = sections_.find(section);
+            if (found != sections_.end()) return found->second;
+        }
+        const int index = static_cast<int>(model_.sections.size());
+        model_.sections.emplace_back();
+        model_.sections.back().name = section->name != nullptr ? section->name : "";
+        sections_[section] = index;
+        return index;
+    }
+
+    // Where the key and the raw value lie in the line; an empty value lies
+    // at the end of the content, after the blanks that follow the separator.
+    static void locate(const ReadLine &read, Line &line) {
+        const auto offset = [&](std::string_view part) {
+            return static_cast<std::uint32_t>(part.data() - read.text.data());
+        };
+        line.keyStart = offset(read.parts.key);
+        line.keyEnd = line.keyStart + static_cast<std::uint32_t>(read.parts.key.size());
+        if (read.parts.value.empty()) {
+            line.valueStart = line.valueEnd = line.length;
+        } else {
+            line.valueStart = offset(read.parts.value);
+            line.valueEnd = line.valueStart + static_cast<std::uint32_t>(read.parts.value.size());
+        }
+    }
+
+    // The raw item a key line gives its value to: a new one, or the one of
+    // the key read before whose value it replaces.
+    int give(ModelSection &section, const ReadLine &read, const IniItem *item, int previousLine, int index) {
+        int raw = previousLine > 0 ? lines_[previousLine - 1].raw : -1;
+        if (raw < 0) {
+            raw = static_cast<int>(section.raws.size());
+            section.raws.emplace_back();
+            section.raws.back().item = static_cast<int>(section.items.size());
+            section.items.emplace_back();
+            section.items.back().record = item;
+            section.items.back().raws.push_back(raw);
+        } else {
+            section.raws[raw].replacedLines.push_back(section.raws[raw].valueLine);
+        }
+        RawItem &given = section.raws[raw];
+        given.valueLine = index;
+        given.quote = item->quote;
+        std::string_view value = read.parts.value;
+        if (item->quote != 0) value = value.substr(1, value.size() - 2);
+        given.value = inText(read, value);
+        return raw;
+    }
+
+    // The bytes of part (a view into the line as the reader holds it) where
+    // they lie in the text, which outlives the parse.
+    std::string_view inText(const ReadLine &read, std::string_view part) const {
+        if (part.empty()) return {};
+        const std::size_t at = out_.bomLength + static_cast<std::size_t>(read.start) +
+                               static_cast<std::size_t>(part.data() - read.text.data());
+        return text_.substr(at, part.size());
+    }
+
+    ModelItem &itemOf(ModelSection &section, const IniItem *item) {
+        const Line &line = lines_[static_cast<std::size_t>(item->line - 1)];
+        return section.items[section.raws[line.raw].item];
+    }
+
+    static void moveRaws(ModelSection &section, Vector<int> &from, Vector<int> &to, std::ptrdiff_t item) {
+        for (int raw : from) section.raws[raw].item = static_cast<int>(item);
+        to.insert(to.end(), from.begin(), from.end());
+        from.clear();
+    }
+
+    std::string_view text_;
+    Vector<Line> &lines_;
+    Model &model_;
+    Lines &out_;
+    std::unordered_map<const IniSection *, int, std::hash<const IniSection *>, std::equal_to<const IniSection *>,
+                       LibAllocator<std::pair<const IniSection *const, int>>>
+        sections_;
+    bool tooLong_ = false;
+};
+
+// Names and values from the document the parse made, which only now holds
+// the joined keys and values; the records that joined or merged into others
+// leave the model.
+void finish(Model &model) {
+    for (ModelSection &section : model.sections) {
+        Vector<ModelItem> kept;
+        for (ModelItem &item : section.items) {
+            if (item.gone) continue;
+            item.key = item.record->key != nullptr ? item.record->key : "";
+            item.value = item.record->value != nullptr ? item.record->value : "";
+            item.quote = item.record->quote;
+            kept.push_back(std::move(item));
+        }
+        section.items = std::move(kept);
+    }
+}
+
+}  // namespace
+
+int readTarget(const IniFile *file, std::string_view text, Target &out) {
+    try {
+        out.document.reset(iniCreate());
+        if (!out.document) return INI_ERR_NOMEM;
+        IniFile *document = out.document.get();
+        document->sorted = file->sorted;
+        document->uniqueNames = file->uniqueNames;
+        document->caseSensitive = file->caseSensitive;
+        document->parseFlags = file->parseFlags;
+        out.lines.bomLength = markLength(text);
+        out.lines.bodyStart = text.size();
+        TargetObserver observer(text, out.lines, out.model);
+        const int result = parseBody(document, text.substr(out.lines.bomLength), &observer);
+        if (result < 0) return result;
+        if (observer.tooLong()) return 1;
+        Vector<Line> &lines = out.lines.lines;
+        // The last line's break runs to the end of the text.
+        if (!lines.empty()) {
+            const std::size_t rest = text.size() - lines.back().end();
+            if (rest > std::numeric_limits<std::uint8_t>::max()) return 1;
+            lines.back().breakLength = static_cast<std::uint8_t>(rest);
+        }
+        finish(out.model);
+        return 0;
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
+int parseText(IniFile *file, std::string_view text) { return parseBody(file, text.substr(markLength(text)), nullptr); }
+
+}  // namespace qxini::layout
