@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "support/documents.h"
+#include "qxtest/documents.h"
 #include "targets.h"
 
 namespace qxfuzz {

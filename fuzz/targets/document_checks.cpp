@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "support/documents.h"
+#include "qxtest/documents.h"
 
 namespace qxfuzz {
 

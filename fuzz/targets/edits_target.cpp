@@ -57,8 +57,8 @@
 #include "edit_script.h"
 #include "fuzz_input.h"
 #include "kept_lines.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "targets.h"
 
 namespace qxfuzz {

@@ -11,8 +11,8 @@
 
 #include "document_checks.h"
 #include "fuzz_input.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "targets.h"
 
 namespace qxfuzz {

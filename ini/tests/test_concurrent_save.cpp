@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "qxini/ini.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
-#include "support/process.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
+#include "qxtest/process.h"
 #include "tools/sample_documents.h"
 
 #ifndef QXINI_SAVE_LOOP

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "qxini/ini.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "qxini/ini.h"
-#include "support/documents.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "support/edits.h"
 #include "support/file_faults.h"
-#include "support/fixtures.h"
 
 namespace {
 

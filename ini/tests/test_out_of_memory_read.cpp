@@ -9,9 +9,9 @@
 #include <string>
 
 #include "qxini/ini.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "support/chunk_source.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #endif
 
 #include "qxini/ini.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "qxini/ini.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "support/chunk_source.h"
-#include "support/documents.h"
 #include "support/file_faults.h"
-#include "support/fixtures.h"
 #include "support/special_files.h"
 
 namespace {

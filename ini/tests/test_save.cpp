@@ -13,9 +13,9 @@
 
 #include "qxini/ini.h"
 #include "qxtest/case_name.h"
-#include "support/documents.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 #include "support/file_faults.h"
-#include "support/fixtures.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "qxini/ini.h"
-#include "support/documents.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
+#include "qxtest/process.h"
 #include "support/edits.h"
-#include "support/fixtures.h"
-#include "support/process.h"
 
 namespace {
 

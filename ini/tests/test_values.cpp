@@ -7,8 +7,8 @@
 
 #include "qxini/ini.h"
 #include "qxtest/case_name.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 
 namespace {
 

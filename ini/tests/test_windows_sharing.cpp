@@ -19,9 +19,9 @@
 
 #include "qxini/ini.h"
 #include "qxtest/case_name.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
-#include "support/process.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
+#include "qxtest/process.h"
 #include "tools/sample_documents.h"
 
 #ifndef QXINI_SAVE_LOOP

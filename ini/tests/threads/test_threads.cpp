@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "qxini/ini.h"
-#include "support/documents.h"
-#include "support/fixtures.h"
+#include "qxtest/documents.h"
+#include "qxtest/fixtures.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-// Starting, waiting for and killing a child process, for the tests that save
-// from several processes at once. With special_files.cpp the only platform
-// code of the tests.
-#ifndef QXINI_TESTS_PROCESS_H
-#define QXINI_TESTS_PROCESS_H
+// Starting, waiting for and killing a child process, for the INI tests that
+// save from several processes at once and the crash test that kills a saver.
+#ifndef QXTEST_PROCESS_H
+#define QXTEST_PROCESS_H
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-// The failing allocator of the INI tests.
-#include "support/fixtures.h"
+// The failing allocator of the INI tests and fuzz targets.
+#include "qxtest/fixtures.h"
 
 #include <atomic>
 #include <cstdlib>

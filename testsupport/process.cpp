@@ -1,7 +1,7 @@
 // Child processes for the multi-process tests: posix_spawn, SIGKILL and
 // waitpid on POSIX; CreateProcessA, TerminateProcess and the process handle
 // on Windows.
-#include "support/process.h"
+#include "qxtest/process.h"
 
 #ifdef _WIN32
 #include <windows.h>

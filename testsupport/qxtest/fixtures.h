@@ -1,14 +1,14 @@
-// Fixtures shared by the INI tests: a fresh folder per test with real files in
-// it (qxtest/files.h), and an allocator that fails on demand and counts what is
-// still held.
-#ifndef QXINI_TESTS_FIXTURES_H
-#define QXINI_TESTS_FIXTURES_H
+// Fixtures of the INI tests and fuzz targets: a fresh folder per test with real
+// files in it (qxtest/files.h), and an allocator that fails on demand and
+// counts what is still held.
+#ifndef QXTEST_FIXTURES_H
+#define QXTEST_FIXTURES_H
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include <qxtest/files.h>
+#include "qxtest/files.h"
 
 namespace qxtest {
 

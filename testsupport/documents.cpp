@@ -1,10 +1,10 @@
-// Document, list, write-fault and folder helpers of the INI tests.
-#include "support/documents.h"
+// Document, list, write-fault and folder helpers of the INI tests and fuzz targets.
+#include "qxtest/documents.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "support/fixtures.h"
+#include "qxtest/fixtures.h"
 
 namespace qxtest {
 

@@ -1,9 +1,9 @@
-// Document and list helpers of the INI tests: owning pointers, documents
-// loaded from text written to disk, a text rendering of whole documents and
-// lists for comparing them at once, a write-fault counter over the library's
-// hook, and listings of a test folder.
-#ifndef QXINI_TESTS_DOCUMENTS_H
-#define QXINI_TESTS_DOCUMENTS_H
+// Document and list helpers of the INI tests and fuzz targets: owning
+// pointers, documents loaded from text written to disk, a text rendering of
+// whole documents and lists for comparing them at once, a write-fault counter
+// over the library's hook, and listings of a test folder.
+#ifndef QXTEST_DOCUMENTS_H
+#define QXTEST_DOCUMENTS_H
 
 #include <cstdint>
 #include <filesystem>
