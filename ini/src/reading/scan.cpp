@@ -38,28 +38,27 @@ public:
     }
 
     void joined(IniSection *section, IniItem *into, IniItem *part) override {
-        IniScanEvent event = blank(INI_SCAN_JOIN);
-        event.line = part->line;
-        event.earlierLine = into->line;
-        event.section = section->name;
-        event.key = part->key;
-        event.earlierKey = into->key;
-        fn_(context_, &event);
+        tellPair(INI_SCAN_JOIN, section, part, into);
     }
 
     void runJoined(IniSection *, IniItem *) override {}
 
     void merged(IniSection *section, IniItem *kept, IniItem *later) override {
-        IniScanEvent event = blank(INI_SCAN_MERGE);
-        event.line = later->line;
-        event.earlierLine = kept->line;
-        event.section = section->name;
-        event.key = later->key;
-        event.earlierKey = kept->key;
-        fn_(context_, &event);
+        tellPair(INI_SCAN_MERGE, section, later, kept);
     }
 
 private:
+    // A join or merge: item gives to earlier.
+    void tellPair(int what, const IniSection *section, const IniItem *item, const IniItem *earlier) {
+        IniScanEvent event = blank(what);
+        event.line = item->line;
+        event.earlierLine = earlier->line;
+        event.section = section->name;
+        event.key = item->key;
+        event.earlierKey = earlier->key;
+        fn_(context_, &event);
+    }
+
     static IniScanEvent blank(int what) {
         IniScanEvent event{};
         event.what = what;
