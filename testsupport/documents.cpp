@@ -8,24 +8,33 @@
 
 namespace qxtest {
 
-Document newDocument() {
+Document newDocument()
+{
     Document file(iniCreate());
-    if (!file) throw std::runtime_error("iniCreate failed");
+    if (!file) {
+        throw std::runtime_error("iniCreate failed");
+    }
     return file;
 }
 
-Document loadText(const std::string &path, const std::string &text, uint32_t parseFlags) {
+Document loadText(const std::string &path, const std::string &text, uint32_t parseFlags)
+{
     writeFile(path, text);
     Document file = newDocument();
     file->parseFlags = parseFlags;
-    if (iniLoadFile(file.get(), path.c_str()) != 0) return nullptr;
+    if (iniLoadFile(file.get(), path.c_str()) != 0) {
+        return nullptr;
+    }
     return file;
 }
 
-std::string dumpDocument(const IniFile *file, LineNumbers lines, Quotes quotes) {
+std::string dumpDocument(const IniFile *file, LineNumbers lines, Quotes quotes)
+{
     std::string out;
     const auto line = [&out, lines](int32_t number) {
-        if (lines == LineNumbers::shown) out.append("@").append(std::to_string(number));
+        if (lines == LineNumbers::shown) {
+            out.append("@").append(std::to_string(number));
+        }
     };
     const int sections = iniListCount(file->sections);
     for (int s = 1; s <= sections; ++s) {
@@ -40,14 +49,17 @@ std::string dumpDocument(const IniFile *file, LineNumbers lines, Quotes quotes) 
             iniListGet(section->items, i, &item);
             out.append(item->key).append("=").append(item->value);
             line(item->line);
-            if (quotes == Quotes::shown && item->quote != 0) out.append(" q").append(std::to_string(item->quote));
+            if (quotes == Quotes::shown && item->quote != 0) {
+                out.append(" q").append(std::to_string(item->quote));
+            }
             out.append("\n");
         }
     }
     return out;
 }
 
-std::vector<std::uintptr_t> listElements(const IniList *list) {
+std::vector<std::uintptr_t> listElements(const IniList *list)
+{
     std::vector<std::uintptr_t> values;
     for (int p = 1; p <= iniListCount(list); ++p) {
         std::uintptr_t value = 0;
@@ -57,20 +69,34 @@ std::vector<std::uintptr_t> listElements(const IniList *list) {
     return values;
 }
 
-IniList *makeList(const std::vector<std::uintptr_t> &values) {
+IniList *makeList(const std::vector<std::uintptr_t> &values)
+{
     IniList *list = iniListCreate();
-    for (std::uintptr_t value : values) iniListInsert(list, &value, 0);
+    for (std::uintptr_t value : values) {
+        iniListInsert(list, &value, 0);
+    }
     return list;
 }
 
-WriteFaults::WriteFaults(int failAt) : failAt_(failAt) { iniSetWriteFault(&WriteFaults::hook, this); }
+WriteFaults::WriteFaults(int failAt) : failAt_(failAt)
+{
+    iniSetWriteFault(&WriteFaults::hook, this);
+}
 
-WriteFaults::~WriteFaults() { iniSetWriteFault(nullptr, nullptr); }
+WriteFaults::~WriteFaults()
+{
+    iniSetWriteFault(nullptr, nullptr);
+}
 
-int WriteFaults::hook(int kind, void *context) {
+int WriteFaults::hook(int kind, void *context)
+{
     auto *self = static_cast<WriteFaults *>(context);
-    if (kind == INI_IO_WRITE) ++self->writes_;
-    if (kind == INI_IO_FLUSH) ++self->flushes_;
+    if (kind == INI_IO_WRITE) {
+        ++self->writes_;
+    }
+    if (kind == INI_IO_FLUSH) {
+        ++self->flushes_;
+    }
     if (self->failAt_ != 0 && self->writes_ + self->flushes_ == self->failAt_) {
         self->failed_ = true;
         return 1;
@@ -78,10 +104,12 @@ int WriteFaults::hook(int kind, void *context) {
     return 0;
 }
 
-std::vector<std::string> folderEntries(const std::filesystem::path &folder) {
+std::vector<std::string> folderEntries(const std::filesystem::path &folder)
+{
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -17,7 +17,8 @@ std::int64_t calls = 0;
 bool failedOnce = false;
 std::unordered_set<void *> *live = nullptr;
 
-bool shouldFail() {
+bool shouldFail()
+{
     ++calls;
     if (failAt != 0 && calls == failAt) {
         failedOnce = true;
@@ -26,15 +27,23 @@ bool shouldFail() {
     return false;
 }
 
-void *testAlloc(std::size_t size) {
-    if (shouldFail()) return nullptr;
+void *testAlloc(std::size_t size)
+{
+    if (shouldFail()) {
+        return nullptr;
+    }
     void *block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) live->insert(block);
+    if (block != nullptr) {
+        live->insert(block);
+    }
     return block;
 }
 
-void *testResize(void *block, std::size_t size) {
-    if (shouldFail()) return nullptr;
+void *testResize(void *block, std::size_t size)
+{
+    if (shouldFail()) {
+        return nullptr;
+    }
     // The old address is forgotten before realloc may free it, and taken back
     // when realloc fails, which leaves the block as it was.
     live->erase(block);
@@ -47,14 +56,16 @@ void *testResize(void *block, std::size_t size) {
     return moved;
 }
 
-void testRelease(void *block) {
+void testRelease(void *block)
+{
     live->erase(block);
     std::free(block);
 }
 
 }  // namespace
 
-FailingAllocator::FailingAllocator(std::int64_t failAtCall) {
+FailingAllocator::FailingAllocator(std::int64_t failAtCall)
+{
     failAt = failAtCall;
     qxtest::calls = 0;
     failedOnce = false;
@@ -63,7 +74,8 @@ FailingAllocator::FailingAllocator(std::int64_t failAtCall) {
     iniSetAllocator(&hooks);
 }
 
-FailingAllocator::~FailingAllocator() {
+FailingAllocator::~FailingAllocator()
+{
     // Blocks still held came from malloc, so the standard heap can release
     // them later; a leak shows in outstanding() and under LeakSanitizer.
     iniSetAllocator(nullptr);
@@ -71,7 +83,13 @@ FailingAllocator::~FailingAllocator() {
     live = nullptr;
 }
 
-std::int64_t FailingAllocator::outstanding() const { return static_cast<std::int64_t>(live->size()); }
-bool FailingAllocator::failed() const { return failedOnce; }
+std::int64_t FailingAllocator::outstanding() const
+{
+    return static_cast<std::int64_t>(live->size());
+}
+bool FailingAllocator::failed() const
+{
+    return failedOnce;
+}
 
 }  // namespace qxtest

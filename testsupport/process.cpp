@@ -18,10 +18,13 @@ namespace qxtest {
 
 namespace {
 // Quotes one argument for the command line that the C runtime splits again.
-std::string quoted(const std::string &argument) {
+std::string quoted(const std::string &argument)
+{
     std::string out = "\"";
     for (char ch : argument) {
-        if (ch == '"') out += '\\';
+        if (ch == '"') {
+            out += '\\';
+        }
         out += ch;
     }
     out += '"';
@@ -29,7 +32,8 @@ std::string quoted(const std::string &argument) {
 }
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments) {
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
     std::string line = quoted(program);
     for (const auto &argument : arguments) {
         line += ' ';
@@ -38,15 +42,22 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return;
+    }
     CloseHandle(info.hThread);
     handle_ = reinterpret_cast<std::intptr_t>(info.hProcess);
 }
 
-bool ChildProcess::finished() {
-    if (handle_ == 0) return true;
+bool ChildProcess::finished()
+{
+    if (handle_ == 0) {
+        return true;
+    }
     auto process = reinterpret_cast<HANDLE>(handle_);
-    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+        return false;
+    }
     DWORD code = 0;
     exitCode_ = GetExitCodeProcess(process, &code) ? static_cast<int>(code) : -1;
     CloseHandle(process);
@@ -54,14 +65,20 @@ bool ChildProcess::finished() {
     return true;
 }
 
-int ChildProcess::wait() {
-    if (handle_ != 0) WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), INFINITE);
+int ChildProcess::wait()
+{
+    if (handle_ != 0) {
+        WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), INFINITE);
+    }
     finished();
     return exitCode_;
 }
 
-void ChildProcess::kill() {
-    if (handle_ == 0) return;
+void ChildProcess::kill()
+{
+    if (handle_ == 0) {
+        return;
+    }
     TerminateProcess(reinterpret_cast<HANDLE>(handle_), 255);
     wait();
     exitCode_ = -1;
@@ -69,25 +86,36 @@ void ChildProcess::kill() {
 
 #else
 
-ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments) {
+ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &arguments)
+{
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
-    for (const auto &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    for (const auto &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) handle_ = pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+        handle_ = pid;
+    }
 }
 
-bool ChildProcess::finished() {
-    if (handle_ == 0) return true;
+bool ChildProcess::finished()
+{
+    if (handle_ == 0) {
+        return true;
+    }
     int status = 0;
-    if (waitpid(static_cast<pid_t>(handle_), &status, WNOHANG) == 0) return false;
+    if (waitpid(static_cast<pid_t>(handle_), &status, WNOHANG) == 0) {
+        return false;
+    }
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     handle_ = 0;
     return true;
 }
 
-int ChildProcess::wait() {
+int ChildProcess::wait()
+{
     if (handle_ != 0) {
         int status = 0;
         waitpid(static_cast<pid_t>(handle_), &status, 0);
@@ -97,8 +125,11 @@ int ChildProcess::wait() {
     return exitCode_;
 }
 
-void ChildProcess::kill() {
-    if (handle_ == 0) return;
+void ChildProcess::kill()
+{
+    if (handle_ == 0) {
+        return;
+    }
     ::kill(static_cast<pid_t>(handle_), SIGKILL);
     wait();
     exitCode_ = -1;
@@ -106,6 +137,9 @@ void ChildProcess::kill() {
 
 #endif
 
-ChildProcess::~ChildProcess() { kill(); }
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
 
 }  // namespace qxtest
