@@ -23,11 +23,9 @@ if ! cmake --preset fuzz >build/fuzz.configure.log 2>&1 ||
 fi
 
 # The targets write their files into fresh temporary folders, inside one of
-# this run's own (removed at the end, with what inputs that crashed left
-# there); on a memory file system the syncs of each safe save cost nothing.
-base=${TMPDIR:-/tmp}
-if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
-TMPDIR=$(mktemp -d "$base/qxfuzz.XXXXXX") || exit 1
+# this run's own in the system's temporary folder ($TMPDIR, else /tmp), removed
+# at the end with what inputs that crashed left there.
+TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/qxfuzz.XXXXXX") || exit 1
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 
