@@ -83,7 +83,7 @@ bool logSectionRemoval(IniFile *file, const char *section);
 void setBase(IniFile *file, std::uint64_t size, std::uint64_t lastWriteTime, bool diverged);
 // Forgets the base and the log (a load that failed, say).
 void clearBase(IniFile *file);
-// Remembers the key a save met in conflict (-12 when memory runs out), or
+// Remembers the key a save met in conflict (INI_ERR_NOMEM when memory runs out), or
 // forgets the last one (a save begins).
 int noteConflict(IniFile *file, std::string_view section, std::string_view key);
 void forgetConflict(IniFile *file);

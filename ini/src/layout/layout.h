@@ -123,17 +123,17 @@ struct Target {
     Model model;
 };
 
-// Reads text into out through one observed parse. 0, 1 when a line is too
+// Reads text into out through one observed parse. INI_OK, 1 when a line is too
 // long to be edited in place, or the parse's negative code.
 int readTarget(const IniFile *file, std::string_view text, Target &out);
 
 // Reads text into file as iniLoadStream would read a file holding it (the
-// UTF-8 mark skipped). 0 or the parse's negative code.
+// UTF-8 mark skipped). INI_OK or the parse's negative code.
 int parseText(IniFile *file, std::string_view text);
 
 // The text that reads as file, made from text by changing as few lines as it
-// can. 0 with the text in out, 1 when the document's order cannot be reached
-// by editing lines, or a negative code (-12, or -2 when maxLineLength leaves
+// can. INI_OK with the text in out, 1 when the document's order cannot be reached
+// by editing lines, or a negative code (INI_ERR_NOMEM, or INI_ERR_LINE_LENGTH when maxLineLength leaves
 // no room for a part of a value).
 int editText(const IniFile *file, std::string_view text, const Lines &lines, const Model &model, Text &out);
 

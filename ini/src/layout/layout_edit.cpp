@@ -243,7 +243,7 @@ private:
     // How a value is written, as the writer lays it out: on one line when
     // that fits maxLineLength, else in parts; a key that the reader would
     // take for a part is always written in parts (of its own). quote is the
-    // one the value takes on its line. 0, -2 or -12.
+    // one the value takes on its line. INI_OK, INI_ERR_LINE_LENGTH or INI_ERR_NOMEM.
     int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
         plan.parts.clear();
         plan.continued = parseContinuationKey(key).valid;
@@ -272,7 +272,7 @@ private:
         return 0;
     }
 
-    // The quote a value takes on its line (see valueQuote), or -6.
+    // The quote a value takes on its line (see valueQuote), or INI_ERR_EMPTY_NAME.
     int quoteFor(const IniItem *item) const {
         return valueQuote(item->value != nullptr ? item->value : "", item->quote, file_->parseFlags);
     }

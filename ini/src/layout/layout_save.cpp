@@ -20,8 +20,8 @@ struct StreamCloser {
 };
 using layout::Document;
 
-// 0 with the whole file in text, 1 when there is no file to read (nothing at
-// the path, no regular file, or one that cannot be opened), or -5002.
+// INI_OK with the whole file in text, 1 when there is no file to read (nothing at
+// the path, no regular file, or one that cannot be opened), or INI_ERR_READ.
 int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     std::FILE *opened = nullptr;
     if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 1;
@@ -32,7 +32,7 @@ int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     return std::ferror(stream.get()) ? INI_ERR_READ : 0;
 }
 
-// A document with file's reading options, read from text. -12 or the parse's code.
+// A document with file's reading options, read from text. INI_ERR_NOMEM or the parse's code.
 int readAs(const IniFile *file, std::string_view text, Document &out) {
     out.reset(iniCreate());
     if (!out) return INI_ERR_NOMEM;

@@ -22,13 +22,13 @@ struct LayoutText {
 // now. 0 (with out.use false when there is no file to read), INI_ERR_CONFLICT
 // when a key the document changed was changed there too (iniGetConflict
 // names it), INI_ERR_LAYOUT when no edit of its lines reads as the document,
-// -6 or -2 for a value or name that no line carries, or -3 (a UTF-16/32
-// file), -5002 or -12; nothing has been written when it returns.
+// INI_ERR_EMPTY_NAME or INI_ERR_LINE_LENGTH for a value or name that no line carries, or INI_ERR_BOM (a UTF-16/32
+// file), INI_ERR_READ or INI_ERR_NOMEM; nothing has been written when it returns.
 int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out);
 
 // Applies the changes file logged since its base to disk, the document the
 // file holds now (read with file's options): 0, INI_ERR_CONFLICT (noted in
-// file's log) or -12.
+// file's log) or INI_ERR_NOMEM.
 int applyLoggedChanges(IniFile *file, IniFile *disk);
 
 }  // namespace qxini

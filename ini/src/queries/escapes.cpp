@@ -55,7 +55,7 @@ extern "C" int iniHexDigitValue(int ch) {
     return -1;
 }
 
-// 0 with *out a new block the caller releases with iniFree; INI_ERR_NOMEM with *out none.
+// INI_OK with *out a new block the caller releases with iniFree; INI_ERR_NOMEM with *out none.
 // A decoded NUL byte ends the result. INI_ERR_INVALID for a none text or out.
 extern "C" int iniDecodeEscapes(const char *text, char **out) {
     if (out == nullptr) return INI_ERR_INVALID;

@@ -85,7 +85,7 @@ bool takeValue(IniItem *to, IniItem *from) {
 // ones, since only their joined keys can be compared. With uniqueNames this
 // merges what joining left with an equal key under the rule of a repeated key
 // line: the earlier position stays, the later item gives value, line and
-// quote. 0, or -12 when memory runs out (merges so far stay).
+// quote. INI_OK, or INI_ERR_NOMEM when memory runs out (merges so far stay).
 int mergeEqualKeys(IniSection *section, bool caseSensitive, qxini::ParseObserver *observer) {
     IniList *items = section->items;
     const int count = iniListCount(items);
@@ -232,8 +232,8 @@ int joinRun(IniSection *section, int start, int end, qxini::ParseObserver *obser
 }  // namespace
 
 // Makes the item at start carry the base key and the values of start..end
-// concatenated, and removes and frees the others. 0, -12 when memory runs out
-// (nothing changed), -22 for a range that is not inside the item list.
+// concatenated, and removes and frees the others. INI_OK, INI_ERR_NOMEM when memory runs out
+// (nothing changed), INI_ERR_INVALID for a range that is not inside the item list.
 extern "C" int iniJoinContinuationRun(IniSection *section, int start, int end) {
     if (section == nullptr) return INI_ERR_INVALID;
     const int count = iniListCount(section->items);
@@ -269,6 +269,6 @@ int mergeContinuations(IniFile *file, ParseObserver *observer) {
 }  // namespace qxini
 
 // Joins every run of every section and, with uniqueNames, merges the items
-// whose keys became equal; 0, or -12 (also for a none document), in which case
+// whose keys became equal; INI_OK, or INI_ERR_NOMEM (also for a none document), in which case
 // the runs joined so far stay joined and later ones are not.
 extern "C" int iniMergeContinuations(IniFile *file) { return qxini::mergeContinuations(file, nullptr); }

@@ -156,7 +156,7 @@ extern "C" void iniLineReaderDestroy(IniLineReader *reader) {
     qxini::release(reader);
 }
 
-// Reads up to capacity bytes with fread; 0, or INI_ERR_READ when the stream reports
+// Reads up to capacity bytes with fread; INI_OK, or INI_ERR_READ when the stream reports
 // a read error; INI_ERR_INVALID for a none argument.
 extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char *buffer) {
     if (bytesRead != nullptr) *bytesRead = 0;
@@ -169,7 +169,7 @@ extern "C" int iniReadFileBlock(void *stream, int capacity, int *bytesRead, char
 
 // Stores the next line, or its next capacity bytes, in dest (which has room
 // for capacity + 1 bytes) and terminates it. *lineEnded tells that the line is
-// complete, *atEnd that there was no line left. Returns 0, or the negative
+// complete, *atEnd that there was no line left. Returns INI_OK, or the negative
 // code of a failed fill, which leaves the reader as it was.
 extern "C" int iniReadLine(IniLineReader *reader, char *dest, int capacity, int *atEnd, int *lineEnded) {
     int endFlag = 0;

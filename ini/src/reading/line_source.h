@@ -26,7 +26,7 @@ public:
     ~LineSource();
 
     // 1 with *line the next whole line (valid until the next call), 0 when no
-    // line is left, or the negative code of a failed fill or -12.
+    // line is left, or the negative code of a failed fill or INI_ERR_NOMEM.
     int next(std::string_view *line);
 
     // Where the content of the line that next gave, length bytes long,

@@ -348,7 +348,7 @@ int parseObserved(IniFile *file, IniLineReader *reader, int blockSize, ParseObse
 }  // namespace qxini
 
 // Replaces the document's content with what the reader delivers; the option
-// fields stay. Returns 0 or a negative code; on failure the sections and
+// fields stay. Returns INI_OK or a negative code; on failure the sections and
 // items read so far stay, unjoined and unsorted.
 extern "C" int iniParse(IniFile *file, IniLineReader *reader) {
     return qxini::parseLines(file, reader, INI_READ_BLOCK_SIZE);

@@ -172,7 +172,7 @@ int openTempFile(const char *target, bool unique, char *temp, std::FILE **stream
 
 }  // namespace qxini
 
-// 0 with *stream open for binary writing and temp its name; the file is held
+// INI_OK with *stream open for binary writing and temp its name; the file is held
 // (see platform/file.h) until the stream closes. A name taken by a file that
 // no save holds any more is reclaimed and used (at the fixed name only a
 // save's own file; another one there sends the save to the numbered names,

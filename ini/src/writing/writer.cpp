@@ -53,7 +53,7 @@ bool keyCarries(std::string_view key, bool colonMode) {
 
 }  // namespace
 
-// 0, or -28 when a write stores fewer bytes than asked. Each LF of text is
+// INI_OK, or INI_ERR_WRITE when a write stores fewer bytes than asked. Each LF of text is
 // written as CR LF; none writes nothing.
 extern "C" int iniWriteText(FILE *stream, const char *text) {
     if (stream == nullptr) return INI_ERR_INVALID;
@@ -88,7 +88,7 @@ public:
 
     int blankLine() { return raw(lineBreak); }
 
-    // Bytes written as they are, without a line break (0, -12 or -28).
+    // Bytes written as they are, without a line break (INI_OK, INI_ERR_NOMEM or INI_ERR_WRITE).
     int raw(std::string_view bytes) {
         const int started = start(bytes.size());
         if (started < 0) return started;
@@ -97,7 +97,7 @@ public:
         return commit();
     }
 
-    // 0, -12 or -28.
+    // INI_OK, INI_ERR_NOMEM or INI_ERR_WRITE.
     int header(std::string_view name) {
         const int started = start(name.size() + 2);
         if (started < 0) return started;
@@ -125,7 +125,7 @@ public:
     }
     // One continuation line: key, marker, the part number of at least four
     // digits, separator and the part (enclosed in quote when it is not 0).
-    // 0 or -28.
+    // INI_OK or INI_ERR_WRITE.
     int part(std::string_view key, unsigned number, std::string_view sep, std::string_view text, int quote) {
         const int started = start(partLineLength(key, sep, text.size()));
         if (started < 0) return started;
@@ -137,7 +137,7 @@ public:
         return finish();
     }
 
-    // Hands the lines gathered so far to the stream: 0 or -28.
+    // Hands the lines gathered so far to the stream: INI_OK or INI_ERR_WRITE.
     int done() { return handOver() ? INI_OK : INI_ERR_WRITE; }
 
 private:
@@ -150,7 +150,7 @@ private:
     }
     // Room for a line of up to length characters and its line break, after
     // the lines gathered so far; those are handed over first when they leave
-    // too little. 0, -12, or -28 when handing over fails.
+    // too little. INI_OK, INI_ERR_NOMEM, or INI_ERR_WRITE when handing over fails.
     int start(std::size_t length) {
         const std::size_t needed = length + lineBreak.size();
         if (needed > capacity_ - used_ && used_ > 0 && !handOver()) return INI_ERR_WRITE;
@@ -200,7 +200,7 @@ private:
         return commit();
     }
     // Keeps the line just built when the hook allows its write; else drops
-    // it, hands over the lines before it and returns -28.
+    // it, hands over the lines before it and returns INI_ERR_WRITE.
     int commit() {
         if (stream_ != nullptr && qxini::writeRefused()) {
             used_ = lineStart_;
@@ -225,8 +225,8 @@ private:
 };
 
 // Chooses the layout of an item: on one line, or the part lengths in parts.
-// -2 when maxLineLength leaves no room for parts that read back as the
-// value, -12. A key that the reader would take for a continuation part is
+// INI_ERR_LINE_LENGTH when maxLineLength leaves no room for parts that read back as the
+// value, INI_ERR_NOMEM. A key that the reader would take for a continuation part is
 // written as a continuation of its own: always when its part number is 1 (it
 // would start a run), and after an item written in parts (it would be joined
 // to that run).
@@ -327,11 +327,11 @@ bool beginsLikeByteOrderMark(const IniSection *first) {
 
 }  // namespace
 
-// 0, -12 (no line buffer), -2 (maxLineLength leaves no room for parts that
-// read back as the value), -6 (a key that no line reads back: empty, with
+// INI_OK, INI_ERR_NOMEM (no line buffer), INI_ERR_LINE_LENGTH (maxLineLength leaves no room for parts that
+// read back as the value), INI_ERR_EMPTY_NAME (a key that no line reads back: empty, with
 // blanks at an end, a "=" or a line break, or beginning with ";" or "["; in
 // colon mode a ":" too, through iniWriteSections) or the code of a failed
-// write; after -2 and -6 nothing of the item is written. A maxLineLength below
+// write; after INI_ERR_LINE_LENGTH and INI_ERR_EMPTY_NAME nothing of the item is written. A maxLineLength below
 // -1 means no limit, as -1 does.
 extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int splitChar, uint32_t writeFlags) {
     if (item == nullptr || stream == nullptr) return INI_ERR_INVALID;
@@ -342,7 +342,7 @@ extern "C" int iniWriteItem(IniItem *item, FILE *stream, int maxLineLength, int 
     return result < 0 ? result : handed;
 }
 
-// 0, -12 (no header buffer), -6 (a name that no header reads back: empty, with
+// INI_OK, INI_ERR_NOMEM (no header buffer), INI_ERR_EMPTY_NAME (a name that no header reads back: empty, with
 // blanks at an end, a "]" or a line break) or the first failing item's code.
 // A section "(null)" that was not read from a header holds the keys read
 // before any header, and has no header line.
@@ -391,7 +391,7 @@ int writeSections(LineWriter &out, const IniFile *file) {
 
 }  // namespace
 
-// 0 or the first failing write's code. The keys read before any header (colon
+// INI_OK or the first failing write's code. The keys read before any header (colon
 // mode) come first, without a header line, as the reader expects them; the
 // other sections follow in list order. By default a blank line follows every
 // section; with INI_WRITE_COMPACT only sections made in memory (line -1) are
@@ -406,7 +406,7 @@ extern "C" int iniWriteSections(IniFile *file, FILE *stream) {
 }
 
 // The dry run of iniWriteSections: 0, or the code of the first line that
-// cannot be written (-2, -6, -12).
+// cannot be written (INI_ERR_LINE_LENGTH, INI_ERR_EMPTY_NAME, INI_ERR_NOMEM).
 int qxini::checkSections(const IniFile *file) {
     if (file->sections == nullptr) return INI_OK;
     LineWriter out(nullptr);

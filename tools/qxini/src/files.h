@@ -27,7 +27,7 @@ using Document = std::unique_ptr<IniFile, DocumentDeleter>;
 // A new empty document with the reader's settings; none when out of memory.
 Document newDocument(const ReaderSettings &settings);
 
-// Loads path into a new document. 0 with the document, or the library's code.
+// Loads path into a new document. INI_OK with the document, or the library's code.
 int loadDocument(const std::string &path, const ReaderSettings &settings, Document &out);
 
 // "cannot load FILE: TEXT (QX-INI error CODE)" and the like.
@@ -39,7 +39,7 @@ void useWriteBackSettings(IniFile *file, bool keepLayout);
 
 // Saves file to path with the library's safe save; with dryRun the save goes
 // to a scratch copy of path instead and *written receives the text it wrote.
-// 0 or the library's code (-13 also when the scratch copy cannot be made).
+// INI_OK or the library's code (INI_ERR_ACCESS also when the scratch copy cannot be made).
 int saveDocument(IniFile *file, const std::string &path, bool dryRun, std::string *written);
 
 // The file's bytes; empty when it cannot be read.

@@ -193,7 +193,7 @@ private:
     Drops drops_;
 };
 
-// Loads path into file, telling linter what the reader did. 0 or a code.
+// Loads path into file, telling linter what the reader did. INI_OK or the library's code.
 int scan(const std::string &path, const ReaderSettings &settings, Linter &linter, Document &file) {
     file = newDocument(settings);
     if (!file) return INI_ERR_NOMEM;
