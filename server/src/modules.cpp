@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,7 +26,7 @@ void manageModule(void *block, int flags)
     }
 }
 
-// "qxConfModule" gives "maQxConfModuleInit".
+// "probeModule" gives "maProbeModuleInit".
 std::string entryName(const std::string &name)
 {
     std::string entry = "ma" + name + "Init";
@@ -76,7 +77,13 @@ int loadModuleDirective(MaState *state, const char *key, const char *value)
 {
     char *name = nullptr, *path = nullptr;
     if (!maTokenize(state, value, "%S %S", &name, &path)) {
-        mprError("Directive \"%s\" needs a NAME and a PATH, such as \"LoadModule qxConfModule mod_qxconf\"", key);
+        std::string_view example = exampleLoadLine(implOf(state->server));
+        if (example.empty()) {
+            mprError("Directive \"%s\" needs a NAME and a PATH", key);
+        } else {
+            mprError("Directive \"%s\" needs a NAME and a PATH, such as \"%.*s\"", key,
+                     static_cast<int>(example.size()), example.data());
+        }
         return MA_ERR_BAD_ARGS;
     }
     ServerImpl *server = implOf(state->server);

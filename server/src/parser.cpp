@@ -59,7 +59,7 @@ private:
     int handleLine(std::string_view text);
     int dispatch(MaState *state, const char *key, const char *value, MaDirective handler);
     int unknown(MaState *state, std::string_view key, const char *keyText, const char *value);
-    int unknownOfModule(std::string_view key, const char *keyText, const char *value);
+    int unknownOfModule(std::string_view key, const char *keyText, const char *value, const ModuleHint &hint);
     void warnSkippedUnknown(std::string_view key, const char *keyText);
     int checkBalanceAtEnd();
     void noteMisclosed(MaState *before, const char *key);
@@ -236,9 +236,9 @@ int Parser::unknown(MaState *state, std::string_view key, const char *keyText, c
         return fail(keyText, value, MA_ERR_BAD_SYNTAX, parse_->line);
     }
     bool closing = key.substr(0, 2) == "</";
-    if (isModuleDirective(key)) {
+    if (const ModuleHint *hint = moduleHintFor(server_, key)) {
         if (state->enabled) {
-            return unknownOfModule(key, keyText, value);
+            return unknownOfModule(key, keyText, value, *hint);
         }
         warnSkippedUnknown(key, keyText);
     }
@@ -306,9 +306,9 @@ int Parser::checkBalanceAtEnd()
     return fail(opener, nullptr, MA_ERR_BAD_SYNTAX, block->openLine);
 }
 
-// A directive named like a module's that no module defines: the line fails, as it
-// would where the module is loaded but the name is wrong.
-int Parser::unknownOfModule(std::string_view key, const char *keyText, const char *value)
+// A directive named like a module's (as the runner told) that no module defines: the
+// line fails, as it would where the module is loaded but the name is wrong.
+int Parser::unknownOfModule(std::string_view key, const char *keyText, const char *value, const ModuleHint &hint)
 {
     std::string near = closestDirective(server_->pub.directives, key);
     if (near.empty()) {
@@ -319,11 +319,15 @@ int Parser::unknownOfModule(std::string_view key, const char *keyText, const cha
     bool moduleLoaded = false;
     for (MprKey *entry = mprGetNextKey(server_->pub.directives, nullptr); entry && !moduleLoaded;
          entry = mprGetNextKey(server_->pub.directives, entry)) {
-        moduleLoaded = isModuleDirective(entry->key);
+        moduleLoaded = hasDirectivePrefix(entry->key, hint.prefix);
     }
-    if (!moduleLoaded) {
-        logNote("no module that defines QX.Conf. directives is loaded above this line; add \"LoadModule "
-                "qxConfModule mod_qxconf\" before the first of them");
+    if (!moduleLoaded && hint.loadLine.empty()) {
+        logNote("no module that defines %s directives is loaded above this line; load it with LoadModule before the "
+                "first of them",
+                hint.prefix.c_str());
+    } else if (!moduleLoaded) {
+        logNote("no module that defines %s directives is loaded above this line; add \"%s\" before the first of them",
+                hint.prefix.c_str(), hint.loadLine.c_str());
     }
     return fail(keyText, value, MA_ERR_UNKNOWN, parse_->line);
 }
@@ -332,7 +336,7 @@ int Parser::unknownOfModule(std::string_view key, const char *keyText, const cha
 // directive there would fail only where the block applies.
 void Parser::warnSkippedUnknown(std::string_view key, const char *keyText)
 {
-    if (!isModuleDirective(key)) {
+    if (!moduleHintFor(server_, key)) {
         return;
     }
     std::string near = closestDirective(server_->pub.directives, key);

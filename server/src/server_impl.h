@@ -7,6 +7,7 @@
 #define QXSERVER_SERVER_IMPL_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_map.h"
@@ -16,6 +17,13 @@
 namespace qx {
 
 struct ParseContext;
+
+// maAddModuleHint: names beginning with prefix belong to a module that
+// loadLine loads ("" when the runner did not say how).
+struct ModuleHint {
+    std::string prefix;
+    std::string loadLine;
+};
 
 struct ServerImpl {
     MaServer pub;                              // first, so an MaServer pointer is its server
@@ -32,6 +40,8 @@ struct ServerImpl {
     std::string home;               // the server level's home during a parse
     Records records;
     ParseContext *parse = nullptr;
+    // What the runner told about modules, in the order told.
+    std::vector<ModuleHint> moduleHints;
 
     void manage() const;
 };
@@ -137,6 +147,11 @@ inline constexpr const char home[] = "Home";
 inline constexpr const char documents[] = "Documents";
 inline constexpr const char serverName[] = "ServerName";
 }  // namespace directiveName
+
+// The hint whose prefix key begins with (after its "<" or "</"), or none.
+const ModuleHint *moduleHintFor(const ServerImpl *server, std::string_view key);
+// The LoadModule line of the first hint that has one, or "" when none has.
+std::string_view exampleLoadLine(const ServerImpl *server);
 
 // The folder of the file at path (".", the current folder, when it has none), made
 // absolute against the current folder; "" when out of memory.

@@ -47,11 +47,10 @@ int kindOf(std::string_view key)
 
 }  // namespace
 
-bool isModuleDirective(std::string_view key)
+bool hasDirectivePrefix(std::string_view key, std::string_view prefix)
 {
-    constexpr std::string_view prefix = "qx.conf.";
     std::string_view name = key.substr(static_cast<size_t>(kindOf(key)));
-    return name.size() >= prefix.size() && lower(name.substr(0, prefix.size())) == prefix;
+    return !prefix.empty() && name.size() >= prefix.size() && lower(name.substr(0, prefix.size())) == lower(prefix);
 }
 
 std::string closestDirective(MprHash *directives, std::string_view key)

@@ -18,8 +18,8 @@ namespace qx {
 // for names of six letters or more). "" when none is.
 std::string closestDirective(MprHash *directives, std::string_view key);
 
-// True when key, after its "<" or "</", begins with "QX.Conf." in any letter case.
-bool isModuleDirective(std::string_view key);
+// True when key, after its "<" or "</", begins with prefix in any letter case.
+bool hasDirectivePrefix(std::string_view key, std::string_view prefix);
 
 }  // namespace qx
 

@@ -46,6 +46,8 @@ protected:
     {
         ServerTest::SetUp();
         registerTestDirectives(server_);
+        // Told as the qxconf command tells it, so that the module's names read as they do there.
+        ASSERT_EQ(maAddModuleHint(server_, "QX.Conf.", "LoadModule qxConfModule mod_qxconf"), 0);
     }
 };
 

@@ -53,6 +53,8 @@ void ModuleTest::SetUp()
     dir_ = folder_->path();
     server_ = maCreateServer();
     ASSERT_NE(server_, nullptr);
+    // As qxconf tells it: a misspelt directive of the module fails its line.
+    ASSERT_EQ(maAddModuleHint(server_, "QX.Conf.", "LoadModule qxConfModule mod_qxconf"), 0);
     maSetModuleDir(server_, QX_MODULE_DIR);
 }
 

@@ -32,6 +32,16 @@ QX_SERVER_API void maAddModuleDir(MaServer *server, const char *dir, int first);
  * configuration touched it. */
 typedef void (*MaPathProbe)(void *context, const char *path);
 QX_SERVER_API void maSetPathProbe(MaServer *server, MaPathProbe probe, void *context);
+/* Tells the server that directive names beginning with prefix (after a
+ * block's "<" or "</", in any letter case) belong to a module, and the line
+ * that loads it, such as "LoadModule NAME PATH" (none when not known). A line
+ * of such a name that no loaded module defines then fails with MA_ERR_UNKNOWN,
+ * with a note that names loadLine while no module of the prefix is loaded;
+ * the message of a LoadModule line without a PATH gives the first loadLine
+ * told as its example. Untold, such names are unknown directives like any
+ * other. 0; MA_ERR_BAD_ARGS for an empty prefix or one that begins with "<";
+ * MA_ERR_MEMORY. */
+QX_SERVER_API int maAddModuleHint(MaServer *server, const char *prefix, const char *loadLine);
 /* Makes the parses of this server checks: nothing is written or created on
  * disk. Modules write what a server start would write into folder (which the
  * caller makes and removes) and say so (maSavedInstead); mprMakeDir creates
