@@ -5,6 +5,7 @@
  * while a handler runs, since a handler's fresh blocks are not yet reachable.
  */
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -62,7 +63,8 @@ private:
     int unknownOfModule(std::string_view key, const char *keyText, const char *value, const ModuleHint &hint);
     void warnSkippedUnknown(std::string_view key, const char *keyText);
     int checkBalanceAtEnd();
-    void noteMisclosed(MaState *before, const char *key);
+    // 0, or MA_ERR_MEMORY when the closing line cannot be noted.
+    int noteMisclosed(MaState *before, const char *key);
     int fileLine(int counted) const { return parse_->lines.lineOf(counted); }
 
     ServerImpl *server_;
@@ -72,14 +74,16 @@ private:
 int Parser::fail(const char *directive, const char *value, int result, int line)
 {
     Records &records = server_->records;
+    // Recorded before any copy is made, so that running out of memory loses only texts.
+    records.failure = {nullptr, nullptr, result, {nullptr, line, nullptr, 0, 0}, static_cast<int>(parse_->lineLog)};
+    records.failed = true;
     try {
-        records.failure = {records.keep(directive),
-                           records.keep(value),
-                           result,
-                           {records.keep(parse_->filename), line, nullptr, 0, 0},
-                           static_cast<int>(parse_->lineLog)};
-        records.failed = true;
-    } catch (...) {
+        records.failure.directive = records.keep(directive);
+        records.failure.value = records.keep(value);
+        records.failure.source.file = records.keep(parse_->filename);
+    } catch (const std::bad_alloc &) {
+        mprError("Out of memory recording the failure of line %d: its directive, value or file is not named",
+                 fileLine(line));
     }
     return result;
 }
@@ -199,12 +203,12 @@ int Parser::dispatch(MaState *state, const char *key, const char *value, MaDirec
     }
     parse_->tooDeep = false;
     if (result >= 0 && parse_->depth == 0) {
-        noteMisclosed(before, key);
+        result = noteMisclosed(before, key);
     }
     return result < 0 ? fail(key, value, result, parse_->line) : 0;
 }
 
-void Parser::noteMisclosed(MaState *before, const char *key)
+int Parser::noteMisclosed(MaState *before, const char *key)
 {
     // before was popped when the state now current is one of its ancestors. The
     // block the line closed is the outermost state it popped: a host loop's last
@@ -212,7 +216,7 @@ void Parser::noteMisclosed(MaState *before, const char *key)
     MaState *current = parse_->top->current;
     int levels = stateImplOf(before)->depth - stateImplOf(current)->depth;
     if (levels < 1 || parse_->misclosed.line) {
-        return;
+        return 0;
     }
     MaState *outermost = before;
     for (int i = 1; i < levels && outermost->prev; i++)
@@ -221,12 +225,16 @@ void Parser::noteMisclosed(MaState *before, const char *key)
     StateImpl *block = stateImplOf(outermost);
     const char *opener = block->lineKey ? block->lineKey : block->openKey;
     if (!popped || !opener || closes(key, opener) || parse_->misclosed.line) {
-        return;
+        return 0;
     }
     try {
         parse_->misclosed = {parse_->line, key, opener, block->openLine};
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // Without the note the end of the file would blame another block than the one left open.
+        mprError("Out of memory at line %d", fileLine(parse_->line));
+        return MA_ERR_MEMORY;
     }
+    return 0;
 }
 
 int Parser::unknown(MaState *state, std::string_view key, const char *keyText, const char *value)
@@ -252,7 +260,9 @@ int Parser::unknown(MaState *state, std::string_view key, const char *keyText, c
             } else {
                 try {
                     server_->records.uncheckedLines.push_back(parse_->line);
-                } catch (...) {
+                } catch (const std::bad_alloc &) {
+                    mprError("Out of memory at line %d", fileLine(parse_->line));
+                    return fail(keyText, value, MA_ERR_MEMORY, parse_->line);
                 }
             }
         }
@@ -392,7 +402,8 @@ int maParseConfig(MaServer *handle, const char *path)
         parse.server = server;
         parse.filename = path;
         parse.confDir = qx::absoluteDirOf(path);
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        mprError("Out of memory starting to parse \"%s\"", path);
         return MA_ERR_MEMORY;
     }
     // Relative paths made absolute against another folder would be quietly wrong.

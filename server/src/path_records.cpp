@@ -3,6 +3,8 @@
  * parse, so the qxconf command can say what the configuration created or
  * wrote on disk.
  */
+#include <new>
+
 #include "server_impl.h"
 
 namespace qx {
@@ -19,8 +21,11 @@ void probePath(const char *path)
     }
     try {
         server->records.probe(path, sourceOf(""));
-    } catch (...) {
-        // Out of memory: the path goes unreported, nothing else changes.
+    } catch (const std::bad_alloc &) {
+        // The module's question is still answered; only the report misses the path.
+        mprError("Out of memory noting path \"%s\", which a module asked about: what the configuration touched on "
+                 "disk is reported without it",
+                 path);
     }
 }
 
@@ -33,7 +38,10 @@ void madeDir(const char *path)
     Records &records = parse->server->records;
     try {
         records.madeDirs.push_back({records.keep(path), records.keepSource(sourceOf(""))});
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // The folder is made (or, in a check, would be); only the report misses it.
+        mprError("Out of memory noting folder \"%s\" as made: what the configuration created is reported without it",
+                 path);
     }
 }
 
