@@ -1,8 +1,9 @@
 /*
- * The collector's registry of live blocks: an open-addressing table of block
- * addresses with each block's mark bit in its slot. One flat array keeps a
- * lookup to one probe run and lets a sweep walk the survivors without
- * touching their memory, which is what keeps large heaps cheap to collect.
+ * A registry of block addresses: an open-addressing table with each block's
+ * mark bit in its slot. The collector keeps one of its blocks too large for a
+ * slab (or of every block, when nothing is pooled) and one of the slabs
+ * themselves; a lookup is one probe run, and a sweep walks the slots without
+ * touching the blocks' memory.
  */
 #ifndef QXSERVER_BLOCK_TABLE_H
 #define QXSERVER_BLOCK_TABLE_H

@@ -1,9 +1,10 @@
 /*
- * Collected memory: a precise mark-and-sweep collector. Every block carries a
- * header with its manager; a registry of live blocks lets mprMarkBlock ignore
- * pointers that are not collected blocks (function pointers, static text) and
- * holds the mark bits. Marking uses an explicit stack, so deep structures
- * cannot overflow it.
+ * Collected memory: a precise mark-and-sweep collector. Small blocks live in
+ * slabs that hold their mark bits (block_pool.h); a larger block carries a
+ * header with its manager, and a registry of those holds their mark bits.
+ * Either way mprMarkBlock ignores pointers that are not collected blocks
+ * (function pointers, static text). Marking uses an explicit stack, so deep
+ * structures cannot overflow it.
  */
 #include "memory.h"
 
@@ -19,6 +20,7 @@
 namespace qx {
 namespace {
 
+// The header of a block too large for a slab, or of every block when nothing is pooled.
 struct alignas(16) BlockHeader {
     size_t size;
     MprManager manager;
@@ -33,10 +35,14 @@ constexpr size_t minimumCollectBytes = 1 << 20;  // below this a collection is n
 
 struct Collector {
     BlockPool pool;
-    BlockTable blocks;
+    BlockTable large;  // the blocks that have a header
     std::unordered_set<const void *> roots;
-    std::vector<const void *> markStack;
-    std::vector<const void *> dead;  // kept between collections so its room is reused
+    struct Pending {
+        const void *block;
+        MprManager manager;
+    };
+    std::vector<Pending> markStack;  // marked blocks whose managers have yet to mark what they hold
+    std::vector<const void *> dead;  // large ones; kept between collections so its room is reused
     RootMarker rootMarker = nullptr;
     CollectGuard collectGuard = nullptr;
     bool marking = false;
@@ -61,22 +67,38 @@ BlockHeader *headerOf(const void *block)
     return reinterpret_cast<BlockHeader *>(const_cast<char *>(static_cast<const char *>(block))) - 1;
 }
 
-void release(Collector &c, const std::vector<const void *> &dead)
+void releaseLarge(Collector &c, const std::vector<const void *> &dead)
 {
-    c.sweeping = true;
-    // Every manager hears of the free before any memory goes, so a manager
-    // may still look at a neighbour that dies with it.
+    for (const void *block : dead) {
+        BlockHeader *header = headerOf(block);
+        c.liveBytes -= header->size;
+        c.large.erase(block);
+        std::free(header);
+    }
+}
+
+void tellFree(const std::vector<const void *> &dead)
+{
     for (const void *block : dead) {
         if (MprManager manager = headerOf(block)->manager) {
             manager(const_cast<void *>(block), MPR_MANAGE_FREE);
         }
     }
-    for (const void *block : dead) {
-        BlockHeader *header = headerOf(block);
-        c.liveBytes -= header->size;
-        c.blocks.erase(block);
-        c.pool.release(header, sizeof(BlockHeader) + header->size);
-    }
+}
+
+// Frees the unmarked blocks: the large ones in dead, the pooled ones by their bits.
+void sweep(Collector &c, const std::vector<const void *> &dead)
+{
+    c.sweeping = true;
+    // Every manager hears of the free before any memory goes, so a manager
+    // may still look at a neighbour that dies with it. What a manager
+    // allocates meanwhile starts marked, so this sweep keeps it.
+    c.pool.setMarkNew(true);
+    tellFree(dead);
+    c.pool.forEachUnmarkedManaged([](void *block, MprManager manager) { manager(block, MPR_MANAGE_FREE); });
+    releaseLarge(c, dead);
+    c.liveBytes -= c.pool.sweep();
+    c.pool.setMarkNew(false);
     c.sweeping = false;
 }
 
@@ -84,25 +106,47 @@ void Collector::freeAll()
 {
     std::vector<const void *> all;
     try {
-        all.reserve(blocks.size());
+        all.reserve(large.size());
     } catch (...) {
         return;  // out of memory at the very end: the process's exit takes the blocks
     }
-    blocks.takeAll(all);
-    release(*this, all);
-    blocks.clear();
+    large.takeAll(all);
+    sweeping = true;
+    tellFree(all);
+    pool.forEachManaged([](void *block, MprManager manager) { manager(block, MPR_MANAGE_FREE); });
+    sweeping = false;
+    // Every block goes: no registry entry needs removing one at a time.
+    for (const void *block : all) {
+        std::free(headerOf(block));
+    }
+    large.clear();
     pool.clear();
     roots.clear();
     std::vector<const void *>().swap(dead);
-    std::vector<const void *>().swap(markStack);
-    bytesAtLastCollect = liveBytes;
+    std::vector<Collector::Pending>().swap(markStack);
+    liveBytes = 0;
+    bytesAtLastCollect = 0;
+}
+
+MprManager *managerSlotOf(Collector &c, const void *block, bool *collected)
+{
+    if (c.pool.contains(block)) {
+        *collected = true;
+        return c.pool.managerSlot(block);
+    }
+    *collected = c.large.contains(block);
+    if (!*collected || !(headerOf(block)->flags & MPR_ALLOC_MANAGER)) {
+        return nullptr;
+    }
+    return &headerOf(block)->manager;
 }
 
 }  // namespace
 
 bool isCollected(const void *block)
 {
-    return collector().blocks.contains(block);
+    Collector &c = collector();
+    return c.pool.contains(block) || c.large.contains(block);
 }
 
 void setRootMarker(RootMarker marker)
@@ -138,54 +182,79 @@ void *mprAllocMem(size_t size, int flags)
     if (c.faultCountdown > 0 && --c.faultCountdown == 0) {
         return nullptr;
     }
-    if (size > SIZE_MAX - sizeof(qx::BlockHeader)) {
-        return nullptr;
+    void *block;
+    size_t counted;
+    if (qx::BlockPool::pooled(size)) {
+        block = c.pool.allocate(size, (flags & MPR_ALLOC_MANAGER) != 0);
+        if (!block) {
+            return nullptr;
+        }
+        counted = qx::BlockPool::classBytes(size);
+    } else {
+        if (size > SIZE_MAX - sizeof(qx::BlockHeader)) {
+            return nullptr;
+        }
+        auto *header = static_cast<qx::BlockHeader *>(std::malloc(sizeof(qx::BlockHeader) + size));
+        if (!header) {
+            return nullptr;
+        }
+        header->size = size;
+        header->manager = nullptr;
+        header->flags = flags;
+        block = header + 1;
+        if (!c.large.insert(block)) {
+            std::free(header);
+            return nullptr;
+        }
+        counted = size;
     }
-    auto *header = static_cast<qx::BlockHeader *>(c.pool.allocate(sizeof(qx::BlockHeader) + size));
-    if (!header) {
-        return nullptr;
-    }
-    header->size = size;
-    header->manager = nullptr;
-    header->flags = flags;
-    void *block = header + 1;
     std::memset(block, (flags & MPR_ALLOC_ZERO) ? 0 : qx::unzeroedPattern, size);
-    if (!c.blocks.insert(block)) {
-        c.pool.release(header, sizeof(qx::BlockHeader) + size);
-        return nullptr;
-    }
-    c.liveBytes += size;
+    c.liveBytes += counted;
     return block;
 }
 
 void *mprSetManager(void *block, MprManager manager)
 {
-    if (!qx::isCollected(block)) {
+    bool collected = false;
+    MprManager *slot = qx::managerSlotOf(collector(), block, &collected);
+    if (!collected) {
         return block;
     }
     // A real runtime has no room for a manager in such a block; here the
     // mistake is refused and said, instead of working by luck.
-    if (!(qx::headerOf(block)->flags & MPR_ALLOC_MANAGER)) {
+    if (!slot) {
         mprError("mprSetManager: the block was allocated without MPR_ALLOC_MANAGER; no manager is installed");
         return nullptr;
     }
-    qx::headerOf(block)->manager = manager;
+    *slot = manager;
     return block;
 }
 
 void mprMarkBlock(const void *block)
 {
     auto &c = collector();
-    if (!c.marking || !c.blocks.mark(block)) {
+    if (!c.marking) {
+        return;
+    }
+    MprManager manager = nullptr;
+    int marked = c.pool.mark(block, &manager);
+    if (marked < 0) {
+        if (!c.large.mark(block)) {
+            return;
+        }
+        manager = qx::headerOf(block)->manager;
+    } else if (marked == 0) {
+        return;
+    }
+    // A block without a manager holds nothing to mark.
+    if (!manager) {
         return;
     }
     try {
-        c.markStack.push_back(block);
+        c.markStack.push_back({block, manager});
     } catch (...) {
         // No room to defer it: mark what it holds right away instead.
-        if (MprManager manager = qx::headerOf(block)->manager) {
-            manager(const_cast<void *>(block), MPR_MANAGE_MARK);
-        }
+        manager(const_cast<void *>(block), MPR_MANAGE_MARK);
     }
 }
 
@@ -216,33 +285,33 @@ void mprCollect(void)
         mprMarkBlock(root);
     }
     while (!c.markStack.empty()) {
-        const void *block = c.markStack.back();
+        qx::Collector::Pending next = c.markStack.back();
         c.markStack.pop_back();
-        if (MprManager manager = qx::headerOf(block)->manager) {
-            manager(const_cast<void *>(block), MPR_MANAGE_MARK);
-        }
+        next.manager(const_cast<void *>(next.block), MPR_MANAGE_MARK);
     }
     c.marking = false;
     bool roomForDead = true;
     try {
-        c.dead.reserve(c.blocks.size());
+        c.dead.reserve(c.large.size());
     } catch (...) {
         roomForDead = false;
     }
     if (roomForDead) {
-        c.blocks.takeUnmarked(c.dead);
-        qx::release(c, c.dead);
+        c.large.takeUnmarked(c.dead);
+        qx::sweep(c, c.dead);
         c.dead.clear();
     } else {
         // Out of memory even for the list of the dead: nothing is freed this time.
-        c.blocks.clearMarks();
+        c.large.clearMarks();
+        c.pool.clearMarks();
     }
     c.bytesAtLastCollect = c.liveBytes;
 }
 
 int64_t mprGetBlockCount(void)
 {
-    return static_cast<int64_t>(collector().blocks.size());
+    auto &c = collector();
+    return static_cast<int64_t>(c.pool.size() + c.large.size());
 }
 
 void mprSetAllocFault(int64_t nth)

@@ -160,9 +160,12 @@ int main(int argc, char **argv)
                                           "\" \"" + dir + "/qxconf.conf\"";
             const std::string loadLine =
                 "\"" + absoluteBin + "/qxini\" get \"" + dir + "/site.ini\" Server Diagnostics";
-            // Through a shell that only silences the notes on stderr and becomes the command.
-            for (Command command : {Command{{"/bin/sh", "-c", "exec " + checkLine + " 2>/dev/null"}, check[hosts]},
-                                    Command{{"/bin/sh", "-c", "exec " + loadLine + " 2>/dev/null"}, load[hosts]}}) {
+            // Through a shell that only silences the command's output and becomes the command.
+            // The output is not read: a peak RSS counts what the process held before its
+            // exec, so this driver must not grow by what the checks print.
+            for (Command command :
+                 {Command{{"/bin/sh", "-c", "exec " + checkLine + " >/dev/null 2>/dev/null"}, check[hosts]},
+                  Command{{"/bin/sh", "-c", "exec " + loadLine + " >/dev/null 2>/dev/null"}, load[hosts]}}) {
                 compare::Run run = compare::runProcess(command.argv);
                 if (!run.ok) {
                     command.figures.error = run.error;
