@@ -4,18 +4,29 @@
 # check` of many hosts with the load of their INI file. Installs the peers'
 # Debian packages when missing, builds the bench preset and prints the
 # tables in Markdown. Not part of the tests. Arguments go to the runner, e.g.
-# --runs 11, --no-growth, --no-save, --keep-files.
+# --runs 11, --no-growth, --no-save, --keep-files. --check-only runs the row of
+# qxconf check alone (and needs none of the peers).
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --compare
+check_only=0
+for arg in "$@"; do [ "$arg" = --check-only ] && check_only=1; done
+if [ "$check_only" = 1 ]; then
+  bash scripts/install-deps.sh
+else
+  bash scripts/install-deps.sh --compare
+fi
 
 mkdir -p build
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset bench >build/bench.configure.log 2>&1 || { tail -n 30 build/bench.configure.log; exit 1; }
-cmake --build --preset bench -j "$jobs" --target ini_compare qxconf_check_compare >build/bench.build.log 2>&1 ||
+targets=(qxconf_check_compare)
+[ "$check_only" = 1 ] || targets+=(ini_compare)
+cmake --build --preset bench -j "$jobs" --target "${targets[@]}" >build/bench.build.log 2>&1 ||
   { tail -n 40 build/bench.build.log; exit 1; }
-build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "$@"
+if [ "$check_only" = 0 ]; then
+  build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "$@"
+fi
 # The row of qxconf check: of the arguments it takes --runs only.
 check_args=()
 while [ $# -gt 0 ]; do
