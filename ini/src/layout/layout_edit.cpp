@@ -69,7 +69,7 @@ public:
           bodyStart_(lines.bodyStart),
           bomLength_(lines.bomLength),
           model_(model),
-          edits_(lines.lines.size()),
+          editOf_(lines.lines.size(), 0),
           caseSensitive_(file->caseSensitive != 0) {}
 
     int run(Text &out) {
@@ -182,16 +182,36 @@ private:
             const int m = modelOf[next];
             if (m < 0 || model_.sections[m].headers.empty()) continue;
             int first = model_.sections[m].headers.front();
-            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT && !edits_[first - 1].removed) --first;
+            while (first > 0 && lines_[first - 1].kind == INI_LINE_COMMENT && !removed(first - 1)) --first;
             return first;
         }
         return -1;
     }
 
-    void remove(int index) { edits_[index].removed = true; }
+    // The edit of a line, made when the line gets its first one. Most lines
+    // of a large file get none, so they cost one index each.
+    LineEdit &editAt(int index) {
+        std::uint32_t &at = editOf_[static_cast<std::size_t>(index)];
+        if (at == 0) {
+            edits_.emplace_back();
+            at = static_cast<std::uint32_t>(edits_.size());
+        }
+        return edits_[at - 1];
+    }
+    const LineEdit *findEdit(std::size_t index) const {
+        const std::uint32_t at = editOf_[index];
+        return at == 0 ? nullptr : &edits_[at - 1];
+    }
+    bool removed(int index) const {
+        const LineEdit *edit = findEdit(static_cast<std::size_t>(index));
+        return edit != nullptr && edit->removed;
+    }
+
+    void remove(int index) { editAt(index).removed = true; }
     void replace(int index, Text content) {
-        edits_[index].replaced = true;
-        edits_[index].content = std::move(content);
+        LineEdit &edit = editAt(index);
+        edit.replaced = true;
+        edit.content = std::move(content);
     }
     void removeReplacedLines(const RawItem &raw) {
         for (int line : raw.replacedLines) remove(line);
@@ -373,7 +393,7 @@ private:
             for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
         }
         Vector<Text> &after =
-            edits_[section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine].after;
+            editAt(section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine).after;
         for (std::size_t i = slots; i < parts.size(); ++i)
             after.push_back(newLine(style, view(partKey(base, i + 1)), view(parts[i]), quote));
         return 0;
@@ -391,7 +411,32 @@ private:
         return last;
     }
 
+    // Whether the section's items are the text's, one for one and in order:
+    // then none of its lines changes.
+    bool unchanged(const IniSection *section, const ModelSection &model) const {
+        const int count = iniListCount(section->items);
+        if (count != static_cast<int>(model.items.size())) return false;
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, position, &item);
+            const ModelItem &known = model.items[static_cast<std::size_t>(position - 1)];
+            if (item == nullptr || item->key == nullptr || !sameKey(item->key, known.key) ||
+                known.value != std::string_view(item->value != nullptr ? item->value : ""))
+                return false;
+        }
+        return true;
+    }
+
+    bool sameKey(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        if (caseSensitive_) return a == b;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (upper(a[i]) != upper(b[i])) return false;
+        return true;
+    }
+
     int editSection(const IniSection *section, const ModelSection &model) {
+        if (unchanged(section, model)) return 0;
         const int count = iniListCount(section->items);
         Vector<int> modelOf(static_cast<std::size_t>(count), -1);
         Vector<bool> used(model.items.size(), false);
@@ -460,7 +505,7 @@ private:
             const int result = newItemLines(style, item, added);
             if (result < 0) return result;
             const int at = inTextOrder ? previousLine : anchor;
-            Vector<Text> &into = at >= 0 ? edits_[at].after : top_;
+            Vector<Text> &into = at >= 0 ? editAt(at).after : top_;
             for (Text &line : added) into.push_back(std::move(line));
         }
         return 0;
@@ -526,7 +571,7 @@ private:
         if (noHeader) {
             for (Text &line : block) top_.push_back(std::move(line));
         } else if (before >= 0) {
-            edits_[before].before.push_back(std::move(block));
+            editAt(before).before.push_back(std::move(block));
         } else {
             tail_.push_back(std::move(block));
         }
@@ -551,25 +596,30 @@ private:
         };
         const auto addNew = [&](std::string_view content) { add(content, newline_); };
         for (const Text &line : top_) addNew(view(line));
+        lines.reserve(lines_.size() + top_.size());
         for (std::size_t index = 0; index < lines_.size(); ++index) {
-            const LineEdit &edit = edits_[index];
-            for (const Vector<Text> &block : edit.before) {
+            const Line &line = lines_[index];
+            const LineEdit *edit = findEdit(index);
+            if (edit == nullptr) {
+                add(contentOf(static_cast<int>(index)), text_.substr(line.end(), line.breakLength));
+                continue;
+            }
+            for (const Vector<Text> &block : edit->before) {
                 if (!lines.empty() && !lastBlank) addNew("");
-                for (const Text &line : block) addNew(view(line));
+                for (const Text &added : block) addNew(view(added));
                 addNew("");
             }
-            if (!edit.removed) {
-                const Line &line = lines_[index];
-                add(edit.replaced ? view(edit.content) : contentOf(static_cast<int>(index)),
-                    text_.substr(line.end(), line.breakEnd() - line.end()));
-            }
-            for (const Text &line : edit.after) addNew(view(line));
+            if (!edit->removed)
+                add(edit->replaced ? view(edit->content) : contentOf(static_cast<int>(index)),
+                    text_.substr(line.end(), line.breakLength));
+            for (const Text &added : edit->after) addNew(view(added));
         }
         for (const Vector<Text> &block : tail_) {
             if (!lines.empty() && !lastBlank) addNew("");
             for (const Text &line : block) addNew(view(line));
         }
         out.clear();
+        out.reserve(text_.size() + text_.size() / 16 + 64);
         if (text_.empty() && !lines.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
         out += text_.substr(0, bodyStart_);
         // The reader skips a CR or LF that is the very first byte of the text
@@ -600,6 +650,7 @@ private:
     std::size_t bodyStart_;
     std::size_t bomLength_;
     const Model &model_;
+    Vector<std::uint32_t> editOf_;  // per line: 0, or the place of its edit in edits_ plus 1
     Vector<LineEdit> edits_;
     Vector<bool> modelUsed_;
     Vector<Text> top_;

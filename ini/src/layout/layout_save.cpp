@@ -26,6 +26,12 @@ int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     std::FILE *opened = nullptr;
     if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 1;
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
+    // Room for the whole file at once, where its size can be told.
+    if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(stream.get());
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return INI_ERR_READ;
+    }
     char block[INI_READ_BLOCK_SIZE];
     std::size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, stream.get())) > 0) text.append(block, n);

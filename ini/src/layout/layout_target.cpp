@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "layout/layout.h"
+#include "reading/line_source.h"
 #include "reading/parse_observer.h"
 
 namespace qxini::layout {
@@ -43,11 +44,11 @@ std::size_t markLength(std::string_view text) {
 // A parse of body that reads it through a memory reader, watched or not.
 int parseBody(IniFile *file, std::string_view body, ParseObserver *observer) {
     MemorySource source{body};
-    Reader reader(iniLineReaderCreate(nullptr));
+    Reader reader(createLineReader(nullptr, blockBytes));
     if (!reader) return INI_ERR_NOMEM;
     reader->source = &source;
     reader->fill = fillFromMemory;
-    return parseObserved(file, reader.get(), INI_READ_BLOCK_SIZE, observer);
+    return parseObserved(file, reader.get(), blockBytes, observer);
 }
 
 // Builds the lines and the model from what the parse tells.
