@@ -39,8 +39,8 @@ void reportListedHosts(MaState *state, IniFile *ini, const char *iniPath, MprLis
         listed.port = host->port;
         listed.hostLine = itemLine(ini, confHostsSection, host->sectionId);
         listed.sectionLine = sectionLine(ini, host->sectionId);
-        listed.addressLine = itemLine(ini, host->sectionId, "Address");
-        listed.portLine = itemLine(ini, host->sectionId, "Port");
+        listed.addressLine = itemLine(ini, host->sectionId, confAddressKey);
+        listed.portLine = itemLine(ini, host->sectionId, confPortKey);
         report->listed(&listed);
     }
 }

@@ -42,7 +42,7 @@ void manageHost(void *block, int flags)
 int isHostEnabled(IniFile *ini, const char *hostId)
 {
     int32_t enabled = 0;
-    int result = iniGetBoolean(ini, hostId, "Enabled", &enabled);
+    int result = iniGetBoolean(ini, hostId, confEnabledKey, &enabled);
     if (result < 0) {
         mprWarn("QX-INI error %d while determining if host \"%s\" is enabled; host will be ignored", result, hostId);
         return 0;
@@ -82,7 +82,7 @@ HostRead readHost(IniFile *ini, int i, ConfHost **record)
         return outOfMemory();
     }
     // The decoded value lives in the document's scratch buffer: copy it at once.
-    if (iniGetDecodedString(ini, hostId, "Address", &text) <= 0) {
+    if (iniGetDecodedString(ini, hostId, confAddressKey, &text) <= 0) {
         mprError("Could not get address of host \"%s\"", host->name);
         return HostRead::Skipped;
     }
@@ -90,7 +90,7 @@ HostRead readHost(IniFile *ini, int i, ConfHost **record)
         return outOfMemory();
     }
     uint32_t port = 0;
-    if (iniGetInteger(ini, hostId, "Port", &port) <= 0) {
+    if (iniGetInteger(ini, hostId, confPortKey, &port) <= 0) {
         mprError("Could not get port of host \"%s\"", host->name);
         return HostRead::Skipped;
     }

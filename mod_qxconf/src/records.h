@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include <qxconf/ini_names.h>
 #include <qxini/ini.h>
 #include <qxserver/server.h>
 
@@ -17,10 +18,6 @@ inline constexpr const char *confKeyVirtualHostList = "QX.Conf.VirtualHostList";
 inline constexpr const char *confKeyHostSectionName = "QX.Conf.HostSectionName";
 inline constexpr const char *confKeyEachHostState = "QX.Conf.EachHostState";
 inline constexpr const char *confKeyKeepLayout = "QX.Conf.KeepLayout";
-
-// The section asked when no host loop has named one.
-inline constexpr const char *confServerSection = "Server";
-inline constexpr const char *confHostsSection = "Hosts";
 
 // What a handler returns; a server directive's own result is passed on as it is.
 inline constexpr int confOk = 0;

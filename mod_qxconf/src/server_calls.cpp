@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr const char *certificateKey = "SSLCertificateFile";
-constexpr const char *keyFileKey = "SSLCertificateKeyFile";
+// The server's directives that take what the host's keys of the same names hold.
+constexpr const char *certificateDirective = "SSLCertificateFile";
+constexpr const char *keyFileDirective = "SSLCertificateKeyFile";
 
 // A collected copy of a path key of the section; none after logging when unreadable.
 char *readPathToken(IniFile *ini, const char *section, const char *key, int *result)
@@ -43,11 +44,11 @@ int callSslCertificates(MaState **state, const char *certificate, const char *ke
     if (!quotedCertificate || !quotedKey) {
         return confErrMemory;
     }
-    int result = callServerDirective(state, certificateKey, quotedCertificate);
+    int result = callServerDirective(state, certificateDirective, quotedCertificate);
     if (result != 0) {
         return result;
     }
-    return callServerDirective(state, keyFileKey, quotedKey);
+    return callServerDirective(state, keyFileDirective, quotedKey);
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ int configureSslCertsDirective(MaState *state, const char *, const char *value)
     }
     const char *section = view.hostSection;
     int32_t enabled = 0;
-    int result = iniGetBoolean(ini, section, "SSLEnabled", &enabled);
+    int result = iniGetBoolean(ini, section, confSslEnabledKey, &enabled);
     if (result < 0) {
         mprError("QX-INI error %d when querying SSL enabled state for host %s", result, section);
         return confErrCondition;
@@ -120,11 +121,11 @@ int configureSslCertsDirective(MaState *state, const char *, const char *value)
                  section);
         return confErrCondition;
     }
-    char *certificate = readPathToken(ini, section, certificateKey, &result);
+    char *certificate = readPathToken(ini, section, confSslCertificateFileKey, &result);
     if (!certificate) {
         return result;
     }
-    char *key = readPathToken(ini, section, keyFileKey, &result);
+    char *key = readPathToken(ini, section, confSslCertificateKeyFileKey, &result);
     if (!key) {
         return result;
     }

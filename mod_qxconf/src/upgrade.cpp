@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char *allHostsSection = "AllHosts_";
 constexpr char doubleQuote = '"';
 
 struct IniDestroyer {
@@ -79,7 +78,7 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
             mprError("Could not access section %d of defaults file", i);
             return confErrCondition;
         }
-        if (smatch(section->name, allHostsSection)) {
+        if (smatch(section->name, confAllHostsSection)) {
             continue;
         }
         int result = mergeDefaultsSection(ini, section->name, defaults, section->name, changed);
@@ -94,8 +93,8 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
 // "AllHosts_" into the section of every host listed in "Hosts". 0, -7, -16 or -23.
 int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
 {
-    if (!iniFindSection(defaults, allHostsSection)) {
-        mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded", allHostsSection);
+    if (!iniFindSection(defaults, confAllHostsSection)) {
+        mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded", confAllHostsSection);
         return confOk;
     }
     const int count = iniItemCount(ini, confHostsSection);
@@ -111,7 +110,7 @@ int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
         if (!hostId) {
             return key ? confErrMemory : confErrCondition;
         }
-        int result = mergeDefaultsSection(ini, hostId, defaults, allHostsSection, changed);
+        int result = mergeDefaultsSection(ini, hostId, defaults, confAllHostsSection, changed);
         if (result < 0) {
             mprError("Could not upgrade host %s from defaults file", hostId);
             return result;
