@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-#include "attributes.h"
-
 namespace {
 
 constexpr const char *keyBlockOpening = "QX.Conf.BlockOpening";
@@ -20,9 +18,8 @@ struct ConfBlockOpening {
     int line;
 };
 
-const ConfBlockOpening *openingSeenBy(MaState *state)
+const ConfBlockOpening *openingIn(MprHash *table)
 {
-    MprHash *table = getStateAttributes(state);
     return table ? static_cast<const ConfBlockOpening *>(mprLookupKey(table, keyBlockOpening)) : nullptr;
 }
 
@@ -35,9 +32,8 @@ void warnIgnoredArgument(const char *name, const char *value)
     }
 }
 
-void markBlockOpening(MaState *state, const char *directive)
+void markBlockOpening(MprHash *table, MaState *state, const char *directive)
 {
-    MprHash *table = getStateAttributes(state);
     auto *opening = static_cast<ConfBlockOpening *>(mprAllocMem(sizeof(ConfBlockOpening), MPR_ALLOC_ZERO));
     if (!table || !opening) {
         return;
@@ -46,9 +42,9 @@ void markBlockOpening(MaState *state, const char *directive)
     mprAddKey(table, keyBlockOpening, opening);
 }
 
-void warnOtherBlockClosed(MaState *state, const char *closing, const char *expected, bool hostBlock)
+void warnOtherBlockClosed(MprHash *table, MaState *state, const char *closing, const char *expected, bool hostBlock)
 {
-    const ConfBlockOpening *opening = openingSeenBy(state);
+    const ConfBlockOpening *opening = openingIn(table);
     if (opening && opening->state == state) {
         if (std::strcmp(opening->directive, expected) != 0) {
             mprWarn("%s> closes %s> opened at line %d", closing, opening->directive, opening->line);

@@ -10,13 +10,14 @@
 // Warns that name takes no argument when value holds one. name as written, with "<" and ">".
 void warnIgnoredArgument(const char *name, const char *value);
 
-// Remembers on a state that one of the module's block directives pushed it, at the line
-// the state holds. Nothing is logged when it cannot be stored; only the warnings below go.
-void markBlockOpening(MaState *state, const char *directive);
+// Remembers on a state, in its table (getStateAttributes), that one of the module's block
+// directives pushed it, at the line the state holds. Nothing is logged when it cannot be
+// stored (or the table could not be had); only the warnings below go.
+void markBlockOpening(MprHash *table, MaState *state, const char *directive);
 
 // Warns when the state that the closing directive (named with "</") is about to pop was
-// not pushed by expected (named with "<"). hostBlock: the loop's closing directive, which
-// finds the host's block of the server inside its own.
-void warnOtherBlockClosed(MaState *state, const char *closing, const char *expected, bool hostBlock);
+// not pushed by expected (named with "<"); table is the state's. hostBlock: the loop's
+// closing directive, which finds the host's block of the server inside its own.
+void warnOtherBlockClosed(MprHash *table, MaState *state, const char *closing, const char *expected, bool hostBlock);
 
 #endif

@@ -71,7 +71,11 @@ MprHash *getStateAttributes(MaState *state)
 
 int setStateAttribute(MaState *state, const char *key, const void *value)
 {
-    MprHash *table = getStateAttributes(state);
+    return setTableAttribute(getStateAttributes(state), key, value);
+}
+
+int setTableAttribute(MprHash *table, const char *key, const void *value)
+{
     if (!table) {
         mprError("%s", confNoTableMessage);
         return confErrMemory;
@@ -88,7 +92,7 @@ int setHostSectionName(MaState *state, const char *sectionId)
     return setStateAttribute(state, confKeyHostSectionName, sectionId);
 }
 
-int setIniText(MaState *state, IniFile *ini)
+int setIniText(MprHash *table, IniFile *ini)
 {
     auto *handle = static_cast<ConfIniHandle *>(mprAllocMem(sizeof(ConfIniHandle), confRecordFlags));
     if (!handle) {
@@ -97,7 +101,7 @@ int setIniText(MaState *state, IniFile *ini)
     }
     mprSetManager(handle, manageIniHandle);
     handle->ini = ini;
-    if (setStateAttribute(state, confKeyIniText, handle) != confOk) {
+    if (setTableAttribute(table, confKeyIniText, handle) != confOk) {
         // The caller destroys the document; the unheld handle must not do it again.
         handle->ini = nullptr;
         return confErrMemory;

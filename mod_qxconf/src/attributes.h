@@ -20,10 +20,13 @@ MprHash *getStateAttributes(MaState *state);
 
 // Stores value (none allowed, read as absent) under key. 0 or -16, logged.
 int setStateAttribute(MaState *state, const char *key, const void *value);
+// The same on a state's table that the caller already has (ConfStateView::table);
+// none, when it could not be had, is logged as setStateAttribute logs it.
+int setTableAttribute(MprHash *table, const char *key, const void *value);
 
-// Wraps ini in a new ConfIniHandle stored as "QX.Conf.IniText". 0, or -16 with the
-// document still the caller's.
-int setIniText(MaState *state, IniFile *ini);
+// Wraps ini in a new ConfIniHandle stored as "QX.Conf.IniText" in the state's
+// table. 0, or -16 with the document still the caller's.
+int setIniText(MprHash *table, IniFile *ini);
 
 // Stores the section of the host being visited. 0 or -16, logged.
 int setHostSectionName(MaState *state, const char *sectionId);

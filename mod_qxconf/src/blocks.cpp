@@ -14,7 +14,8 @@
 
 namespace {
 
-using Condition = int (*)(MaState *state, const char *token);
+// A block's condition, asked of the view of the block's own state.
+using Condition = int (*)(const ConfStateView &view, const char *token);
 
 constexpr const char *noStartMessage = "Found end of nested directive with no corresponding start";
 
@@ -47,23 +48,15 @@ void manageEachHostState(void *block, int flags)
 }
 
 // 1 when the token is True in the current host's section ("Server" outside a loop).
-int currentHostCondition(MaState *state, const char *token)
+int currentHostCondition(const ConfStateView &view, const char *token)
 {
-    ConfStateView view;
-    if (!viewState(state, &view) || !view.ini) {
-        return 0;
-    }
     return readToken(view.ini, view.hostSection, token) == Token::True ? 1 : 0;
 }
 
 // 1 when the token is True in "Server" or in the section of any host left in the
 // list; an unreadable token ends the search as false.
-int anyHostCondition(MaState *state, const char *token)
+int anyHostCondition(const ConfStateView &view, const char *token)
 {
-    ConfStateView view;
-    if (!viewState(state, &view) || !view.ini) {
-        return 0;
-    }
     Token server = readToken(view.ini, confServerSection, token);
     if (server != Token::False) {
         return server == Token::True ? 1 : 0;
@@ -95,13 +88,16 @@ int openIfBlock(MaState *state, const char *directive, const char *token, Condit
     if (!block) {
         return confErrMemory;
     }
-    markBlockOpening(block, directive);
+    // The block's own table, made here: its opening and its condition share it.
+    MprHash *blockTable = getStateAttributes(block);
+    markBlockOpening(blockTable, block, directive);
     // Inside a disabled block nothing is evaluated; the closing directive still pops.
     if (!block->enabled) {
         return confOk;
     }
     const char *name = token ? token : "";
-    block->enabled = condition(block, name);
+    ConfStateView blockView;
+    block->enabled = viewTable(blockTable, &blockView) && blockView.ini ? condition(blockView, name) : 0;
     if (!block->enabled) {
         mprLog(7, falseMessage, name, block->filename, block->lineNumber);
     }
@@ -154,7 +150,7 @@ int endIfDirective(MaState *state, const char *key, const char *value)
         mprError("%s", noStartMessage);
         return confErrCondition;
     }
-    warnOtherBlockClosed(state, closing, any ? ifAnyHostName : ifCurrentHostName, false);
+    warnOtherBlockClosed(getStateAttributes(state), state, closing, any ? ifAnyHostName : ifCurrentHostName, false);
     maPopState(state);
     return confOk;
 }
@@ -179,7 +175,8 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
     if (!loopState) {
         return confErrMemory;
     }
-    markBlockOpening(loopState, eachVirtualHostName);
+    MprHash *loopTable = getStateAttributes(loopState);
+    markBlockOpening(loopTable, loopState, eachVirtualHostName);
     if (!loopState->enabled) {
         return confOk;
     }
@@ -200,7 +197,7 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
     }
     // A loop record that cannot be stored is reported there; the closing directive
     // then finds no loop.
-    setStateAttribute(loopState, confKeyEachHostState, loop);
+    setTableAttribute(loopTable, confKeyEachHostState, loop);
 
     auto *host = static_cast<ConfHost *>(mprPopItem(hosts));
     MaState *current = loopState;
@@ -212,8 +209,10 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
 int endEachVirtualHostDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("</QX.Conf.EachVirtualHost>", value);
+    // Had once for the warning and the loop alike; its absence is logged only where the loop is looked for.
+    MprHash *table = getStateAttributes(state);
     if (state->prev) {
-        warnOtherBlockClosed(state, endEachVirtualHostName, eachVirtualHostName, true);
+        warnOtherBlockClosed(table, state, endEachVirtualHostName, eachVirtualHostName, true);
     }
     // A loop that never started ends here: the current state is the loop state.
     if (!state->enabled && state->prev) {
@@ -221,7 +220,7 @@ int endEachVirtualHostDirective(MaState *state, const char *, const char *value)
         return confOk;
     }
     ConfStateView view;
-    viewState(state, &view);
+    viewTable(table, &view);
     ConfEachHostState *loop = view.loop;
     if (!loop) {
         mprError("%s", noStartMessage);

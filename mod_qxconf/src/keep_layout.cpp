@@ -42,8 +42,7 @@ int keepLayoutDirective(MaState *state, const char *, const char *value)
     return setStateAttribute(state, confKeyKeepLayout, on ? keepLayoutOn : nullptr);
 }
 
-uint32_t keepLayoutWriteFlag(MaState *state)
+uint32_t keepLayoutWriteFlag(const ConfStateView &view)
 {
-    MprHash *table = getStateAttributes(state);
-    return table && mprLookupKey(table, confKeyKeepLayout) ? INI_WRITE_KEEP_LAYOUT : 0;
+    return view.keepLayout ? INI_WRITE_KEEP_LAYOUT : 0;
 }

@@ -5,13 +5,13 @@
 #ifndef QXCONF_KEEP_LAYOUT_H
 #define QXCONF_KEEP_LAYOUT_H
 
-#include "records.h"
+#include "state_view.h"
 
 // Stores the choice on the state, where later loads in it and in the blocks
 // inside it find it. 0, -8 (neither On nor Off, logged) or -16.
 int keepLayoutDirective(MaState *state, const char *key, const char *value);
 
 // INI_WRITE_KEEP_LAYOUT when the state asks for it, else 0 (the default).
-uint32_t keepLayoutWriteFlag(MaState *state);
+uint32_t keepLayoutWriteFlag(const ConfStateView &view);
 
 #endif

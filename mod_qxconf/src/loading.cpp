@@ -14,6 +14,7 @@
 #include "ignored_lines.h"
 #include "keep_layout.h"
 #include "platform/appdata.h"
+#include "state_view.h"
 #include "upgrade.h"
 #include "write_back.h"
 
@@ -90,13 +91,13 @@ int findIniPath(MaState *state, const char *value, char **iniPath)
 // Step 2: a new document attached to the state, filled from the file when there is
 // one. From its attachment on the handle owns the document, whatever happens.
 // *missing: the file did not exist. 0, -16 or -20.
-int loadOrStartAfresh(MaState *state, const char *iniPath, IniFile **document, bool *missing)
+int loadOrStartAfresh(const ConfStateView &view, const char *iniPath, IniFile **document, bool *missing)
 {
     IniFile *ini = iniCreate();
     if (!ini) {
         return confErrMemory;
     }
-    if (setIniText(state, ini) != confOk) {
+    if (setIniText(view.table, ini) != confOk) {
         iniDestroy(ini);
         return confErrIniLoad;
     }
@@ -113,15 +114,15 @@ int loadOrStartAfresh(MaState *state, const char *iniPath, IniFile **document, b
     }
     // A layout-keeping write-back keeps the ignored lines, so the warning
     // then says only that they are ignored.
-    warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(state) == 0);
+    warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(view) == 0);
     return confOk;
 }
 
 // Step 3: the document completed from its defaults file, and written back when that
 // added anything or the file was missing. A failed write is only warned about. 0 or -7.
-int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool missing)
+int completeAndWriteBack(MaState *state, const ConfStateView &view, IniFile *ini, const char *iniPath, bool missing)
 {
-    char *defaultsPath = getDefaultsPath(state, iniPath);
+    char *defaultsPath = getDefaultsPath(state, view, iniPath);
     int changed = 0;
     int result = upgradeFromDefaults(ini, defaultsPath, &changed);
     if (result < 0) {
@@ -143,7 +144,7 @@ int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool
     }
     ini->maxLineLength = writeBackMaxLineLength;
     ini->splitChar = writeBackSplitChar;
-    ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(state);
+    ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(view);
     result = saveWriteBack(state, ini, iniPath);
     if (result < 0) {
         mprWarn("QX-INI error %d when writing new defaults to file", result);
@@ -166,7 +167,7 @@ int completeAndWriteBack(MaState *state, IniFile *ini, const char *iniPath, bool
 }
 
 // Step 4: the host list built from the document and attached to the state. 0 or -20.
-int attachHosts(MaState *state, IniFile *ini, const char *iniPath)
+int attachHosts(MaState *state, const ConfStateView &view, IniFile *ini, const char *iniPath)
 {
     MprList *list = buildHostList(ini);
     if (!list) {
@@ -179,7 +180,7 @@ int attachHosts(MaState *state, IniFile *ini, const char *iniPath)
     }
     reportListedHosts(state, ini, iniPath, list);
     // The same two messages as any store, but the load as a whole has failed.
-    return setStateAttribute(state, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
+    return setTableAttribute(view.table, confKeyVirtualHostList, list) == confOk ? confOk : confErrIniLoad;
 }
 
 }  // namespace
@@ -201,14 +202,20 @@ int loadIniDirective(MaState *state, const char *, const char *value)
     IniFile *ini = nullptr;
     bool missing = false;
     int result = findIniPath(state, value, &iniPath);
+    if (result != confOk) {
+        return result;
+    }
+    // The steps below share this one view; the document and the host list are stored in its table.
+    ConfStateView view;
+    if (!viewState(state, &view)) {
+        return confErrIniLoad;
+    }
+    result = loadOrStartAfresh(view, iniPath, &ini, &missing);
     if (result == confOk) {
-        result = loadOrStartAfresh(state, iniPath, &ini, &missing);
+        result = completeAndWriteBack(state, view, ini, iniPath, missing);
     }
     if (result == confOk) {
-        result = completeAndWriteBack(state, ini, iniPath, missing);
-    }
-    if (result == confOk) {
-        result = attachHosts(state, ini, iniPath);
+        result = attachHosts(state, view, ini, iniPath);
     }
     return result;
 }

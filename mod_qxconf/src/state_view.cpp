@@ -8,8 +8,13 @@
 
 bool viewState(MaState *state, ConfStateView *view)
 {
-    *view = {nullptr, nullptr, nullptr, confServerSection, nullptr};
-    view->table = getStateAttributes(state);
+    return viewTable(getStateAttributes(state), view);
+}
+
+bool viewTable(MprHash *table, ConfStateView *view)
+{
+    *view = {nullptr, nullptr, nullptr, confServerSection, nullptr, nullptr, false};
+    view->table = table;
     if (!view->table) {
         mprError("%s", confNoTableMessage);
         return false;
@@ -22,6 +27,8 @@ bool viewState(MaState *state, ConfStateView *view)
         view->hostSection = section;
     }
     view->loop = static_cast<ConfEachHostState *>(mprLookupKey(view->table, confKeyEachHostState));
+    view->defaultsStore = static_cast<const char *>(mprLookupKey(view->table, confKeyDefaultsStore));
+    view->keepLayout = mprLookupKey(view->table, confKeyKeepLayout) != nullptr;
     return true;
 }
 

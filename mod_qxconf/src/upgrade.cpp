@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "ignored_lines.h"
-#include "state_view.h"
 
 namespace {
 
@@ -131,7 +130,7 @@ void reportIniLoadFailure(int result, const char *path)
     }
 }
 
-char *getDefaultsPath(MaState *state, const char *iniPath)
+char *getDefaultsPath(MaState *state, const ConfStateView &view, const char *iniPath)
 {
     if (!iniPath) {
         return nullptr;
@@ -142,11 +141,8 @@ char *getDefaultsPath(MaState *state, const char *iniPath)
     if (!fileName) {
         return nullptr;
     }
-    ConfStateView view;
-    if (viewState(state, &view)) {
-        if (auto *store = static_cast<const char *>(mprLookupKey(view.table, confKeyDefaultsStore))) {
-            return mprJoinPath(store, fileName);
-        }
+    if (view.defaultsStore) {
+        return mprJoinPath(view.defaultsStore, fileName);
     }
     if (state->route && state->route->host && state->route->host->home) {
         return mprJoinPath(state->route->host->home, fileName);

@@ -5,15 +5,17 @@
 #ifndef QXCONF_UPGRADE_H
 #define QXCONF_UPGRADE_H
 
-#include "records.h"
+#include "state_view.h"
 
 // Logs a failed iniLoadFile of an INI or defaults file: "QX-INI error %d when
 // loading file", then what the code means where a number alone would not tell
 // (the path is a folder, or a pipe or device).
 void reportIniLoadFailure(int result, const char *path);
 
-// The collected path of the defaults file of iniPath, or none when iniPath is none.
-char *getDefaultsPath(MaState *state, const char *iniPath);
+// The collected path of the defaults file of iniPath, or none when iniPath is none:
+// in the view's "QX.Conf.DefaultsStore", else in the state's host's home, else in
+// the current folder.
+char *getDefaultsPath(MaState *state, const ConfStateView &view, const char *iniPath);
 
 // Merges the defaults file into ini. *changed is 1 once anything was written, even
 // when a later step fails. 0, -7, -8, -16, -20 or -23.
