@@ -14,42 +14,64 @@
 #include "memory.h"
 
 struct MprHash {
-    struct Entry {
-        MprKey key;  // first, so an MprKey pointer is its entry
-        size_t index;
-    };
-
     // A module keeps a table of a handful of keys for every configuration
     // state, and clones it for each state under it: those live in the block
     // itself, and are found by a walk, with no index and no other allocation.
     static constexpr size_t inlineEntries = 8;
+
+    // What a hash that outgrew its block holds beside it.
+    struct Overflow {
+        // Entries past the inline ones, in segments of 8, 16, 32... entries that
+        // never move, so an MprKey pointer stays valid while the hash grows.
+        std::vector<std::unique_ptr<MprKey[]>> more;
+        // Open addressing over the entries (their position + 1; 0 is empty), kept
+        // at most half full.
+        std::vector<uint32_t> slots;
+    };
 
     explicit MprHash(int hashFlags) : flags(hashFlags) {}
 
     void manage()
     {
         for (size_t i = 0; i < count; i++) {
-            const Entry &entry = at(i);
+            const MprKey &entry = at(i);
             if (!(flags & MPR_HASH_STATIC_KEYS)) {
-                mprMarkBlock(entry.key.key);
+                mprMarkBlock(entry.key);
             }
             if (!(flags & MPR_HASH_STATIC_VALUES)) {
-                mprMarkBlock(entry.key.data);
+                mprMarkBlock(entry.data);
             }
         }
     }
 
-    // Entries past the inline ones live in segments of 8, 16, 32... entries that
-    // never move, so an MprKey pointer stays valid while the hash grows.
-    Entry &at(size_t i)
+    static size_t segmentOf(size_t i) { return static_cast<size_t>(std::bit_width(i / inlineEntries)) - 1; }
+
+    MprKey &at(size_t i)
     {
         if (i < inlineEntries) {
             return first[i];
         }
-        size_t segment = static_cast<size_t>(std::bit_width(i / inlineEntries)) - 1;
-        return more[segment][i - (inlineEntries << segment)];
+        size_t segment = segmentOf(i);
+        return overflow->more[segment][i - (inlineEntries << segment)];
     }
-    const Entry &at(size_t i) const { return const_cast<MprHash *>(this)->at(i); }
+    const MprKey &at(size_t i) const { return const_cast<MprHash *>(this)->at(i); }
+
+    // The position of an entry of this hash, or count when entry is not one.
+    size_t positionOf(const MprKey *entry) const
+    {
+        std::less<const MprKey *> before;
+        if (!before(entry, first) && before(entry, first + inlineEntries)) {
+            return static_cast<size_t>(entry - first);
+        }
+        for (size_t segment = 0; overflow && segment < overflow->more.size(); segment++) {
+            const MprKey *start = overflow->more[segment].get();
+            size_t size = inlineEntries << segment;
+            if (!before(entry, start) && before(entry, start + size)) {
+                return size + static_cast<size_t>(entry - start);
+            }
+        }
+        return count;
+    }
 
     // Room for entry count; false when out of memory.
     bool reserveNext()
@@ -57,12 +79,15 @@ struct MprHash {
         if (count < inlineEntries) {
             return true;
         }
-        size_t segment = static_cast<size_t>(std::bit_width(count / inlineEntries)) - 1;
-        if (segment < more.size()) {
-            return true;
-        }
         try {
-            more.push_back(std::make_unique<Entry[]>(inlineEntries << segment));
+            if (!overflow) {
+                overflow = std::make_unique<Overflow>();
+            }
+            size_t segment = segmentOf(count);
+            if (segment < overflow->more.size()) {
+                return true;
+            }
+            overflow->more.push_back(std::make_unique<MprKey[]>(inlineEntries << segment));
         } catch (...) {
             return false;
         }
@@ -71,21 +96,24 @@ struct MprHash {
 
     static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
+    bool indexed() const { return overflow && !overflow->slots.empty(); }
+
     // The entry of key, or none.
-    Entry *find(const char *key)
+    MprKey *find(const char *key)
     {
-        if (slots.empty()) {
+        if (!indexed()) {
             for (size_t i = 0; i < count; i++) {
-                if (std::strcmp(first[i].key.key, key) == 0) {
+                if (std::strcmp(first[i].key, key) == 0) {
                     return &first[i];
                 }
             }
             return nullptr;
         }
+        const std::vector<uint32_t> &slots = overflow->slots;
         size_t mask = slots.size() - 1;
         for (size_t i = hashOf(key) & mask; slots[i] != 0; i = (i + 1) & mask) {
-            Entry &entry = at(slots[i] - 1);
-            if (std::strcmp(entry.key.key, key) == 0) {
+            MprKey &entry = at(slots[i] - 1);
+            if (std::strcmp(entry.key, key) == 0) {
                 return &entry;
             }
         }
@@ -99,6 +127,8 @@ struct MprHash {
         if (count < inlineEntries) {
             return true;
         }
+        // reserveNext made the overflow.
+        std::vector<uint32_t> &slots = overflow->slots;
         if ((count + 1) * 2 <= slots.size()) {
             return true;
         }
@@ -110,7 +140,7 @@ struct MprHash {
         }
         size_t mask = bigger.size() - 1;
         for (size_t e = 0; e < count; e++) {
-            size_t i = hashOf(at(e).key.key) & mask;
+            size_t i = hashOf(at(e).key) & mask;
             while (bigger[i] != 0)
                 i = (i + 1) & mask;
             bigger[i] = static_cast<uint32_t>(e + 1);
@@ -121,11 +151,12 @@ struct MprHash {
 
     void indexLast()
     {
-        if (slots.empty()) {
+        if (!indexed()) {
             return;
         }
+        std::vector<uint32_t> &slots = overflow->slots;
         size_t mask = slots.size() - 1;
-        size_t i = hashOf(at(count - 1).key.key) & mask;
+        size_t i = hashOf(at(count - 1).key) & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
         slots[i] = static_cast<uint32_t>(count);
@@ -133,11 +164,8 @@ struct MprHash {
 
     int flags;
     size_t count = 0;
-    Entry first[inlineEntries] = {};
-    std::vector<std::unique_ptr<Entry[]>> more;
-    // Open addressing over the entries (their position + 1; 0 is empty), kept
-    // at most half full; empty while the entries fit inline.
-    std::vector<uint32_t> slots;
+    MprKey first[inlineEntries] = {};
+    std::unique_ptr<Overflow> overflow;  // none while the entries fit inline
 };
 
 MprHash *mprCreateHash(int, int flags)
@@ -163,11 +191,13 @@ MprHash *mprCloneHash(MprHash *hash)
         copy->at(i) = hash->at(i);
         copy->count = i + 1;
     }
-    try {
-        copy->slots = hash->slots;
-    } catch (...) {
-        copy->count = 0;
-        return nullptr;
+    if (hash->indexed()) {
+        try {
+            copy->overflow->slots = hash->overflow->slots;
+        } catch (...) {
+            copy->count = 0;
+            return nullptr;
+        }
     }
     return copy;
 }
@@ -177,9 +207,9 @@ MprKey *mprAddKey(MprHash *hash, const char *key, const void *data)
     if (!hash || !key) {
         return nullptr;
     }
-    if (MprHash::Entry *found = hash->find(key)) {
-        found->key.data = const_cast<void *>(data);
-        return &found->key;
+    if (MprKey *found = hash->find(key)) {
+        found->data = const_cast<void *>(data);
+        return found;
     }
     if (hash->count >= UINT32_MAX - 1 || !hash->reserveNext() || !hash->indexNext()) {
         return nullptr;
@@ -191,11 +221,11 @@ MprKey *mprAddKey(MprHash *hash, const char *key, const void *data)
             return nullptr;
         }
     }
-    MprHash::Entry &entry = hash->at(hash->count);
-    entry = {{stored, const_cast<void *>(data)}, hash->count};
+    MprKey &entry = hash->at(hash->count);
+    entry = {stored, const_cast<void *>(data)};
     hash->count++;
     hash->indexLast();
-    return &entry.key;
+    return &entry;
 }
 
 void *mprLookupKey(MprHash *hash, const char *key)
@@ -203,8 +233,8 @@ void *mprLookupKey(MprHash *hash, const char *key)
     if (!hash || !key) {
         return nullptr;
     }
-    MprHash::Entry *found = hash->find(key);
-    return found ? found->key.data : nullptr;
+    MprKey *found = hash->find(key);
+    return found ? found->data : nullptr;
 }
 
 int mprGetHashLength(MprHash *hash)
@@ -217,6 +247,6 @@ MprKey *mprGetNextKey(MprHash *hash, MprKey *last)
     if (!hash) {
         return nullptr;
     }
-    size_t next = last ? reinterpret_cast<MprHash::Entry *>(last)->index + 1 : 0;
-    return next < hash->count ? &hash->at(next).key : nullptr;
+    size_t next = last ? hash->positionOf(last) + 1 : 0;
+    return next < hash->count ? &hash->at(next) : nullptr;
 }
