@@ -18,17 +18,18 @@ inline constexpr const char *confNoEntryMessage = "Could not create attribute fo
 // The table is collected and owned by the registry.
 MprHash *getStateAttributes(MaState *state);
 
-// Stores value (none allowed, read as absent) under key. 0 or -16, logged.
+// Stores value (none allowed, read as absent) under key. confOk, or
+// confErrMemory (logged).
 int setStateAttribute(MaState *state, const char *key, const void *value);
 // The same on a state's table that the caller already has (ConfStateView::table);
 // none, when it could not be had, is logged as setStateAttribute logs it.
 int setTableAttribute(MprHash *table, const char *key, const void *value);
 
 // Wraps ini in a new ConfIniHandle stored as "QX.Conf.IniText" in the state's
-// table. 0, or -16 with the document still the caller's.
+// table. confOk, or confErrMemory with the document still the caller's.
 int setIniText(MprHash *table, IniFile *ini);
 
-// Stores the section of the host being visited. 0 or -16, logged.
+// Stores the section of the host being visited. confOk, or confErrMemory (logged).
 int setHostSectionName(MaState *state, const char *sectionId);
 
 #endif

@@ -125,21 +125,24 @@ int visitHost(MaState **state, const ConfHost *host)
 
 }  // namespace
 
-// Opens a block that applies when the token is True for the current host. 0 or -7.
+// Opens a block that applies when the token is True for the current host. confOk or
+// confErrCondition.
 int ifCurrentHostDirective(MaState *state, const char *, const char *value)
 {
     return openIfBlock(state, ifCurrentHostName, value, currentHostCondition,
                        "QX.Conf.IfCurrentHost \"%s\" condition is false at %s:%d");
 }
 
-// Opens a block that applies when the token is True for the server or any host. 0 or -7.
+// Opens a block that applies when the token is True for the server or any host.
+// confOk or confErrCondition.
 int ifAnyHostDirective(MaState *state, const char *, const char *value)
 {
     return openIfBlock(state, ifAnyHostName, value, anyHostCondition,
                        "QX.Conf.IfAnyHost \"%s\" condition is false at %s:%d");
 }
 
-// Closes either If block. 0, or -7 for a closing line with no block open.
+// Closes either If block. confOk, or confErrCondition for a closing line with no
+// block open.
 int endIfDirective(MaState *state, const char *key, const char *value)
 {
     bool any = key && std::strcmp(key, "</QX.Conf.IfAnyHost") == 0;
@@ -156,7 +159,8 @@ int endIfDirective(MaState *state, const char *key, const char *value)
 }
 
 // Starts the loop: pushes the loop state and opens the server's block of the last
-// host. 0, -1, -7, -8, -16, or the server's "<VirtualHost" result.
+// host. confOk, confErrFilePosition, confErrCondition, confErrBadArgument,
+// confErrMemory, or the server's "<VirtualHost" result.
 int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
 {
     warnIgnoredArgument("<QX.Conf.EachVirtualHost>", value);
@@ -205,7 +209,8 @@ int eachVirtualHostDirective(MaState *state, const char *key, const char *value)
 }
 
 // Ends one pass: closes the host's server block, then either opens the next host's
-// block and rewinds to the body, or ends the loop. 0, -7, -8, -16, or a server result.
+// block and rewinds to the body, or ends the loop. confOk, confErrCondition,
+// confErrBadArgument, confErrMemory, or a server result.
 int endEachVirtualHostDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("</QX.Conf.EachVirtualHost>", value);

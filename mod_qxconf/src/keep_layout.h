@@ -8,7 +8,8 @@
 #include "state_view.h"
 
 // Stores the choice on the state, where later loads in it and in the blocks
-// inside it find it. 0, -8 (neither On nor Off, logged) or -16.
+// inside it find it. confOk, confErrBadArgument (neither On nor Off, logged) or
+// confErrMemory.
 int keepLayoutDirective(MaState *state, const char *key, const char *value);
 
 // INI_WRITE_KEEP_LAYOUT when the state asks for it, else 0 (the default).

@@ -70,7 +70,8 @@ std::string unexpandedVariable(std::string_view text)
     return end == std::string_view::npos ? std::string() : std::string(text.substr(start + 2, end - start - 2));
 }
 
-// Step 1: the INI path, the argument expanded and read as one path. 0, -8 or -16.
+// Step 1: the INI path, the argument expanded and read as one path. confOk,
+// confErrBadArgument or confErrMemory.
 int findIniPath(MaState *state, const char *value, char **iniPath)
 {
     MprHash *vars = makeTemplateVariables();
@@ -90,7 +91,7 @@ int findIniPath(MaState *state, const char *value, char **iniPath)
 
 // Step 2: a new document attached to the state, filled from the file when there is
 // one. From its attachment on the handle owns the document, whatever happens.
-// *missing: the file did not exist. 0, -16 or -20.
+// *missing: the file did not exist. confOk, confErrMemory or confErrIniLoad.
 int loadOrStartAfresh(const ConfStateView &view, const char *iniPath, IniFile **document, bool *missing)
 {
     IniFile *ini = iniCreate();
@@ -119,7 +120,8 @@ int loadOrStartAfresh(const ConfStateView &view, const char *iniPath, IniFile **
 }
 
 // Step 3: the document completed from its defaults file, and written back when that
-// added anything or the file was missing. A failed write is only warned about. 0 or -7.
+// added anything or the file was missing. A failed write is only warned about.
+// confOk or confErrCondition.
 int completeAndWriteBack(MaState *state, const ConfStateView &view, IniFile *ini, const char *iniPath, bool missing)
 {
     char *defaultsPath = getDefaultsPath(state, view, iniPath);
@@ -166,7 +168,8 @@ int completeAndWriteBack(MaState *state, const ConfStateView &view, IniFile *ini
     return confOk;
 }
 
-// Step 4: the host list built from the document and attached to the state. 0 or -20.
+// Step 4: the host list built from the document and attached to the state. confOk or
+// confErrIniLoad.
 int attachHosts(MaState *state, const ConfStateView &view, IniFile *ini, const char *iniPath)
 {
     MprList *list = buildHostList(ini);
@@ -185,7 +188,7 @@ int attachHosts(MaState *state, const ConfStateView &view, IniFile *ini, const c
 
 }  // namespace
 
-// Records the directory of the defaults files. 0, -8 or -16.
+// Records the directory of the defaults files. confOk, confErrBadArgument or confErrMemory.
 int defaultsStoreDirective(MaState *state, const char *, const char *value)
 {
     char *path = nullptr;
@@ -195,7 +198,8 @@ int defaultsStoreDirective(MaState *state, const char *, const char *value)
     return setStateAttribute(state, confKeyDefaultsStore, path);
 }
 
-// Loads, upgrades and attaches the configuration INI. 0, -7, -8, -16 or -20.
+// Loads, upgrades and attaches the configuration INI. confOk, confErrCondition,
+// confErrBadArgument, confErrMemory or confErrIniLoad.
 int loadIniDirective(MaState *state, const char *, const char *value)
 {
     char *iniPath = nullptr;

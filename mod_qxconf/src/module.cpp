@@ -35,7 +35,7 @@ constexpr ConfDirective confDirectives[] = {
 }  // namespace
 
 // Registers the stage that holds the attribute registry and adds the directives.
-// 0, or -16 when the stage or the registry cannot be made.
+// confOk, or confErrMemory when the stage or the registry cannot be made.
 extern "C" QX_MODULE_EXPORT int maQxConfModuleInit(Http *http, MprModule *module)
 {
     HttpStage *stage = httpCreateStage(http, confStageName, HTTP_STAGE_MODULE, module);

@@ -73,7 +73,8 @@ int callVirtualHost(MaState **state, const char *endpoint)
     return callServerDirective(state, "<VirtualHost", endpoint);
 }
 
-// One server Listen per enabled host, in list order. 0, -7, or the failing result.
+// One server Listen per enabled host, in list order. confOk, confErrCondition, or
+// the failing result.
 int listenDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("QX.Conf.Listen", value);
@@ -100,7 +101,7 @@ int listenDirective(MaState *state, const char *, const char *value)
 }
 
 // Hands the current host's certificate and key paths to the server.
-// 0, -7, -8 or a server SSL directive's result.
+// confOk, confErrCondition, confErrBadArgument or a server SSL directive's result.
 int configureSslCertsDirective(MaState *state, const char *, const char *value)
 {
     warnIgnoredArgument("QX.Conf.ConfigureSSLCerts", value);

@@ -8,7 +8,8 @@
 #include "records.h"
 
 // Calls the server directive name on *state and moves *state to the state the server
-// now parses in. The handler's result, or -8 when the directive is not defined.
+// now parses in. The handler's result, or confErrBadArgument when the directive is
+// not defined.
 int callServerDirective(MaState **state, const char *name, const char *value);
 int callVirtualHost(MaState **state, const char *endpoint);
 

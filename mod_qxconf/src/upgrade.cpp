@@ -42,7 +42,8 @@ Unquoted defaultValue(const IniItem *item)
     return {std::string(value), 0};
 }
 
-// Copies into the target section every key of the source section that it lacks. 0, -7 or -23.
+// Copies into the target section every key of the source section that it lacks.
+// confOk, confErrCondition or confErrWriteDefault.
 int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, const char *source, int *changed)
 {
     const int count = iniItemCount(defaults, source);
@@ -67,7 +68,8 @@ int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, co
     return confOk;
 }
 
-// Every defaults section but "AllHosts_" into the section of its name. 0, -7 or -23.
+// Every defaults section but "AllHosts_" into the section of its name. confOk,
+// confErrCondition or confErrWriteDefault.
 int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
 {
     const int count = iniSectionCount(defaults);
@@ -89,7 +91,8 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
     return confOk;
 }
 
-// "AllHosts_" into the section of every host listed in "Hosts". 0, -7, -16 or -23.
+// "AllHosts_" into the section of every host listed in "Hosts". confOk,
+// confErrCondition, confErrMemory or confErrWriteDefault.
 int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
 {
     if (!iniFindSection(defaults, confAllHostsSection)) {

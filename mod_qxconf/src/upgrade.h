@@ -18,7 +18,8 @@ void reportIniLoadFailure(int result, const char *path);
 char *getDefaultsPath(MaState *state, const ConfStateView &view, const char *iniPath);
 
 // Merges the defaults file into ini. *changed is 1 once anything was written, even
-// when a later step fails. 0, -7, -8, -16, -20 or -23.
+// when a later step fails. confOk, confErrCondition, confErrBadArgument,
+// confErrMemory, confErrIniLoad or confErrWriteDefault.
 int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed);
 
 #endif

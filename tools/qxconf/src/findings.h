@@ -35,7 +35,7 @@ struct Findings {
     int warnings = 0;
     int unchecked = 0;  // lines of directives that nothing here defines
     std::vector<DiskChange> changes;
-    int exit = 0;  // 0, 1, or 2 when the command could not run
+    int exit = 0;  // the exit status, as the comment atop main.cpp lists them
 };
 
 Findings collect(MaServer *server, int result, const Options &options, const DiskWatch &watch);
