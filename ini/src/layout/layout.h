@@ -57,8 +57,7 @@ struct Line {
     std::uint32_t length = 0;
     std::uint8_t breakLength = 0;
     std::uint8_t kind = INI_LINE_INVALID;  // INI_LINE_EMPTY_VALUE already resolved by the parse flags
-    std::int32_t section = -1;             // a header's or key line's section in the model
-    std::int32_t raw = -1;                 // a key line's raw item in that section, when it gave a value
+    std::int32_t raw = -1;                 // a key line's raw item in the model, when it gave a value
     std::uint32_t keyStart = 0;
     std::uint32_t keyEnd = 0;
     std::uint32_t valueStart = 0;
@@ -74,6 +73,39 @@ struct Lines {
     Vector<Line> lines;
 };
 
+// A list of indices that holds one without allocating: almost every item of
+// a file has one line.
+class Indices {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const int *begin() const { return size_ == 1 ? &one_ : many_.data(); }
+    const int *end() const { return begin() + size_; }
+    int operator[](std::size_t at) const { return begin()[at]; }
+    int front() const { return *begin(); }
+    void push_back(int index) {
+        if (size_ == 0) {
+            one_ = index;
+        } else {
+            if (size_ == 1) many_.assign(1, one_);
+            many_.push_back(index);
+        }
+        ++size_;
+    }
+    void append(const Indices &more) {
+        for (int index : more) push_back(index);
+    }
+    void clear() {
+        size_ = 0;
+        many_.clear();
+    }
+
+private:
+    std::uint32_t size_ = 0;
+    int one_ = 0;
+    Vector<int> many_;  // all of them once there are two or more
+};
+
 // An item as one key line gave it while the lines were read: the line that
 // gave its value, and the earlier lines of the same key that a repeated key
 // replaced (continuation parts are never replaced this way; their joined
@@ -82,36 +114,47 @@ struct RawItem {
     std::string_view value;  // as the reader stored it (quotes stripped), a view into the text
     int quote = 0;
     int valueLine = -1;
+    int item = -1;  // the model item it gives to
     Vector<int> replacedLines;
-    int item = -1;  // the section's model item it gives to
 };
 
 // An item of the document the text makes: one raw item, or a run of
 // continuation lines joined into one.
 struct ModelItem {
-    std::string_view key;  // the document's, once the parse is done
-    std::string_view value;
-    int quote = 0;
-    bool joined = false;  // came from continuation lines (its key lost " LineNNNN")
-    bool gone = false;    // joined or merged into another
-    const IniItem *record = nullptr;
-    Vector<int> raws;  // indices into the section's raws that give the value, in list order
+    const IniItem *record = nullptr;  // in the target's document
+    bool joined = false;              // came from continuation lines (its key lost " LineNNNN")
+    bool gone = false;                // joined or merged into another
+    int next = -1;                    // the next item of its section
+    Indices raws;                     // the raws that give the value, in list order
     // Raws of earlier items of an equal key that this one replaced once
     // joining made their keys equal; their lines give nothing.
-    Vector<int> replacedRaws;
+    Indices replacedRaws;
+
+    std::string_view key() const { return record->key != nullptr ? record->key : ""; }
+    std::string_view value() const { return record->value != nullptr ? record->value : ""; }
 };
 
 struct ModelSection {
     std::string_view name;
     Vector<int> headers;  // header lines; none for the section of keys before any header
-    Vector<RawItem> raws;
-    Vector<ModelItem> items;
+    int firstItem = -1;   // its items, linked through ModelItem::next in list order
+    int lastItem = -1;
 };
 
 // The document of a text in the order the reader built it, with where every
-// record came from.
+// record came from. Raws and items of every section lie in one place each,
+// so that a large file costs no allocation per section or item.
 struct Model {
     Vector<ModelSection> sections;
+    Vector<RawItem> raws;
+    Vector<ModelItem> items;
+
+    // The section's items, in list order.
+    Vector<int> itemsOf(const ModelSection &section) const {
+        Vector<int> order;
+        for (int at = section.firstItem; at >= 0; at = items[static_cast<std::size_t>(at)].next) order.push_back(at);
+        return order;
+    }
 };
 
 // The target as the reader took it: the document its text makes (with

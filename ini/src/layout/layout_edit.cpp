@@ -207,6 +207,9 @@ private:
         return edit != nullptr && edit->removed;
     }
 
+    const RawItem &rawAt(int raw) const { return model_.raws[static_cast<std::size_t>(raw)]; }
+    const ModelItem &itemAt(int at) const { return model_.items[static_cast<std::size_t>(at)]; }
+
     void remove(int index) { editAt(index).removed = true; }
     void replace(int index, Text content) {
         LineEdit &edit = editAt(index);
@@ -220,15 +223,15 @@ private:
         remove(raw.valueLine);
         removeReplacedLines(raw);
     }
-    void removeItem(const ModelSection &section, const ModelItem &item) {
-        for (int raw : item.raws) removeRaw(section.raws[raw]);
-        for (int raw : item.replacedRaws) removeRaw(section.raws[raw]);
+    void removeItem(const ModelItem &item) {
+        for (int raw : item.raws) removeRaw(rawAt(raw));
+        for (int raw : item.replacedRaws) removeRaw(rawAt(raw));
     }
 
     // A section loses its headers with the comment lines directly above each,
     // and its lines up to the comments directly above the next header.
     void removeSection(const ModelSection &section) {
-        for (const ModelItem &item : section.items) removeItem(section, item);
+        for (int at = section.firstItem; at >= 0; at = itemAt(at).next) removeItem(itemAt(at));
         const int count = static_cast<int>(lines_.size());
         for (int header : section.headers) {
             int first = header;
@@ -355,15 +358,15 @@ private:
 
     // A changed value is rewritten in the line (or the continuation lines)
     // that gave it, keeping the key as the text spells it.
-    int changeItem(const ModelSection &section, const ModelItem &item, const IniItem *wanted) {
+    int changeItem(const ModelItem &item, const IniItem *wanted) {
         const std::string_view value = wanted->value != nullptr ? wanted->value : "";
         const int quote = quoteFor(wanted);
         if (quote < 0) return quote;
-        const RawItem &first = section.raws[item.raws[0]];
+        const RawItem &first = rawAt(item.raws[0]);
         const Line &firstLine = lines_[first.valueLine];
         const std::string_view spelled =
             contentOf(first.valueLine).substr(firstLine.keyStart, firstLine.keyEnd - firstLine.keyStart);
-        const std::string_view base = item.joined ? spelled.substr(0, item.key.size()) : spelled;
+        const std::string_view base = item.joined ? spelled.substr(0, item.key().size()) : spelled;
         const Style style = styleOf(first.valueLine);
         Plan plan;
         const int result = planParts(base, style, value, quote, plan);
@@ -374,7 +377,7 @@ private:
             replace(first.valueLine,
                     changedLine(first.valueLine, item.joined ? &base : nullptr, view(quoted(value, quote))));
             if (item.joined) removeReplacedLines(first);
-            for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(section.raws[item.raws[i]]);
+            for (std::size_t i = 1; i < item.raws.size(); ++i) removeRaw(rawAt(item.raws[i]));
             return 0;
         }
         std::size_t slots = item.raws.size();
@@ -386,14 +389,14 @@ private:
             slots = 1;
         } else {
             for (std::size_t i = 0; i < slots && i < parts.size(); ++i) {
-                const RawItem &raw = section.raws[item.raws[i]];
+                const RawItem &raw = rawAt(item.raws[i]);
                 if (view(raw.value) != view(parts[i]) || raw.quote != quote)
                     replace(raw.valueLine, changedLine(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
             }
-            for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(section.raws[item.raws[i]]);
+            for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(rawAt(item.raws[i]));
         }
         Vector<Text> &after =
-            editAt(section.raws[item.raws[(slots < parts.size() ? slots : parts.size()) - 1]].valueLine).after;
+            editAt(rawAt(item.raws[(slots < parts.size() ? slots : parts.size()) - 1]).valueLine).after;
         for (std::size_t i = slots; i < parts.size(); ++i)
             after.push_back(newLine(style, view(partKey(base, i + 1)), view(parts[i]), quote));
         return 0;
@@ -401,13 +404,9 @@ private:
 
     // The last line of any item of the section, else its last header; -1
     // when it has neither.
-    static int lastItemLine(const ModelSection &section) {
+    int lastItemLine(const ModelSection &section) const {
         int last = -1;
-        for (const RawItem &raw : section.raws) {
-            if (raw.valueLine > last) last = raw.valueLine;
-            for (int line : raw.replacedLines)
-                if (line > last) last = line;
-        }
+        for (int at = section.firstItem; at >= 0; at = itemAt(at).next) last = std::max(last, lastLineOf(itemAt(at)));
         return last;
     }
 
@@ -415,16 +414,17 @@ private:
     // then none of its lines changes.
     bool unchanged(const IniSection *section, const ModelSection &model) const {
         const int count = iniListCount(section->items);
-        if (count != static_cast<int>(model.items.size())) return false;
-        for (int position = 1; position <= count; ++position) {
+        int at = model.firstItem;
+        for (int position = 1; position <= count; ++position, at = itemAt(at).next) {
             IniItem *item = nullptr;
             iniListGet(section->items, position, &item);
-            const ModelItem &known = model.items[static_cast<std::size_t>(position - 1)];
-            if (item == nullptr || item->key == nullptr || !sameKey(item->key, known.key) ||
-                known.value != std::string_view(item->value != nullptr ? item->value : ""))
+            if (at < 0 || item == nullptr || item->key == nullptr) return false;
+            const ModelItem &known = itemAt(at);
+            if (!sameKey(item->key, known.key()) ||
+                known.value() != std::string_view(item->value != nullptr ? item->value : ""))
                 return false;
         }
-        return true;
+        return at < 0;
     }
 
     bool sameKey(std::string_view a, std::string_view b) const {
@@ -438,11 +438,14 @@ private:
     int editSection(const IniSection *section, const ModelSection &model) {
         if (unchanged(section, model)) return 0;
         const int count = iniListCount(section->items);
+        // The section's items of the text, by their place in it.
+        const Vector<int> order = model_.itemsOf(model);
+        const auto known = [&](int m) -> const ModelItem & { return itemAt(order[static_cast<std::size_t>(m)]); };
         Vector<int> modelOf(static_cast<std::size_t>(count), -1);
-        Vector<bool> used(model.items.size(), false);
+        Vector<bool> used(order.size(), false);
         NameMapOf<Vector<int>> byKey;
-        for (int m = 0; m < static_cast<int>(model.items.size()); ++m)
-            byKey[lookupForm(view(model.items[m].key), caseSensitive_)].push_back(m);
+        for (int m = 0; m < static_cast<int>(order.size()); ++m)
+            byKey[lookupForm(known(m).key(), caseSensitive_)].push_back(m);
         // First pairs with the same value, so that records of equal keys keep
         // their lines whatever order sorting left them in; then the rest in order.
         for (int pass = 0; pass < 2; ++pass) {
@@ -453,10 +456,9 @@ private:
                 auto found = byKey.find(lookupForm(item->key, caseSensitive_));
                 if (found == byKey.end()) continue;
                 for (int m : found->second) {
-                    const ModelItem &candidate = model.items[m];
+                    const ModelItem &candidate = known(m);
                     if (used[m]) continue;
-                    if (pass == 0 &&
-                        view(candidate.value) != std::string_view(item->value != nullptr ? item->value : ""))
+                    if (pass == 0 && candidate.value() != std::string_view(item->value != nullptr ? item->value : ""))
                         continue;
                     modelOf[position - 1] = m;
                     used[m] = true;
@@ -469,8 +471,8 @@ private:
         // where it now stands.
         const bool inTextOrder = section->sorted == 0;
         if (inTextOrder) keepIncreasing(modelOf, used);
-        for (std::size_t m = 0; m < model.items.size(); ++m)
-            if (!used[m]) removeItem(model, model.items[m]);
+        for (std::size_t m = 0; m < order.size(); ++m)
+            if (!used[m]) removeItem(known(static_cast<int>(m)));
 
         int anchor = lastItemLine(model);
         Style style = fileStyle_;
@@ -488,9 +490,9 @@ private:
             if (item == nullptr) continue;
             const int m = modelOf[position - 1];
             if (m < 0) continue;
-            const ModelItem &known = model.items[m];
-            if (view(known.value) == std::string_view(item->value != nullptr ? item->value : "")) continue;
-            const int result = changeItem(model, known, item);
+            const ModelItem &had = known(m);
+            if (had.value() == std::string_view(item->value != nullptr ? item->value : "")) continue;
+            const int result = changeItem(had, item);
             if (result < 0) return result;
         }
         for (int position = 1; position <= count; ++position) {
@@ -498,7 +500,7 @@ private:
             iniListGet(section->items, position, &item);
             if (item == nullptr) continue;
             if (modelOf[position - 1] >= 0) {
-                previousLine = placeLineOf(model, model.items[modelOf[position - 1]]);
+                previousLine = placeLineOf(known(modelOf[position - 1]));
                 continue;
             }
             Vector<Text> added;
@@ -530,18 +532,18 @@ private:
     // goes. A key repeated on single lines reads back at its first line, so
     // the new item goes right after that one; after a run of parts, or keys
     // that joining merged, after the item's last line.
-    static int placeLineOf(const ModelSection &section, const ModelItem &item) {
-        if (item.joined || !item.replacedRaws.empty() || item.raws.size() != 1) return lastLineOf(section, item);
-        const RawItem &raw = section.raws[item.raws.front()];
+    int placeLineOf(const ModelItem &item) const {
+        if (item.joined || !item.replacedRaws.empty() || item.raws.size() != 1) return lastLineOf(item);
+        const RawItem &raw = rawAt(item.raws.front());
         return raw.replacedLines.empty() ? raw.valueLine : raw.replacedLines.front();
     }
 
     // The last line that gives (or gave) an item's value.
-    static int lastLineOf(const ModelSection &section, const ModelItem &item) {
+    int lastLineOf(const ModelItem &item) const {
         int last = -1;
         const auto see = [&](int raw) {
-            last = std::max(last, section.raws[raw].valueLine);
-            for (int line : section.raws[raw].replacedLines) last = std::max(last, line);
+            last = std::max(last, rawAt(raw).valueLine);
+            for (int line : rawAt(raw).replacedLines) last = std::max(last, line);
         };
         for (int raw : item.raws) see(raw);
         for (int raw : item.replacedRaws) see(raw);

@@ -2,6 +2,7 @@
 // its text, watched, gives the document the text makes, where each line lies
 // and which lines gave which section and item, joins and merges included, so
 // that the save follows no reading rule of its own.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -72,40 +73,35 @@ public:
         }
         const int index = static_cast<int>(lines_.size());
         if (read.kind == INI_LINE_SECTION && section != nullptr) {
-            line.section = sectionOf(section, previousLine == 0);
-            model_.sections[line.section].headers.push_back(index);
+            model_.sections[static_cast<std::size_t>(sectionOf(section, previousLine == 0))].headers.push_back(index);
         } else if (read.kind == INI_LINE_KEY && item != nullptr) {
-            line.section = sectionOf(section, false);
+            const int at = sectionOf(section, false);
             locate(read, line);
-            line.raw = give(model_.sections[line.section], read, item, previousLine, index);
+            line.raw = give(model_.sections[static_cast<std::size_t>(at)], read, item, previousLine, index);
         }
         lines_.push_back(line);
     }
 
-    void joined(IniSection *section, IniItem *into, IniItem *part) override {
-        ModelSection &model = model_.sections[sectionOf(section, false)];
-        ModelItem &kept = itemOf(model, into);
-        ModelItem &taken = itemOf(model, part);
-        moveRaws(model, taken.raws, kept.raws, &kept - model.items.data());
-        moveRaws(model, taken.replacedRaws, kept.replacedRaws, &kept - model.items.data());
+    void joined(IniSection *, IniItem *into, IniItem *part) override {
+        const int kept = itemOf(into);
+        ModelItem &taken = items()[static_cast<std::size_t>(itemOf(part))];
+        moveRaws(taken.raws, items()[static_cast<std::size_t>(kept)].raws, kept);
+        moveRaws(taken.replacedRaws, items()[static_cast<std::size_t>(kept)].replacedRaws, kept);
         taken.gone = true;
     }
 
-    void runJoined(IniSection *section, IniItem *into) override {
-        ModelSection &model = model_.sections[sectionOf(section, false)];
-        itemOf(model, into).joined = true;
+    void runJoined(IniSection *, IniItem *into) override {
+        items()[static_cast<std::size_t>(itemOf(into))].joined = true;
     }
 
-    void merged(IniSection *section, IniItem *kept, IniItem *later) override {
-        ModelSection &model = model_.sections[sectionOf(section, false)];
-        ModelItem &earlier = itemOf(model, kept);
-        ModelItem &giver = itemOf(model, later);
-        const auto at = &earlier - model.items.data();
-        moveRaws(model, earlier.raws, earlier.replacedRaws, at);
-        moveRaws(model, giver.replacedRaws, earlier.replacedRaws, at);
-        moveRaws(model, giver.raws, earlier.raws, at);
+    void merged(IniSection *, IniItem *kept, IniItem *later) override {
+        const int at = itemOf(kept);
+        ModelItem &earlier = items()[static_cast<std::size_t>(at)];
+        ModelItem &giver = items()[static_cast<std::size_t>(itemOf(later))];
+        moveRaws(earlier.raws, earlier.replacedRaws, at);
+        moveRaws(giver.replacedRaws, earlier.replacedRaws, at);
+        moveRaws(giver.raws, earlier.raws, at);
         earlier.joined = giver.joined;
-        earlier.record = kept;
         giver.gone = true;
     }
 
@@ -115,14 +111,21 @@ private:
     // The model section of a record; a new one when the header is its first
     // (or the record has none yet: the section of keys before any header).
     int sectionOf(const IniSection *section, bool fresh) {
+        // Key lines mostly follow their header.
+        if (!fresh && section == last_) return lastIndex_;
+        int index = -1;
         if (!fresh) {
             const auto found = sections_.find(section);
-            if (found != sections_.end()) return found->second;
+            if (found != sections_.end()) index = found->second;
         }
-        const int index = static_cast<int>(model_.sections.size());
-        model_.sections.emplace_back();
-        model_.sections.back().name = section->name != nullptr ? section->name : "";
-        sections_[section] = index;
+        if (index < 0) {
+            index = static_cast<int>(model_.sections.size());
+            model_.sections.emplace_back();
+            model_.sections.back().name = section->name != nullptr ? section->name : "";
+            sections_[section] = index;
+        }
+        last_ = section;
+        lastIndex_ = index;
         return index;
     }
 
@@ -142,21 +145,29 @@ private:
         }
     }
 
-    // The raw item a key line gives its value to: a new one, or the one of
-    // the key read before whose value it replaces.
+    // The raw item a key line gives its value to: a new one, with an item of
+    // its own at the end of the section, or the one of the key read before
+    // whose value it replaces.
     int give(ModelSection &section, const ReadLine &read, const IniItem *item, int previousLine, int index) {
-        int raw = previousLine > 0 ? lines_[previousLine - 1].raw : -1;
+        Vector<RawItem> &raws = model_.raws;
+        int raw = previousLine > 0 ? lines_[static_cast<std::size_t>(previousLine - 1)].raw : -1;
         if (raw < 0) {
-            raw = static_cast<int>(section.raws.size());
-            section.raws.emplace_back();
-            section.raws.back().item = static_cast<int>(section.items.size());
-            section.items.emplace_back();
-            section.items.back().record = item;
-            section.items.back().raws.push_back(raw);
+            raw = static_cast<int>(raws.size());
+            const int at = static_cast<int>(items().size());
+            raws.emplace_back();
+            raws.back().item = at;
+            items().emplace_back();
+            items().back().record = item;
+            items().back().raws.push_back(raw);
+            if (section.lastItem >= 0)
+                items()[static_cast<std::size_t>(section.lastItem)].next = at;
+            else
+                section.firstItem = at;
+            section.lastItem = at;
         } else {
-            section.raws[raw].replacedLines.push_back(section.raws[raw].valueLine);
+            raws[static_cast<std::size_t>(raw)].replacedLines.push_back(raws[static_cast<std::size_t>(raw)].valueLine);
         }
-        RawItem &given = section.raws[raw];
+        RawItem &given = raws[static_cast<std::size_t>(raw)];
         given.valueLine = index;
         given.quote = item->quote;
         std::string_view value = read.parts.value;
@@ -174,14 +185,17 @@ private:
         return text_.substr(at, part.size());
     }
 
-    ModelItem &itemOf(ModelSection &section, const IniItem *item) {
+    Vector<ModelItem> &items() { return model_.items; }
+
+    // The model item of a record, found through the line that gives its value.
+    int itemOf(const IniItem *item) const {
         const Line &line = lines_[static_cast<std::size_t>(item->line - 1)];
-        return section.items[section.raws[line.raw].item];
+        return model_.raws[static_cast<std::size_t>(line.raw)].item;
     }
 
-    static void moveRaws(ModelSection &section, Vector<int> &from, Vector<int> &to, std::ptrdiff_t item) {
-        for (int raw : from) section.raws[raw].item = static_cast<int>(item);
-        to.insert(to.end(), from.begin(), from.end());
+    void moveRaws(Indices &from, Indices &to, int item) {
+        for (int raw : from) model_.raws[static_cast<std::size_t>(raw)].item = item;
+        to.append(from);
         from.clear();
     }
 
@@ -192,23 +206,23 @@ private:
     std::unordered_map<const IniSection *, int, std::hash<const IniSection *>, std::equal_to<const IniSection *>,
                        LibAllocator<std::pair<const IniSection *const, int>>>
         sections_;
+    const IniSection *last_ = nullptr;
+    int lastIndex_ = -1;
     bool tooLong_ = false;
 };
 
-// Names and values from the document the parse made, which only now holds
-// the joined keys and values; the records that joined or merged into others
-// leave the model.
+// The records that joined or merged into others leave their sections.
 void finish(Model &model) {
     for (ModelSection &section : model.sections) {
-        Vector<ModelItem> kept;
-        for (ModelItem &item : section.items) {
-            if (item.gone) continue;
-            item.key = item.record->key != nullptr ? item.record->key : "";
-            item.value = item.record->value != nullptr ? item.record->value : "";
-            item.quote = item.record->quote;
-            kept.push_back(std::move(item));
+        int *link = &section.firstItem;
+        section.lastItem = -1;
+        for (int at = section.firstItem; at >= 0; at = model.items[static_cast<std::size_t>(at)].next) {
+            if (model.items[static_cast<std::size_t>(at)].gone) continue;
+            *link = at;
+            link = &model.items[static_cast<std::size_t>(at)].next;
+            section.lastItem = at;
         }
-        section.items = std::move(kept);
+        *link = -1;
     }
 }
 
@@ -225,6 +239,11 @@ int readTarget(const IniFile *file, std::string_view text, Target &out) {
         document->parseFlags = file->parseFlags;
         out.lines.bomLength = markLength(text);
         out.lines.bodyStart = text.size();
+        // Room for about as many lines, items and raws as the text has line feeds.
+        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        out.lines.lines.reserve(feeds);
+        out.model.raws.reserve(feeds);
+        out.model.items.reserve(feeds);
         TargetObserver observer(text, out.lines, out.model);
         const int result = parseBody(document, text.substr(out.lines.bomLength), &observer);
         if (result < 0) return result;
