@@ -10,11 +10,10 @@
 #include <set>
 #include <string_view>
 
+#include <qxconf/ini_names.h>
+
 namespace qxini_tool {
 namespace {
-
-constexpr const char *allHosts = "AllHosts_";
-constexpr const char *hostsSection = "Hosts";
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
 
@@ -228,9 +227,9 @@ int checkAgainst(IniFile *file, const std::string &defaultsPath, const ReaderSet
         error = failure("cannot load defaults", defaultsPath, result);
         return result;
     }
-    IniSection *known = iniFindSection(defaults.get(), allHosts);
+    IniSection *known = iniFindSection(defaults.get(), confAllHostsSection);
     if (known == nullptr) {
-        error = "defaults " + defaultsPath + " have no section " + allHosts + " to check host keys against";
+        error = "defaults " + defaultsPath + " have no section " + confAllHostsSection + " to check host keys against";
         return INI_ERR_INVALID;
     }
     std::vector<std::string> knownKeys;
@@ -239,17 +238,17 @@ int checkAgainst(IniFile *file, const std::string &defaultsPath, const ReaderSet
         iniListGet(known->items, i, &item);
         knownKeys.push_back(item->key);
     }
-    const int hosts = iniItemCount(file, hostsSection);
+    const int hosts = iniItemCount(file, confHostsSection);
     for (int h = 1; h <= hosts; ++h) {
-        const std::string hostId = iniItemAt(file, hostsSection, h);
+        const std::string hostId = iniItemAt(file, confHostsSection, h);
         IniSection *host = iniFindSection(file, hostId.c_str());
         if (host == nullptr) continue;
         for (int i = 1; i <= iniListCount(host->items); ++i) {
             IniItem *item = nullptr;
             iniListGet(host->items, i, &item);
             if (iniFindItem(known, file->caseSensitive, item->key) != nullptr) continue;
-            std::string message = "key " + quoted(item->key) + " of host " + quoted(hostId) + " is not in " + allHosts +
-                                  " of " + defaultsPath;
+            std::string message = "key " + quoted(item->key) + " of host " + quoted(hostId) + " is not in " +
+                                  confAllHostsSection + " of " + defaultsPath;
             const std::string key = item->key;
             std::size_t best = std::max<std::size_t>(1, key.size() / 3) + 1;
             std::string suggestion;
