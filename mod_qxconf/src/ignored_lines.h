@@ -1,15 +1,20 @@
 /*
- * The warning for lines of an INI or defaults file that the reader ignored:
- * the user sees which line, and that a write-back will not keep it.
+ * Lines of an INI or defaults file that the reader ignored: the load that
+ * notes the first of them, and the warning that tells the user which line,
+ * and that a write-back will not keep it.
  */
 #ifndef QXCONF_IGNORED_LINES_H
 #define QXCONF_IGNORED_LINES_H
 
 #include "records.h"
 
-// Warns about the first line of the last load of ini that the reader ignored,
-// if there was one. writtenBack: a write-back would write the file anew, and so
-// drop the line.
-void warnIgnoredLines(const IniFile *ini, const char *path, bool writtenBack);
+// Loads path into ini as iniLoadFile does (same result), noting in
+// *firstIgnored the first line that holds something the reader did not take
+// (0 when there is none).
+int loadNotingIgnoredLines(IniFile *ini, const char *path, int *firstIgnored);
+
+// Warns about that line of path, when there is one (line > 0). writtenBack: a
+// write-back would write the file anew, and so drop the line.
+void warnIgnoredLine(const char *path, int line, bool writtenBack);
 
 #endif

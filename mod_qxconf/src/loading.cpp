@@ -108,14 +108,15 @@ int loadOrStartAfresh(const ConfStateView &view, const char *iniPath, IniFile **
         prepareMissingDirectory(iniPath);
         return confOk;
     }
-    int result = iniLoadFile(ini, iniPath);
+    int ignored = 0;
+    int result = loadNotingIgnoredLines(ini, iniPath, &ignored);
     if (result < 0) {
         reportIniLoadFailure(result, iniPath);
         return confErrIniLoad;
     }
     // A layout-keeping write-back keeps the ignored lines, so the warning
     // then says only that they are ignored.
-    warnIgnoredLines(ini, iniPath, keepLayoutWriteFlag(view) == 0);
+    warnIgnoredLine(iniPath, ignored, keepLayoutWriteFlag(view) == 0);
     return confOk;
 }
 

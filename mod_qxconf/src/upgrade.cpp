@@ -167,12 +167,13 @@ int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
     // Read as the configuration itself is: the quote of each value is noted
     // in its item, so that the merge can hand it on.
     defaults->parseFlags = INI_PARSE_DOUBLE_QUOTES;
-    int result = iniLoadFile(defaults.get(), defaultsPath);
+    int ignored = 0;
+    int result = loadNotingIgnoredLines(defaults.get(), defaultsPath, &ignored);
     if (result < 0) {
         reportIniLoadFailure(result, defaultsPath);
         return confErrIniLoad;
     }
-    warnIgnoredLines(defaults.get(), defaultsPath, false);
+    warnIgnoredLine(defaultsPath, ignored, false);
     result = upgradeSections(ini, defaults.get(), changed);
     if (result == confOk) {
         result = upgradeHosts(ini, defaults.get(), changed);
