@@ -432,7 +432,12 @@ int maParseConfig(MaServer *handle, const char *path)
     }
     server->home = parse.confDir;
     qx::HostEntry &level = server->records.server;
-    level.record.home = server->records.keep(parse.confDir);
+    try {
+        level.record.home = server->records.keep(parse.confDir);
+    } catch (const std::bad_alloc &) {
+        mprError("Out of memory starting to parse \"%s\"", path);
+        return MA_ERR_MEMORY;
+    }
     int result = qx::Parser(server, &parse).run();
     // A loop the parse stopped in has an unknown number of passes; one it read to the end has not.
     parse.lines.finish(server->records.failed && !parse.reachedEnd);
