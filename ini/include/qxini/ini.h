@@ -122,12 +122,12 @@ extern "C" {
 #define INI_ERR_LAYOUT (-5007)        /* INI_WRITE_KEEP_LAYOUT: the target's lines cannot be edited into the document */
 #define INI_ERR_HELD (-5008)          /* the file is held open by another program that shares no delete (Windows) */
 #define INI_ERR_NAME_TOO_LONG (-5009) /* the system refuses the path as too long */
-#define INI_ERR_CONFLICT (-5010) /* a key this document changed was changed on disk by another writer since the load */
-#define INI_ERR_BUSY (-5011)     /* another save holds the file's lock beyond the wait */
-#define INI_ERR_NOT_NUMBER (-5022)  /* value is not an unsigned decimal number */
-#define INI_ERR_NOT_BOOLEAN (-5024) /* value is neither True nor False */
+#define INI_ERR_CONFLICT (-5010)      /* another writer changed on disk a key this document changed */
+#define INI_ERR_BUSY (-5011)          /* another save holds the file's lock beyond the wait */
+#define INI_ERR_NOT_NUMBER (-5022)    /* value is not an unsigned decimal number */
+#define INI_ERR_NOT_BOOLEAN (-5024)   /* value is neither True nor False */
 
-/* The records, defined in parts 2 and 3. */
+/* The records, defined in sections 2 and 3 of this header. */
 typedef struct IniBuffer IniBuffer;
 typedef IniBuffer IniList;
 typedef struct IniFile IniFile;
