@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/alloc.h"
 
@@ -35,8 +37,13 @@ struct LibAllocator {
     }
 };
 
-// A string whose bytes come from the library's hook.
+// A string and a vector whose memory comes from the library's hook.
 using LibText = std::basic_string<char, std::char_traits<char>, LibAllocator<char>>;
+template <typename T>
+using LibVector = std::vector<T, LibAllocator<T>>;
+
+inline std::string_view view(const LibText &text) { return {text.data(), text.size()}; }
+inline std::string_view view(std::string_view text) { return text; }
 
 }  // namespace qxini
 

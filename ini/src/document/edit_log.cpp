@@ -2,6 +2,7 @@
 // save): each changed key as it stood at the base, logged at its first
 // change, and the sections removed whole.
 #include "document/edit_log.h"
+#include "core/text.h"
 
 #include <new>
 
@@ -25,12 +26,20 @@ EditLog *logOf(IniFile *file) {
     return block->log;
 }
 
-using layout::view;
+// Names are stored trimmed, so iniCompareText's equality is equality of the
+// upper-case forms.
+void appendLookupForm(LibText &form, std::string_view name, bool caseSensitive) {
+    const std::size_t at = form.size();
+    form += name;
+    if (!caseSensitive)
+        for (std::size_t i = at; i < form.size(); ++i) form[i] = static_cast<char>(upper(form[i]));
+}
 
-layout::Text indexForm(std::string_view section, std::string_view key, bool caseSensitive) {
-    layout::Text form = layout::lookupForm(trim(section), caseSensitive);
+LibText indexForm(std::string_view section, std::string_view key, bool caseSensitive) {
+    LibText form;
+    appendLookupForm(form, trim(section), caseSensitive);
     form += '\0';
-    form += layout::lookupForm(trim(key), caseSensitive);
+    appendLookupForm(form, trim(key), caseSensitive);
     return form;
 }
 
@@ -45,7 +54,7 @@ bool logKey(IniFile *file, const char *section, const char *key, LogUndo *undo) 
     if (undo != nullptr) *undo = made;
     try {
         const bool caseSensitive = file->caseSensitive != 0;
-        layout::Text form = indexForm(section, key, caseSensitive);
+        LibText form = indexForm(section, key, caseSensitive);
         if (log->keyIndex.find(form) != log->keyIndex.end()) return true;
         LoggedKey logged;
         logged.section = trim(section);
@@ -94,7 +103,7 @@ bool logSectionRemoval(IniFile *file, const char *section) {
     EditLog *log = logOf(file);
     if (log == nullptr) return false;
     try {
-        log->removedSections.push_back({layout::Text(trim(section))});
+        log->removedSections.push_back({LibText(trim(section))});
         return true;
     } catch (const std::bad_alloc &) {
         return false;

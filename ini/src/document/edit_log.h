@@ -6,33 +6,43 @@
 #define QXINI_EDIT_LOG_H
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
-#include "layout/layout.h"
+#include "core/lib_allocator.h"
 #include "qxini/ini.h"
 
 namespace qxini {
 
 // One key as it stood when the document was loaded or saved.
 struct LoggedKey {
-    layout::Text section;
-    layout::Text key;
+    LibText section;
+    LibText key;
     bool existed = false;
-    layout::Text value;
+    LibText value;
 };
 
 // A section removed as a whole; its keys are logged one by one too.
 struct LoggedSection {
-    layout::Text name;
+    LibText name;
 };
 
+// Finds a logged key by its lookup form (see edit_log.cpp).
+struct LogFormHash {
+    std::size_t operator()(const LibText &form) const { return std::hash<std::string_view>()(view(form)); }
+};
+using LogIndex =
+    std::unordered_map<LibText, int, LogFormHash, std::equal_to<LibText>, LibAllocator<std::pair<const LibText, int>>>;
+
 struct EditLog {
-    layout::Vector<LoggedKey> keys;
-    layout::NameMap keyIndex;  // lookup form of section, NUL, lookup form of key -> index into keys
-    layout::Vector<LoggedSection> removedSections;
+    LibVector<LoggedKey> keys;
+    LogIndex keyIndex;  // lookup form of section, NUL, lookup form of key -> index into keys
+    LibVector<LoggedSection> removedSections;
     // The conflict the last save met, for iniGetConflict.
     bool conflict = false;
-    layout::Text conflictSection;
-    layout::Text conflictKey;
+    LibText conflictSection;
+    LibText conflictKey;
 };
 
 // The file the document's content came from: where, and how it was then.

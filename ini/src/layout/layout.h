@@ -16,32 +16,37 @@
 #include "core/lib_allocator.h"
 #include "qxini/ini.h"
 #include "core/text.h"
+#include "document/fold.h"
 
 namespace qxini::layout {
 
 // Containers that allocate through the library's hook (they throw std::bad_alloc).
 using Text = LibText;
 template <typename T>
-using Vector = std::vector<T, LibAllocator<T>>;
-
-inline std::string_view view(const Text &text) { return {text.data(), text.size()}; }
-inline std::string_view view(std::string_view text) { return text; }
+using Vector = LibVector<T>;
 
 // Names are stored trimmed, so iniCompareText's equality is equality of the
-// upper-case forms: maps look names up by that form.
-inline Text lookupForm(std::string_view name, bool caseSensitive) {
-    Text form(name);
-    if (!caseSensitive)
-        for (char &c : form) c = static_cast<char>(upper(c));
-    return form;
-}
-
-struct TextHash {
-    std::size_t operator()(const Text &text) const { return std::hash<std::string_view>()(view(text)); }
+// upper-case forms; maps find names by it without copying them.
+struct FoldedHash {
+    bool caseSensitive = false;
+    std::size_t operator()(std::string_view name) const {
+        return static_cast<std::size_t>(hashName(name, caseSensitive));
+    }
+};
+struct FoldedEqual {
+    bool caseSensitive = false;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return a.size() == b.size() && sameName(a.data(), b.data(), a.size(), caseSensitive);
+    }
 };
 template <typename T>
-using NameMapOf = std::unordered_map<Text, T, TextHash, std::equal_to<Text>, LibAllocator<std::pair<const Text, T>>>;
-using NameMap = NameMapOf<int>;
+using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual,
+                                     LibAllocator<std::pair<const std::string_view, T>>>;
+
+template <typename T>
+FoldedMap<T> foldedMap(std::size_t buckets, bool caseSensitive) {
+    return FoldedMap<T>(buckets, FoldedHash{caseSensitive}, FoldedEqual{caseSensitive});
+}
 
 struct DocumentCloser {
     void operator()(IniFile *file) const { iniDestroy(file); }
@@ -57,7 +62,7 @@ struct Line {
     std::uint32_t length = 0;
     std::uint8_t breakLength = 0;
     std::uint8_t kind = INI_LINE_INVALID;  // INI_LINE_EMPTY_VALUE already resolved by the parse flags
-    std::int32_t raw = -1;                 // a key line's raw item in the model, when it gave a value
+    std::int32_t raw = -1;                 // a key line's raw item, when it gave a value; a header's section
     std::uint32_t keyStart = 0;
     std::uint32_t keyEnd = 0;
     std::uint32_t valueStart = 0;

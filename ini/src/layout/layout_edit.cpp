@@ -140,21 +140,31 @@ private:
     // Pairs each section of the document with an unused section of the text
     // of the same name, in order. The index of the text's section, or -1.
     Vector<int> matchSections() {
-        modelUsed_.assign(model_.sections.size(), false);
-        NameMapOf<Vector<int>> byName;
-        for (int m = static_cast<int>(model_.sections.size()) - 1; m >= 0; --m)
-            byName[lookupForm(view(model_.sections[m].name), caseSensitive_)].push_back(m);
+        const std::size_t sections = model_.sections.size();
+        modelUsed_.assign(sections, false);
+        // The first unused section of each name, and after each the next of
+        // the same name, in text order.
+        FoldedMap<int> first = foldedMap<int>(sections, caseSensitive_);
+        Vector<int> next(sections, -1);
+        for (int m = static_cast<int>(sections) - 1; m >= 0; --m) {
+            auto [at, fresh] = first.try_emplace(model_.sections[static_cast<std::size_t>(m)].name, m);
+            if (!fresh) {
+                next[static_cast<std::size_t>(m)] = at->second;
+                at->second = m;
+            }
+        }
         const int count = iniListCount(file_->sections);
         Vector<int> modelOf(static_cast<std::size_t>(count), -1);
         for (int position = 1; position <= count; ++position) {
             IniSection *section = nullptr;
             iniListGet(file_->sections, position, &section);
             if (section == nullptr || section->name == nullptr) continue;
-            auto found = byName.find(lookupForm(section->name, caseSensitive_));
-            if (found == byName.end() || found->second.empty()) continue;
-            modelOf[position - 1] = found->second.back();
-            modelUsed_[found->second.back()] = true;
-            found->second.pop_back();
+            auto found = first.find(section->name);
+            if (found == first.end() || found->second < 0) continue;
+            const int m = found->second;
+            modelOf[position - 1] = m;
+            modelUsed_[static_cast<std::size_t>(m)] = true;
+            found->second = next[static_cast<std::size_t>(m)];
         }
         return modelOf;
     }
@@ -443,9 +453,8 @@ private:
         const auto known = [&](int m) -> const ModelItem & { return itemAt(order[static_cast<std::size_t>(m)]); };
         Vector<int> modelOf(static_cast<std::size_t>(count), -1);
         Vector<bool> used(order.size(), false);
-        NameMapOf<Vector<int>> byKey;
-        for (int m = 0; m < static_cast<int>(order.size()); ++m)
-            byKey[lookupForm(known(m).key(), caseSensitive_)].push_back(m);
+        FoldedMap<Vector<int>> byKey = foldedMap<Vector<int>>(order.size(), caseSensitive_);
+        for (int m = 0; m < static_cast<int>(order.size()); ++m) byKey[known(m).key()].push_back(m);
         // First pairs with the same value, so that records of equal keys keep
         // their lines whatever order sorting left them in; then the rest in order.
         for (int pass = 0; pass < 2; ++pass) {
@@ -453,7 +462,7 @@ private:
                 IniItem *item = nullptr;
                 iniListGet(section->items, position, &item);
                 if (item == nullptr || item->key == nullptr || modelOf[position - 1] >= 0) continue;
-                auto found = byKey.find(lookupForm(item->key, caseSensitive_));
+                auto found = byKey.find(item->key);
                 if (found == byKey.end()) continue;
                 for (int m : found->second) {
                     const ModelItem &candidate = known(m);

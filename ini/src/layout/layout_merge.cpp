@@ -45,7 +45,7 @@ int applyLoggedChanges(IniFile *file, IniFile *disk) {
         const KeyState now = stateOf(file, section, key);
         const KeyState there = stateOf(disk, section, key);
         if (sameState(there, now.exists, now.value)) continue;
-        if (!sameState(there, logged.existed, layout::view(logged.value))) return conflict(file, section, key);
+        if (!sameState(there, logged.existed, view(logged.value))) return conflict(file, section, key);
         int result = 0;
         if (now.exists) {
             result =

@@ -69,11 +69,11 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     layout::Text text;
     const int read = readWhole(path, form, text);
     if (read != 0) return read < 0 ? read : 0;
-    if (beginsWithWideMark(layout::view(text))) return INI_ERR_BOM;
+    if (beginsWithWideMark(view(text))) return INI_ERR_BOM;
 
     // The target as the reader takes it, with which lines made which record.
     layout::Target target;
-    int result = layout::readTarget(file, layout::view(text), target);
+    int result = layout::readTarget(file, view(text), target);
     if (result < 0) return result;
     const bool laidOut = result == 0;
     // Merging needs one record per name to pair changes with.
@@ -82,7 +82,7 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     const IniFile *want = file;
     Document merged;
     if (merge) {
-        result = readAs(file, layout::view(text), merged);
+        result = readAs(file, view(text), merged);
         if (result < 0) return result;
         merged->writeFlags = file->writeFlags;
         merged->maxLineLength = file->maxLineLength;
@@ -99,18 +99,18 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     }
     if (!laidOut) return cannotEdit(want);
     layout::Text edited;
-    result = layout::editText(want, layout::view(text), target.lines, target.model, edited);
+    result = layout::editText(want, view(text), target.lines, target.model, edited);
     if (result != 0) return result < 0 ? result : cannotEdit(want);
     // The target's own document is not needed any more; the check below
     // reads the edited text into a document of its own.
     target = layout::Target();
     Document check;
-    result = readAs(want, layout::view(edited), check);
+    result = readAs(want, view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
     // give, new first lines that look like a UTF-16 mark to the reader) is
     // not written.
-    if (beginsWithWideMark(layout::view(edited)) || !layout::sameDocument(want, check.get())) return cannotEdit(want);
+    if (beginsWithWideMark(view(edited)) || !layout::sameDocument(want, check.get())) return cannotEdit(want);
     out.text = std::move(edited);
     out.use = true;
     return 0;

@@ -73,9 +73,10 @@ public:
         }
         const int index = static_cast<int>(lines_.size());
         if (read.kind == INI_LINE_SECTION && section != nullptr) {
-            model_.sections[static_cast<std::size_t>(sectionOf(section, previousLine == 0))].headers.push_back(index);
+            line.raw = sectionOfHeader(section, previousLine);
+            model_.sections[static_cast<std::size_t>(line.raw)].headers.push_back(index);
         } else if (read.kind == INI_LINE_KEY && item != nullptr) {
-            const int at = sectionOf(section, false);
+            const int at = sectionOfKey(section);
             locate(read, line);
             line.raw = give(model_.sections[static_cast<std::size_t>(at)], read, item, previousLine, index);
         }
@@ -108,25 +109,33 @@ public:
     bool tooLong() const { return tooLong_; }
 
 private:
-    // The model section of a record; a new one when the header is its first
-    // (or the record has none yet: the section of keys before any header).
-    int sectionOf(const IniSection *section, bool fresh) {
-        // Key lines mostly follow their header.
-        if (!fresh && section == last_) return lastIndex_;
-        int index = -1;
-        if (!fresh) {
-            const auto found = sections_.find(section);
-            if (found != sections_.end()) index = found->second;
-        }
-        if (index < 0) {
-            index = static_cast<int>(model_.sections.size());
-            model_.sections.emplace_back();
-            model_.sections.back().name = section->name != nullptr ? section->name : "";
-            sections_[section] = index;
-        }
-        last_ = section;
-        lastIndex_ = index;
+    // The model section a header opens: a new one for its first header, else
+    // the one its last header (previousLine) opened; -1 stands for the
+    // section of keys before any header. Its key lines follow it.
+    int sectionOfHeader(const IniSection *section, int previousLine) {
+        int index = previousLine > 0   ? lines_[static_cast<std::size_t>(previousLine - 1)].raw
+                    : previousLine < 0 ? noHeader_
+                                       : -1;
+        if (index < 0) index = newSection(section);
+        open_ = section;
+        openIndex_ = index;
         return index;
+    }
+
+    // The model section of a key line: the one its header opened, or the
+    // section of keys before any header, made by the first of them.
+    int sectionOfKey(const IniSection *section) {
+        if (section == open_) return openIndex_;
+        if (noHeader_ < 0) noHeader_ = newSection(section);
+        open_ = section;
+        openIndex_ = noHeader_;
+        return noHeader_;
+    }
+
+    int newSection(const IniSection *section) {
+        model_.sections.emplace_back();
+        model_.sections.back().name = section->name != nullptr ? section->name : "";
+        return static_cast<int>(model_.sections.size()) - 1;
     }
 
     // Where the key and the raw value lie in the line; an empty value lies
@@ -203,11 +212,9 @@ private:
     Vector<Line> &lines_;
     Model &model_;
     Lines &out_;
-    std::unordered_map<const IniSection *, int, std::hash<const IniSection *>, std::equal_to<const IniSection *>,
-                       LibAllocator<std::pair<const IniSection *const, int>>>
-        sections_;
-    const IniSection *last_ = nullptr;
-    int lastIndex_ = -1;
+    const IniSection *open_ = nullptr;  // the section the last header opened, and its model index
+    int openIndex_ = -1;
+    int noHeader_ = -1;  // the model index of the section of keys before any header
     bool tooLong_ = false;
 };
 
