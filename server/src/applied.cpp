@@ -34,7 +34,7 @@ void recordApplied(MaState *state, const char *name, const char *value, int inte
     ServerImpl *server = implOf(state->server);
     Records &records = server->records;
     try {
-        MaApplied applied{records.keep(name), records.keep(value), interpreted, records.keepSource(source)};
+        MaApplied applied{records.keepShared(name), records.keep(value), interpreted, records.keepSource(source)};
         entryFor(server, state).directives.push_back(applied);
     } catch (...) {
         // Out of memory: the record is lost, the directive still applies.

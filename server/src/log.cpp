@@ -21,7 +21,7 @@ void record(int kind, int level, const char *format, va_list args)
     try {
         MaSource source{};
         if (qx::ParseContext *parse = qx::activeParse()) {
-            source = {records.keep(parse->filename), parse->line, nullptr, 0, 0};
+            source = {records.keepShared(parse->filename.c_str()), parse->line, nullptr, 0, 0};
         }
         records.log.push_back({kind, level, records.keep(text ? text : format), source});
     } catch (...) {

@@ -18,13 +18,17 @@ const char *Records::keep(const char *text)
 
 const char *Records::keep(std::string_view text)
 {
-    texts.emplace_back(text);
-    return texts.back().c_str();
+    return texts.keep(text);
+}
+
+const char *Records::keepShared(const char *text)
+{
+    return text ? texts.keepShared(text) : nullptr;
 }
 
 MaSource Records::keepSource(const MaSource &source)
 {
-    return {keep(source.file), source.line, keep(source.via), source.pass, source.passes};
+    return {keepShared(source.file), source.line, keepShared(source.via), source.pass, source.passes};
 }
 
 void Records::probe(const char *path, const MaSource &source)

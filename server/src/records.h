@@ -8,11 +8,11 @@
 #define QXSERVER_RECORDS_H
 
 #include <deque>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "qxserver/runner.h"
+#include "text_arena.h"
 
 namespace qx {
 
@@ -24,7 +24,7 @@ struct HostEntry {
 };
 
 struct Records {
-    std::deque<std::string> texts;  // every text the views point into; a deque keeps them in place
+    TextArena texts;  // every text the views point into
     std::vector<MaListen> listens;
     HostEntry server;
     std::deque<HostEntry> hosts;
@@ -41,6 +41,8 @@ struct Records {
     // A stable copy of text for the views; none stays none.
     const char *keep(const char *text);
     const char *keep(std::string_view text);
+    // keep() for a text that many records repeat, such as a directive's name: kept once.
+    const char *keepShared(const char *text);
     MaSource keepSource(const MaSource &source);
     // Adds path once, with the line that asked first.
     void probe(const char *path, const MaSource &source);
