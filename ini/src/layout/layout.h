@@ -162,7 +162,7 @@ struct Model {
     }
 };
 
-// The target as the reader took it: the document its text makes (with
+// The target as the reader took it: the document its text makes (unsorted, with
 // file's reading options), its lines, and which lines made which record.
 // The model's texts are views into the text and the document.
 struct Target {

@@ -92,12 +92,19 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
         want = merged.get();
         out.merged = true;
     }
-    if (layout::sameDocument(want, target.document.get())) {
+    if (!laidOut) {
+        // Lines too long to edit in place: the text is written only when it
+        // already reads as the document.
+        Document sortedTarget;
+        result = readAs(file, view(text), sortedTarget);
+        if (result < 0) return result;
+        if (!layout::sameDocument(want, sortedTarget.get())) return cannotEdit(want);
         out.text = std::move(text);
         out.use = true;
         return 0;
     }
-    if (!laidOut) return cannotEdit(want);
+    // A document that already reads as the text gets no edit, and the check
+    // below then reads the text itself.
     layout::Text edited;
     result = layout::editText(want, view(text), target.lines, target.model, edited);
     if (result != 0) return result < 0 ? result : cannotEdit(want);

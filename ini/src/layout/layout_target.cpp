@@ -240,7 +240,9 @@ int readTarget(const IniFile *file, std::string_view text, Target &out) {
         out.document.reset(iniCreate());
         if (!out.document) return INI_ERR_NOMEM;
         IniFile *document = out.document.get();
-        document->sorted = file->sorted;
+        // Unsorted: the model follows the text's order, and the save
+        // compares only the edited text's own reading with the document.
+        document->sorted = 0;
         document->uniqueNames = file->uniqueNames;
         document->caseSensitive = file->caseSensitive;
         document->parseFlags = file->parseFlags;
