@@ -82,19 +82,56 @@ IniDocument loadKeys(const std::string &path)
     return ini;
 }
 
-// The (section, key) pairs of after that before lacks, names compared as the
-// module's lookups compare them; every pair of after when before is none.
-int newKeys(IniFile *after, IniFile *before)
+// The (section, key) pairs of a document in its order, as texts of their own, so
+// that the document can go before the one they are compared with is loaded.
+struct KeyPairs {
+    std::string text;  // every name, each ending in a NUL
+    struct Pair {
+        size_t section, key;  // offsets into text
+    };
+    std::vector<Pair> pairs;
+};
+
+size_t append(std::string *text, const char *name)
 {
-    int count = 0;
-    for (int s = 1; s <= iniSectionCount(after); s++) {
-        IniSection *section = iniSectionAt(after, s);
-        IniSection *known = before && section ? iniFindSection(before, section->name) : nullptr;
-        for (int i = 1; section && i <= iniListCount(section->items); i++) {
+    size_t at = text->size();
+    text->append(name).push_back('\0');
+    return at;
+}
+
+KeyPairs keyPairsOf(IniFile *ini)
+{
+    KeyPairs found;
+    for (int s = 1; s <= iniSectionCount(ini); s++) {
+        IniSection *section = iniSectionAt(ini, s);
+        if (!section) {
+            continue;
+        }
+        const size_t name = append(&found.text, section->name);
+        for (int i = 1; i <= iniListCount(section->items); i++) {
             IniItem *item = nullptr;
             iniListGet(section->items, i, &item);
-            count += item && !(known && iniFindItem(known, before->caseSensitive, item->key)) ? 1 : 0;
+            if (item) {
+                found.pairs.push_back({name, append(&found.text, item->key)});
+            }
         }
+    }
+    return found;
+}
+
+// The pairs of after that before lacks, names compared as the module's lookups
+// compare them; every pair of after when before is none.
+int newKeys(const KeyPairs &after, IniFile *before)
+{
+    int count = 0;
+    size_t lastSection = std::string::npos;
+    IniSection *known = nullptr;
+    for (const KeyPairs::Pair &pair : after.pairs) {
+        if (pair.section != lastSection) {
+            lastSection = pair.section;
+            known = before ? iniFindSection(before, after.text.c_str() + pair.section) : nullptr;
+        }
+        count += !(known && iniFindItem(known, before->caseSensitive, after.text.c_str() + pair.key)) ? 1 : 0;
     }
     return count;
 }
@@ -184,17 +221,21 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
                 continue;
             }
         }
-        IniDocument loaded;
-        IniFile *known = before.keys.get();
-        if (before.existed && checkOnly_) {
-            loaded = loadKeys(probed.path);
-            known = loaded.get();
-        }
+        // The file after the change is read first and only its names kept, so that
+        // the two documents are never held at once.
         int count = -1;
-        if (!before.existed || known) {
-            if (IniDocument now = loadKeys(after)) {
-                count = newKeys(now.get(), known);
+        std::optional<KeyPairs> now;
+        if (IniDocument loaded = loadKeys(after)) {
+            now = keyPairsOf(loaded.get());
+        }
+        if (now && !before.existed) {
+            count = newKeys(*now, nullptr);
+        } else if (now && checkOnly_) {
+            if (IniDocument known = loadKeys(probed.path)) {
+                count = newKeys(*now, known.get());
             }
+        } else if (now && before.keys) {
+            count = newKeys(*now, before.keys.get());
         }
         found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
                          probed.source, !checkOnly_, checkOnly_ ? refusalOf(probed.path, server) : ""});
