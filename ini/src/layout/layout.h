@@ -43,6 +43,10 @@ template <typename T>
 using FoldedMap = std::unordered_map<std::string_view, T, FoldedHash, FoldedEqual,
                                      LibAllocator<std::pair<const std::string_view, T>>>;
 
+inline bool sameText(std::string_view a, std::string_view b, bool caseSensitive) {
+    return FoldedEqual{caseSensitive}(a, b);
+}
+
 template <typename T>
 FoldedMap<T> foldedMap(std::size_t buckets, bool caseSensitive) {
     return FoldedMap<T>(buckets, FoldedHash{caseSensitive}, FoldedEqual{caseSensitive});

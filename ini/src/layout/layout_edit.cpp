@@ -10,6 +10,7 @@
 #include "reading/continuation_key.h"
 #include "core/format.h"
 #include "reading/classify.h"
+#include "document/name_index.h"
 #include "layout/layout.h"
 #include "writing/value_form.h"
 
@@ -142,16 +143,27 @@ private:
     Vector<int> matchSections() {
         const std::size_t sections = model_.sections.size();
         modelUsed_.assign(sections, false);
-        // The first unused section of each name, and after each the next of
-        // the same name, in text order.
-        FoldedMap<int> first = foldedMap<int>(sections, caseSensitive_);
+        const auto nameOf = [&](std::uint32_t position) { return model_.sections[position - 1].name; };
+        // Each name once, at its first section; after each section the next
+        // of the same name, and for each name the first not yet paired.
+        NameIndex names;
         Vector<int> next(sections, -1);
-        for (int m = static_cast<int>(sections) - 1; m >= 0; --m) {
-            auto [at, fresh] = first.try_emplace(model_.sections[static_cast<std::size_t>(m)].name, m);
-            if (!fresh) {
-                next[static_cast<std::size_t>(m)] = at->second;
-                at->second = m;
+        Vector<int> last(sections, -1);
+        Vector<int> unpaired(sections, -1);
+        for (std::size_t m = 0; m < sections; ++m) {
+            const std::string_view name = model_.sections[m].name;
+            const std::uint64_t hash = hashName(name, caseSensitive_);
+            if (!names.reserve()) throw std::bad_alloc();
+            const NameIndex::Probe probe = names.probe(
+                hash, [&](std::uint32_t position) { return sameText(nameOf(position), name, caseSensitive_); });
+            if (probe.found == 0) {
+                names.fill(probe, hash, static_cast<std::uint32_t>(m + 1));
+                unpaired[m] = last[m] = static_cast<int>(m);
+                continue;
             }
+            const std::size_t head = probe.found - 1;
+            next[static_cast<std::size_t>(last[head])] = static_cast<int>(m);
+            last[head] = static_cast<int>(m);
         }
         const int count = iniListCount(file_->sections);
         Vector<int> modelOf(static_cast<std::size_t>(count), -1);
@@ -159,12 +171,16 @@ private:
             IniSection *section = nullptr;
             iniListGet(file_->sections, position, &section);
             if (section == nullptr || section->name == nullptr) continue;
-            auto found = first.find(section->name);
-            if (found == first.end() || found->second < 0) continue;
-            const int m = found->second;
-            modelOf[position - 1] = m;
-            modelUsed_[static_cast<std::size_t>(m)] = true;
-            found->second = next[static_cast<std::size_t>(m)];
+            const std::string_view name = section->name;
+            const NameIndex::Probe probe = names.probe(hashName(name, caseSensitive_), [&](std::uint32_t at) {
+                return sameText(nameOf(at), name, caseSensitive_);
+            });
+            if (probe.found == 0) continue;
+            int &first = unpaired[probe.found - 1];
+            if (first < 0) continue;
+            modelOf[position - 1] = first;
+            modelUsed_[static_cast<std::size_t>(first)] = true;
+            first = next[static_cast<std::size_t>(first)];
         }
         return modelOf;
     }
