@@ -34,12 +34,36 @@ bool readKeys(const char *path, std::vector<std::pair<std::string, std::string>>
     return true;
 }
 
+// The edit's reference: the plain load, set and save that a layout-keeping
+// edit of the same value is measured against.
+int editPlain(char **argv, Library &library) {
+    const Clock::time_point start = Clock::now();
+    if (!library.load(argv[2])) {
+        std::fprintf(stderr, "%s: cannot load %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    if (!library.set(argv[3], argv[4], argv[5])) {
+        std::fprintf(stderr, "%s: cannot set %s %s\n", argv[0], argv[3], argv[4]);
+        return 1;
+    }
+    std::printf("load_ns %" PRId64 "\n", nanosSince(start));
+    const Clock::time_point saveStart = Clock::now();
+    if (!library.save(argv[2])) {
+        std::fprintf(stderr, "%s: cannot save %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    std::printf("save_ns %" PRId64 "\n", nanosSince(saveStart));
+    return 0;
+}
+
 }  // namespace
 
 int driverMain(int argc, char **argv, Library &library) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "edit-plain" && argc == 6) return editPlain(argv, library);
     if (!((mode == "load" && argc == 4) || (mode == "save" && argc == 5))) {
-        std::fprintf(stderr, "usage: %s load FILE KEYS | save FILE KEYS OUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s load FILE KEYS | save FILE KEYS OUT | edit-plain FILE SECTION KEY VALUE\n",
+                     argv[0]);
         return 2;
     }
     std::vector<std::pair<std::string, std::string>> keys;

@@ -19,12 +19,20 @@ public:
     // False when the library does not answer lookups (the copy floor).
     virtual bool answersLookups() const { return true; }
     virtual bool save(const char *path) = 0;
+    // Sets one value (false when the library does not edit, or fails).
+    virtual bool set(const std::string & /*section*/, const std::string & /*key*/, const std::string & /*value*/) {
+        return false;
+    }
 };
 
 // Runs the driver's command line:
 //   DRIVER load FILE KEYS        load, look up every key of KEYS, free
 //   DRIVER save FILE KEYS OUT    the same, then save the document to OUT
-// and prints "load_ns N", "answers HEX" and in save mode "save_ns N".
+//   DRIVER edit-plain FILE SECTION KEY VALUE
+//                                load, set one value, save over FILE with the
+//                                library's own save (not keeping the layout)
+// and prints "load_ns N", "answers HEX" (not in edit-plain mode) and in the
+// saving modes "save_ns N".
 int driverMain(int argc, char **argv, Library &library);
 
 }  // namespace compare

@@ -1,5 +1,6 @@
 // This library in the comparison: the default document (sorted, names compared
-// without regard to case, repeated names merged) and the default safe save.
+// without regard to case, repeated names merged) and the default safe save,
+// which writes the document anew (no INI_WRITE_KEEP_LAYOUT).
 #include "driver.h"
 
 #include "qxini/ini.h"
@@ -19,6 +20,9 @@ public:
         return std::string(value);
     }
     bool save(const char *path) override { return iniSaveFile(file_, path) == INI_OK; }
+    bool set(const std::string &section, const std::string &key, const std::string &value) override {
+        return iniSetValue(file_, section.c_str(), key.c_str(), value.c_str(), 0) == 1;
+    }
 
 private:
     IniFile *file_ = nullptr;
