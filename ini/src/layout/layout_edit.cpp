@@ -612,63 +612,105 @@ private:
         std::string_view lineBreak;
     };
 
-    void emit(Text &out) const {
-        Vector<OutLine> lines;
-        bool lastBlank = false;
-        const auto add = [&](std::string_view content, std::string_view lineBreak) {
+    // Writes the edited lines into out as they are made, two behind: the
+    // break of a line is known once the next one comes, and how a line is
+    // written depends on the line after it.
+    class Writer {
+    public:
+        Writer(const Editor &editor, Text &out) : editor_(editor), out_(out) {
+            out_.clear();
+            out_.reserve(editor.text_.size() + editor.text_.size() / 16 + 64);
+        }
+
+        void add(std::string_view content, std::string_view lineBreak) {
             // A last line without a break gets one when lines follow it.
-            if (!lines.empty() && lines.back().lineBreak.empty()) lines.back().lineBreak = newline_;
-            lines.push_back({content, lineBreak});
-            lastBlank = isBlank(content);
-        };
-        const auto addNew = [&](std::string_view content) { add(content, newline_); };
-        for (const Text &line : top_) addNew(view(line));
-        lines.reserve(lines_.size() + top_.size());
-        for (std::size_t index = 0; index < lines_.size(); ++index) {
-            const Line &line = lines_[index];
-            const LineEdit *edit = findEdit(index);
-            if (edit == nullptr) {
-                add(contentOf(static_cast<int>(index)), text_.substr(line.end(), line.breakLength));
-                continue;
+            if (count_ > 0 && newest().lineBreak.empty()) newest().lineBreak = editor_.newline_;
+            if (count_ == 2) {
+                write(held_[0], &held_[1]);
+                held_[0] = held_[1];
+                count_ = 1;
             }
-            for (const Vector<Text> &block : edit->before) {
-                if (!lines.empty() && !lastBlank) addNew("");
-                for (const Text &added : block) addNew(view(added));
-                addNew("");
-            }
-            if (!edit->removed)
-                add(edit->replaced ? view(edit->content) : contentOf(static_cast<int>(index)),
-                    text_.substr(line.end(), line.breakLength));
-            for (const Text &added : edit->after) addNew(view(added));
+            held_[count_++] = {content, lineBreak};
+            lastBlank_ = isBlank(content);
         }
-        for (const Vector<Text> &block : tail_) {
-            if (!lines.empty() && !lastBlank) addNew("");
-            for (const Text &line : block) addNew(view(line));
+        void addNew(std::string_view content) { add(content, editor_.newline_); }
+        bool empty() const { return !started_ && count_ == 0; }
+        bool lastBlank() const { return lastBlank_; }
+
+        void finish() {
+            if (count_ == 2) write(held_[0], &held_[1]);
+            if (count_ >= 1) write(held_[count_ - 1], nullptr);
+            count_ = 0;
         }
-        out.clear();
-        out.reserve(text_.size() + text_.size() / 16 + 64);
-        if (text_.empty() && !lines.empty() && (file_->writeFlags & INI_WRITE_BOM) != 0) out += utf8ByteOrderMark;
-        out += text_.substr(0, bodyStart_);
-        // The reader skips a CR or LF that is the very first byte of the text
-        // (after the mark), so an empty first line that did not begin the
-        // text before gets that byte twice.
-        if (bodyStart_ == bomLength_ && !lines.empty() && lines.front().content.empty() &&
-            !lines.front().lineBreak.empty() && lines.front().lineBreak.front() != '\0')
-            out += lines.front().lineBreak.front();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            out += lines[i].content;
-            out += lines[i].lineBreak;
+
+    private:
+        OutLine &newest() { return held_[count_ - 1]; }
+
+        void write(const OutLine &line, const OutLine *next) {
+            if (!started_) begin(line);
+            out_ += line.content;
+            out_ += line.lineBreak;
             // The reader takes a break byte that directly follows a one-byte
             // break of another kind for the second half of that break, so an
             // empty line that now follows one (after lines were added or
             // removed between them) would vanish; that byte is then written
             // as the second half it is taken for, and the empty line keeps
             // its own break.
-            const std::string_view lineBreak = lines[i].lineBreak;
-            if (lineBreak.size() != 1 || i + 1 == lines.size() || !lines[i + 1].content.empty()) continue;
-            const std::string_view next = lines[i + 1].lineBreak;
-            if (!next.empty() && next.front() != lineBreak.front()) out += next.front();
+            const std::string_view lineBreak = line.lineBreak;
+            if (lineBreak.size() != 1 || next == nullptr || !next->content.empty()) return;
+            if (!next->lineBreak.empty() && next->lineBreak.front() != lineBreak.front())
+                out_ += next->lineBreak.front();
         }
+
+        // What comes before the first line.
+        void begin(const OutLine &first) {
+            started_ = true;
+            const Editor &e = editor_;
+            if (e.text_.empty() && (e.file_->writeFlags & INI_WRITE_BOM) != 0) out_ += utf8ByteOrderMark;
+            out_ += e.text_.substr(0, e.bodyStart_);
+            // The reader skips a CR or LF that is the very first byte of the
+            // text (after the mark), so an empty first line that did not
+            // begin the text before gets that byte twice.
+            if (e.bodyStart_ == e.bomLength_ && first.content.empty() && !first.lineBreak.empty() &&
+                first.lineBreak.front() != '\0')
+                out_ += first.lineBreak.front();
+        }
+
+        const Editor &editor_;
+        Text &out_;
+        OutLine held_[2];
+        int count_ = 0;
+        bool started_ = false;
+        bool lastBlank_ = false;
+    };
+
+    void emit(Text &out) const {
+        Writer lines(*this, out);
+        for (const Text &line : top_) lines.addNew(view(line));
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            const Line &line = lines_[index];
+            const LineEdit *edit = findEdit(index);
+            if (edit == nullptr) {
+                lines.add(contentOf(static_cast<int>(index)), text_.substr(line.end(), line.breakLength));
+                continue;
+            }
+            for (const Vector<Text> &block : edit->before) {
+                if (!lines.empty() && !lines.lastBlank()) lines.addNew("");
+                for (const Text &added : block) lines.addNew(view(added));
+                lines.addNew("");
+            }
+            if (!edit->removed)
+                lines.add(edit->replaced ? view(edit->content) : contentOf(static_cast<int>(index)),
+                          text_.substr(line.end(), line.breakLength));
+            for (const Text &added : edit->after) lines.addNew(view(added));
+        }
+        for (const Vector<Text> &block : tail_) {
+            if (!lines.empty() && !lines.lastBlank()) lines.addNew("");
+            for (const Text &line : block) lines.addNew(view(line));
+        }
+        lines.finish();
+        // A text with no line at all keeps what stood before its first line.
+        if (out.empty()) out += text_.substr(0, bodyStart_);
     }
 
     const IniFile *file_;
