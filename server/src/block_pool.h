@@ -48,11 +48,11 @@ public:
     // is not a live block of a slab.
     MprManager *managerSlot(const void *block);
     // Calls visit(block, manager) for every unmarked block that has a manager.
+    // With markVisited each word's blocks are marked before they are visited,
+    // so a later walk passes them by. A visit may allocate; an unmarked block it
+    // makes is visited by this walk only if it lies past the word under way.
     template <typename Visit>
-    void forEachUnmarkedManaged(Visit visit);
-    // Calls visit(block, manager) for every block that has a manager.
-    template <typename Visit>
-    void forEachManaged(Visit visit);
+    void forEachUnmarkedManaged(Visit visit, bool markVisited = false);
     // Frees every unmarked block and clears the marks of the others; the bytes freed.
     size_t sweep();
     void clearMarks();
@@ -103,30 +103,20 @@ private:
 };
 
 template <typename Visit>
-void BlockPool::forEachUnmarkedManaged(Visit visit)
+void BlockPool::forEachUnmarkedManaged(Visit visit, bool markVisited)
 {
     for (SizeClass &sizeClass : classes_[1]) {
-        for (Slab *slab : sizeClass.slabs) {
+        // By index, and the count read again at every step: a visit that
+        // allocates may add a slab, which moves the list.
+        for (size_t s = 0; s < sizeClass.slabs.size(); s++) {
+            Slab *slab = sizeClass.slabs[s];
             for (uint32_t w = 0; w < slab->words; w++) {
-                for (uint64_t dead = slab->used[w] & ~slab->marked[w]; dead; dead &= dead - 1) {
-                    uint32_t index = w * 64 + static_cast<uint32_t>(std::countr_zero(dead));
-                    if (MprManager manager = slab->managers[index]) {
-                        visit(slab->blocks + size_t{index} * slab->blockSize, manager);
-                    }
+                uint64_t unmarked = slab->used[w] & ~slab->marked[w];
+                if (markVisited) {
+                    slab->marked[w] |= unmarked;
                 }
-            }
-        }
-    }
-}
-
-template <typename Visit>
-void BlockPool::forEachManaged(Visit visit)
-{
-    for (SizeClass &sizeClass : classes_[1]) {
-        for (Slab *slab : sizeClass.slabs) {
-            for (uint32_t w = 0; w < slab->words; w++) {
-                for (uint64_t used = slab->used[w]; used; used &= used - 1) {
-                    uint32_t index = w * 64 + static_cast<uint32_t>(std::countr_zero(used));
+                for (; unmarked; unmarked &= unmarked - 1) {
+                    uint32_t index = w * 64 + static_cast<uint32_t>(std::countr_zero(unmarked));
                     if (MprManager manager = slab->managers[index]) {
                         visit(slab->blocks + size_t{index} * slab->blockSize, manager);
                     }

@@ -77,13 +77,19 @@ void releaseLarge(Collector &c, const std::vector<const void *> &dead)
     }
 }
 
-void tellFree(const std::vector<const void *> &dead)
+// Tells the managers of dead[from] on.
+void tellFree(const std::vector<const void *> &dead, size_t from = 0)
 {
-    for (const void *block : dead) {
-        if (MprManager manager = headerOf(block)->manager) {
-            manager(const_cast<void *>(block), MPR_MANAGE_FREE);
+    for (size_t i = from; i < dead.size(); i++) {
+        if (MprManager manager = headerOf(dead[i])->manager) {
+            manager(const_cast<void *>(dead[i]), MPR_MANAGE_FREE);
         }
     }
+}
+
+void tellPooledFree(void *block, MprManager manager)
+{
+    manager(block, MPR_MANAGE_FREE);
 }
 
 // Frees the unmarked blocks: the large ones in dead, the pooled ones by their bits.
@@ -95,7 +101,7 @@ void sweep(Collector &c, const std::vector<const void *> &dead)
     // allocates meanwhile starts marked, so this sweep keeps it.
     c.pool.setMarkNew(true);
     tellFree(dead);
-    c.pool.forEachUnmarkedManaged([](void *block, MprManager manager) { manager(block, MPR_MANAGE_FREE); });
+    c.pool.forEachUnmarkedManaged(tellPooledFree);
     releaseLarge(c, dead);
     c.liveBytes -= c.pool.sweep();
     c.pool.setMarkNew(false);
@@ -104,16 +110,45 @@ void sweep(Collector &c, const std::vector<const void *> &dead)
 
 void Collector::freeAll()
 {
-    std::vector<const void *> all;
+    std::vector<const void *> all;  // the blocks with a header
     try {
         all.reserve(large.size());
     } catch (...) {
         return;  // out of memory at the very end: the process's exit takes the blocks
     }
     large.takeAll(all);
+    // Every manager hears of the free before any memory goes. What a manager
+    // allocates meanwhile is told in a further round, until a round makes
+    // nothing; no block is marked outside a collection, so a pooled block's
+    // mark says it was told.
     sweeping = true;
-    tellFree(all);
-    pool.forEachManaged([](void *block, MprManager manager) { manager(block, MPR_MANAGE_FREE); });
+    size_t told = 0;        // of all
+    size_t registered = 0;  // all[registered] on are still in the registry
+    for (;;) {
+        const size_t blocksBefore = pool.size() + large.size();
+        tellFree(all, told);
+        told = all.size();
+        pool.forEachUnmarkedManaged(tellPooledFree, true);
+        // Nothing is freed yet, so the count grows exactly by what was made.
+        if (pool.size() + large.size() == blocksBefore) {
+            break;
+        }
+        const size_t made = large.size() - (all.size() - registered);
+        if (made == 0) {
+            continue;  // only pooled blocks, which the next walk finds
+        }
+        // The told ones leave the registry, so that it lists just the new ones.
+        for (size_t i = registered; i < all.size(); i++) {
+            large.erase(all[i]);
+        }
+        registered = all.size();
+        try {
+            all.reserve(all.size() + made);
+        } catch (...) {
+            break;  // out of memory: the process's exit takes the new ones
+        }
+        large.takeAll(all);
+    }
     sweeping = false;
     // Every block goes: no registry entry needs removing one at a time.
     for (const void *block : all) {

@@ -352,7 +352,14 @@ TEST_P(MadeAtTheEnd, WhatAManagerAllocatesWhileTheLastServerGoesIsFreedToo)
     }
     maDestroyServer(server_);
     server_ = nullptr;
-    EXPECT_EQ(making.made.size(), n) << "every block was told once";
+    ASSERT_EQ(making.made.size(), n) << "every block was told once";
+    if (c.managed) {
+        size_t wrongFrees = 0;
+        for (char *made : making.made) {
+            wrongFrees += timesSeen(seen.frees, made) != 1;
+        }
+        EXPECT_EQ(wrongFrees, 0u) << "each block made meanwhile was told once too";
+    }
     // What they made went with the rest: AddressSanitizer's leak check sees to the large ones.
     EXPECT_EQ(mprGetBlockCount(), 0);
     server_ = maCreateServer();
@@ -361,6 +368,8 @@ TEST_P(MadeAtTheEnd, WhatAManagerAllocatesWhileTheLastServerGoesIsFreedToo)
 const MadeCase madeCases[] = {
     {"SameClassPlain", 48, false},
     {"OtherClassManaged", 96, true},
+    // A class the walks pass before the dying blocks' class.
+    {"EarlierClassManaged", 16, true},
     {"TooLargeForASlab", 1000, true},
 };
 // A block of the dying blocks' own class and kind needs a new slab in the
@@ -369,14 +378,12 @@ const MadeCase sameClassAndKind[] = {{"SameClassAndKind", 48, true}};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MadeInASweep, ::testing::ValuesIn(madeCases),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-// Off until the pool's walks over a class's slabs survive a new slab: today the
-// sweep and the last free read the moved list and crash.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UntilTheWalksSurviveANewSlab, MadeInASweep, ::testing::ValuesIn(sameClassAndKind),
+INSTANTIATE_TEST_SUITE_P(NewSlabDuringTheWalk, MadeInASweep, ::testing::ValuesIn(sameClassAndKind),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-// Off until the last free also frees what the managers allocate meanwhile:
-// today the blocks with a header made then are never given back.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UntilTheLastFreeTakesWhatManagersMake, MadeAtTheEnd,
-                         ::testing::Values(madeCases[0], madeCases[1], madeCases[2], sameClassAndKind[0]),
+// The last free tells and frees what the managers allocate meanwhile, of every
+// kind, a new slab of the class being walked among them.
+INSTANTIATE_TEST_SUITE_P(KindsAndNewSlabDuringTheWalk, MadeAtTheEnd,
+                         ::testing::Values(madeCases[0], madeCases[1], madeCases[2], madeCases[3], sameClassAndKind[0]),
                          [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
 
 struct PointerCase {
