@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,6 +57,7 @@ std::string number(double value, const char *format = "%.1f") {
     return text;
 }
 
+// The whole of a small file (a command's output or errors).
 std::string readAll(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
@@ -87,15 +89,36 @@ compare::Run runQuiet(const std::vector<std::string> &argv, const std::string &o
     return compare::runProcess(shell);
 }
 
+// Whether the next n bytes of a and b are the same, read in small blocks.
+bool sameBytes(std::ifstream &a, std::ifstream &b, std::uintmax_t n) {
+    char blockA[65536], blockB[65536];
+    while (n > 0) {
+        const std::streamsize size = static_cast<std::streamsize>(std::min<std::uintmax_t>(n, sizeof blockA));
+        if (!a.read(blockA, size) || !b.read(blockB, size)) return false;
+        if (std::memcmp(blockA, blockB, static_cast<std::size_t>(size)) != 0) return false;
+        n -= static_cast<std::uintmax_t>(size);
+    }
+    return true;
+}
+
 // Whether every byte of the original but the edited line came through, the
-// edited line staying one line; *line is that line as written.
-bool otherLinesKept(const EditFile &file, const std::string &original, const std::string &result, std::string *line) {
-    const std::size_t head = static_cast<std::size_t>(file.lineStart);
-    const std::size_t tail = original.size() - head - static_cast<std::size_t>(file.lineLength);
-    if (result.size() < head + tail + 1) return false;
-    if (result.compare(0, head, original, 0, head) != 0) return false;
-    if (result.compare(result.size() - tail, tail, original, original.size() - tail, tail) != 0) return false;
-    *line = result.substr(head, result.size() - tail - head);
+// edited line staying one line; *line is that line as written. Read in small
+// blocks: a freed buffer of the file's size would stay resident in the
+// runner and count in the next child's peak RSS.
+bool otherLinesKept(const EditFile &file, const std::string &result, std::string *line) {
+    std::error_code error;
+    const std::uintmax_t resultSize = fs::file_size(result, error);
+    const std::uintmax_t tail = file.bytes - file.lineStart - file.lineLength;
+    if (error || resultSize < file.lineStart + tail + 1) return false;
+    const std::uintmax_t middle = resultSize - file.lineStart - tail;
+    if (middle > 4096) return false;
+    std::ifstream original(file.path, std::ios::binary);
+    std::ifstream edited(result, std::ios::binary);
+    if (!sameBytes(original, edited, file.lineStart)) return false;
+    line->resize(static_cast<std::size_t>(middle));
+    if (!edited.read(line->data(), static_cast<std::streamsize>(middle))) return false;
+    original.seekg(static_cast<std::streamoff>(file.lineStart + file.lineLength));
+    if (!sameBytes(original, edited, tail)) return false;
     return line->find('\n') == line->size() - 1;
 }
 
@@ -122,7 +145,7 @@ void runOnce(const Editor &editor, const EditFile &file, const std::string &work
         if (outcome.wrongValue.empty()) outcome.wrongValue = get.ok ? "\"" + firstLine(value) + "\"" : "no value";
     } else {
         std::string line;
-        const bool kept = otherLinesKept(file, readAll(file.path), readAll(work), &line);
+        const bool kept = otherLinesKept(file, work, &line);
         if (kept && outcome.editedLine.empty()) outcome.editedLine = line.substr(0, line.size() - 1);
         outcome.otherLinesKept = outcome.otherLinesKept && kept;
     }
