@@ -5,6 +5,7 @@
 #ifndef QXINI_LAYOUT_H
 #define QXINI_LAYOUT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,36 +84,72 @@ struct Lines {
 };
 
 // A list of indices that holds one without allocating: almost every item of
-// a file has one line.
+// a file has one line. Sixteen bytes; more than one index lie in a block of
+// the library's own (std::bad_alloc when there is none).
 class Indices {
 public:
+    Indices() = default;
+    Indices(const Indices &) = delete;
+    Indices &operator=(const Indices &) = delete;
+    Indices(Indices &&other) noexcept : size_(other.size_), capacity_(other.capacity_), one_(other.one_) {
+        other.size_ = other.capacity_ = 0;
+    }
+    Indices &operator=(Indices &&other) noexcept {
+        if (this != &other) {
+            release();
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            one_ = other.one_;
+            other.size_ = other.capacity_ = 0;
+        }
+        return *this;
+    }
+    ~Indices() { release(); }
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const int *begin() const { return size_ == 1 ? &one_ : many_.data(); }
+    const int *begin() const { return capacity_ == 0 ? &one_.single : one_.many; }
     const int *end() const { return begin() + size_; }
     int operator[](std::size_t at) const { return begin()[at]; }
     int front() const { return *begin(); }
     void push_back(int index) {
-        if (size_ == 0) {
-            one_ = index;
-        } else {
-            if (size_ == 1) many_.assign(1, one_);
-            many_.push_back(index);
+        if (size_ == 0 && capacity_ == 0) {
+            one_.single = index;
+            size_ = 1;
+            return;
         }
-        ++size_;
+        if (capacity_ == 0 || size_ == capacity_) grow();
+        one_.many[size_++] = index;
     }
     void append(const Indices &more) {
         for (int index : more) push_back(index);
     }
     void clear() {
-        size_ = 0;
-        many_.clear();
+        release();
+        size_ = capacity_ = 0;
     }
 
 private:
+    // Moves the indices into a block with room for twice as many (at least
+    // four); capacity_ is 0 while they lie in one_.
+    void grow() {
+        const std::uint32_t capacity = capacity_ == 0 ? 4 : capacity_ * 2;
+        int *block = LibAllocator<int>().allocate(capacity);
+        std::copy(begin(), end(), block);
+        release();
+        one_.many = block;
+        capacity_ = capacity;
+    }
+    void release() {
+        if (capacity_ != 0) LibAllocator<int>().deallocate(one_.many, capacity_);
+    }
+
     std::uint32_t size_ = 0;
-    int one_ = 0;
-    Vector<int> many_;  // all of them once there are two or more
+    std::uint32_t capacity_ = 0;
+    union {
+        int single;
+        int *many;
+    } one_{0};
 };
 
 // An item as one key line gave it while the lines were read: the line that
@@ -120,11 +157,10 @@ private:
 // replaced (continuation parts are never replaced this way; their joined
 // keys are, see ModelItem).
 struct RawItem {
-    std::string_view value;  // as the reader stored it (quotes stripped), a view into the text
-    int quote = 0;
+    int quote = 0;  // of the value as the reader stored it (quotes stripped); see Editor::rawValue
     int valueLine = -1;
     int item = -1;  // the model item it gives to
-    Vector<int> replacedLines;
+    Indices replacedLines;
 };
 
 // An item of the document the text makes: one raw item, or a run of

@@ -234,6 +234,13 @@ private:
     }
 
     const RawItem &rawAt(int raw) const { return model_.raws[static_cast<std::size_t>(raw)]; }
+    // The value a raw's line gave, as the reader stored it: its raw value
+    // without the quotes the reader stripped.
+    std::string_view rawValue(const RawItem &raw) const {
+        const Line &line = lines_[static_cast<std::size_t>(raw.valueLine)];
+        std::string_view value = contentOf(raw.valueLine).substr(line.valueStart, line.valueEnd - line.valueStart);
+        return raw.quote != 0 ? value.substr(1, value.size() - 2) : value;
+    }
     const ModelItem &itemAt(int at) const { return model_.items[static_cast<std::size_t>(at)]; }
 
     void remove(int index) { editAt(index).removed = true; }
@@ -416,7 +423,7 @@ private:
         } else {
             for (std::size_t i = 0; i < slots && i < parts.size(); ++i) {
                 const RawItem &raw = rawAt(item.raws[i]);
-                if (view(raw.value) != view(parts[i]) || raw.quote != quote)
+                if (rawValue(raw) != view(parts[i]) || raw.quote != quote)
                     replace(raw.valueLine, changedLine(raw.valueLine, nullptr, view(quoted(view(parts[i]), quote))));
             }
             for (std::size_t i = parts.size(); i < slots; ++i) removeRaw(rawAt(item.raws[i]));

@@ -78,7 +78,7 @@ public:
         } else if (read.kind == INI_LINE_KEY && item != nullptr) {
             const int at = sectionOfKey(section);
             locate(read, line);
-            line.raw = give(model_.sections[static_cast<std::size_t>(at)], read, item, previousLine, index);
+            line.raw = give(model_.sections[static_cast<std::size_t>(at)], item, previousLine, index);
         }
         lines_.push_back(line);
     }
@@ -157,7 +157,7 @@ private:
     // The raw item a key line gives its value to: a new one, with an item of
     // its own at the end of the section, or the one of the key read before
     // whose value it replaces.
-    int give(ModelSection &section, const ReadLine &read, const IniItem *item, int previousLine, int index) {
+    int give(ModelSection &section, const IniItem *item, int previousLine, int index) {
         Vector<RawItem> &raws = model_.raws;
         int raw = previousLine > 0 ? lines_[static_cast<std::size_t>(previousLine - 1)].raw : -1;
         if (raw < 0) {
@@ -179,19 +179,7 @@ private:
         RawItem &given = raws[static_cast<std::size_t>(raw)];
         given.valueLine = index;
         given.quote = item->quote;
-        std::string_view value = read.parts.value;
-        if (item->quote != 0) value = value.substr(1, value.size() - 2);
-        given.value = inText(read, value);
         return raw;
-    }
-
-    // The bytes of part (a view into the line as the reader holds it) where
-    // they lie in the text, which outlives the parse.
-    std::string_view inText(const ReadLine &read, std::string_view part) const {
-        if (part.empty()) return {};
-        const std::size_t at = out_.bomLength + static_cast<std::size_t>(read.start) +
-                               static_cast<std::size_t>(part.data() - read.text.data());
-        return text_.substr(at, part.size());
     }
 
     Vector<ModelItem> &items() { return model_.items; }
