@@ -25,7 +25,7 @@ run_part() { # name preset [env...]
   echo "=== $name: configure, build, test (preset $preset)"
   if cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 &&
      cmake --build --preset "$preset" -j "$jobs" >"build/$preset.build.log" 2>&1; then
-    if env "$@" ctest --preset "$preset" -j "$jobs" "${ctest_options[@]}"; then
+    if env "$@" ctest --preset "$preset" -j "$jobs" --output-on-failure "${ctest_options[@]}"; then
       report+=("$name: ran, passed")
       passed=$((passed + 1))
       return
