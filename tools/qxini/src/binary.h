@@ -11,11 +11,13 @@ namespace qxini_tool {
 // The bytes examined for control characters: the beginning of the file.
 inline constexpr std::size_t binaryProbeBytes = 8192;
 
-// Why bytes look binary ("it holds a NUL byte at offset 12", ...), or empty
-// when they look like text: binary is a NUL byte anywhere, or control bytes
-// other than tab, LF, FF and CR (DEL included) making up more than a tenth of
-// the first binaryProbeBytes bytes.
-std::string binaryReason(const std::string &bytes);
+// Why the file at path looks binary ("it holds a NUL byte at offset 12",
+// ...), or empty when it looks like text or cannot be read (the load that
+// follows says why): binary is a NUL byte anywhere, or control bytes other
+// than tab, LF, FF and CR (DEL included) making up more than a tenth of the
+// first binaryProbeBytes bytes. The file is read in blocks, so that a large
+// one costs no copy of itself.
+std::string fileBinaryReason(const std::string &path);
 
 }  // namespace qxini_tool
 

@@ -62,7 +62,7 @@ json asJson(const Drops &drops) {
 // It comes after the load, whose refusals (a UTF-16 mark, a folder) say more.
 bool refuseBinary(const Request &request, int &status) {
     if (request.force || !exists(request.file)) return false;
-    const std::string why = binaryReason(readBytes(request.file));
+    const std::string why = fileBinaryReason(request.file);
     if (why.empty()) return false;
     status = fail(request, request.file + " does not look like INI text: " + why +
                                "; it was left as it was (--force edits it anyway)");
