@@ -125,6 +125,8 @@ TEST_F(Qxini, EditsRefuseAFileThatLooksBinaryUnlessForced) {
          "4 of its first 11 bytes are control characters other than tab, line feed, form feed and carriage return"},
         {"[a]\nx = 1\x7F\x1B\n", "2 of its first 12 bytes are control characters other than tab, line feed, form feed "
                                  "and carriage return"},
+        // Past the first block the file is read in.
+        {"[a]\nx = 1\n;" + std::string(70000, 'c') + std::string(1, '\0'), "it holds a NUL byte at offset 70011"},
     };
     for (const Case &c : cases) {
         for (const std::string command : {"set FILE a x 2", "del FILE a x", "fmt FILE", "set --dry-run FILE a x 2"}) {
