@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "edit_file.h"
+#include "figures.h"
 #include "process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using compare::EditFile;
+using compare::median;
+using compare::number;
+using compare::ratio;
 
 constexpr int editSections = 40000;
 constexpr double mib = 1024.0 * 1024.0;
@@ -36,26 +40,6 @@ struct Outcome {
     bool otherLinesKept = true;
     std::string editedLine;  // as the first run that kept the other lines wrote it
 };
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-std::string ratio(double a, double b) {
-    if (b <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", a / b);
-    return text;
-}
-
-std::string number(double value, const char *format = "%.1f") {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // The whole of a small file (a command's output or errors).
 std::string readAll(const std::string &path) {

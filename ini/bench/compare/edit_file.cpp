@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "figures.h"
+
 namespace compare {
 namespace {
 
@@ -18,15 +20,6 @@ constexpr int keyCount = sizeof keyNames / sizeof keyNames[0];
 constexpr int editedKey = 4;  // DocumentRoot
 constexpr const char *editedValue = "/srv/www/edited-by-the-benchmark/htdocs";
 constexpr const char *filler = " served from the second pool behind the north gateway and its mirror in the west";
-
-std::uint32_t scramble(std::uint32_t n) {
-    n ^= n >> 16;
-    n *= 0x7feb352du;
-    n ^= n >> 15;
-    n *= 0x846ca68bu;
-    n ^= n >> 16;
-    return n;
-}
 
 std::string sectionName(int s) {
     char text[16];

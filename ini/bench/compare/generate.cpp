@@ -9,21 +9,13 @@
 #include <string>
 
 #include "digest.h"
+#include "figures.h"
 
 namespace compare {
 namespace {
 
 constexpr int lookupCount = 1000;
 constexpr int absentEvery = 20;
-
-std::uint32_t scramble(std::uint32_t n) {
-    n ^= n >> 16;
-    n *= 0x7feb352du;
-    n ^= n >> 15;
-    n *= 0x846ca68bu;
-    n ^= n >> 16;
-    return n;
-}
 
 std::string hex8(std::uint32_t n) {
     char text[9];

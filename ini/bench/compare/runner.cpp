@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "generate.h"
+#include "figures.h"
 #include "process.h"
 
 namespace {
 
+using compare::median;
+using compare::number;
+using compare::ratio;
 using compare::Run;
 using compare::Shape;
 
@@ -67,13 +71,6 @@ struct Options {
     bool save = true;
     bool keepFiles = false;  // leave the generated files, e.g. for a profiler
 };
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // A time in nanoseconds that the driver printed, in milliseconds (0 when absent).
 double printedMs(const Run &run, const char *name) {
@@ -179,19 +176,6 @@ public:
 private:
     Options options_;
 };
-
-std::string ratio(double a, double b) {
-    if (b <= 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", a / b);
-    return text;
-}
-
-std::string number(double value, const char *format = "%.1f") {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 void loadTables(Runner &runner, std::vector<std::string> &goals) {
     std::printf("### Load: whole process (load, 1,000 lookups, free), median of %d runs\n\n", runner.options().runs);
