@@ -215,9 +215,10 @@ struct Target {
 // long to be edited in place, or the parse's negative code.
 int readTarget(const IniFile *file, std::string_view text, Target &out);
 
-// Reads text into file as iniLoadStream would read a file holding it (the
-// UTF-8 mark skipped). INI_OK or the parse's negative code.
-int parseText(IniFile *file, std::string_view text);
+// Reads text into a new document with file's reading options, as
+// iniLoadStream would read a file holding it (the UTF-8 mark skipped).
+// INI_OK, INI_ERR_NOMEM or the parse's negative code.
+int readText(const IniFile *file, std::string_view text, Document &out);
 
 // The text that reads as file, made from text by changing as few lines as it
 // can. INI_OK with the text in out, 1 when the document's order cannot be reached

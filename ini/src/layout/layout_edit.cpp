@@ -453,19 +453,11 @@ private:
             iniListGet(section->items, position, &item);
             if (at < 0 || item == nullptr || item->key == nullptr) return false;
             const ModelItem &known = itemAt(at);
-            if (!sameKey(item->key, known.key()) ||
+            if (!sameText(item->key, known.key(), caseSensitive_) ||
                 known.value() != std::string_view(item->value != nullptr ? item->value : ""))
                 return false;
         }
         return at < 0;
-    }
-
-    bool sameKey(std::string_view a, std::string_view b) const {
-        if (a.size() != b.size()) return false;
-        if (caseSensitive_) return a == b;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (upper(a[i]) != upper(b[i])) return false;
-        return true;
     }
 
     int editSection(const IniSection *section, const ModelSection &model) {

@@ -38,17 +38,6 @@ int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     return std::ferror(stream.get()) ? INI_ERR_READ : 0;
 }
 
-// A document with file's reading options, read from text. INI_ERR_NOMEM or the parse's code.
-int readAs(const IniFile *file, std::string_view text, Document &out) {
-    out.reset(iniCreate());
-    if (!out) return INI_ERR_NOMEM;
-    out->sorted = file->sorted;
-    out->uniqueNames = file->uniqueNames;
-    out->caseSensitive = file->caseSensitive;
-    out->parseFlags = file->parseFlags;
-    return layout::parseText(out.get(), text);
-}
-
 // The code of a layout-keeping save that cannot edit the lines: the name or
 // value that no line carries at all when there is one (so the caller learns
 // that saving without the flag would fail too), else INI_ERR_LAYOUT.
@@ -82,7 +71,7 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     const IniFile *want = file;
     Document merged;
     if (merge) {
-        result = readAs(file, view(text), merged);
+        result = layout::readText(file, view(text), merged);
         if (result < 0) return result;
         merged->writeFlags = file->writeFlags;
         merged->maxLineLength = file->maxLineLength;
@@ -96,7 +85,7 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
         // Lines too long to edit in place: the text is written only when it
         // already reads as the document.
         Document sortedTarget;
-        result = readAs(file, view(text), sortedTarget);
+        result = layout::readText(file, view(text), sortedTarget);
         if (result < 0) return result;
         if (!layout::sameDocument(want, sortedTarget.get())) return cannotEdit(want);
         out.text = std::move(text);
@@ -112,7 +101,7 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     // reads the edited text into a document of its own.
     target = layout::Target();
     Document check;
-    result = readAs(want, view(edited), check);
+    result = layout::readText(want, view(edited), check);
     if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
     // give, new first lines that look like a UTF-16 mark to the reader) is

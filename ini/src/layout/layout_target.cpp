@@ -221,19 +221,27 @@ void finish(Model &model) {
     }
 }
 
+// A new document that reads as file does, sorted or not.
+Document readingLike(const IniFile *file, int sorted) {
+    Document document(iniCreate());
+    if (document) {
+        document->sorted = sorted;
+        document->uniqueNames = file->uniqueNames;
+        document->caseSensitive = file->caseSensitive;
+        document->parseFlags = file->parseFlags;
+    }
+    return document;
+}
+
 }  // namespace
 
 int readTarget(const IniFile *file, std::string_view text, Target &out) {
     try {
-        out.document.reset(iniCreate());
-        if (!out.document) return INI_ERR_NOMEM;
-        IniFile *document = out.document.get();
         // Unsorted: the model follows the text's order, and the save
         // compares only the edited text's own reading with the document.
-        document->sorted = 0;
-        document->uniqueNames = file->uniqueNames;
-        document->caseSensitive = file->caseSensitive;
-        document->parseFlags = file->parseFlags;
+        out.document = readingLike(file, 0);
+        if (!out.document) return INI_ERR_NOMEM;
+        IniFile *document = out.document.get();
         out.lines.bomLength = markLength(text);
         out.lines.bodyStart = text.size();
         // Room for about as many lines, items and raws as the text has line feeds.
@@ -259,6 +267,10 @@ int readTarget(const IniFile *file, std::string_view text, Target &out) {
     }
 }
 
-int parseText(IniFile *file, std::string_view text) { return parseBody(file, text.substr(markLength(text)), nullptr); }
+int readText(const IniFile *file, std::string_view text, Document &out) {
+    out = readingLike(file, file->sorted);
+    if (!out) return INI_ERR_NOMEM;
+    return parseBody(out.get(), text.substr(markLength(text)), nullptr);
+}
 
 }  // namespace qxini::layout

@@ -15,7 +15,6 @@
 #include "reading/line_source.h"
 #include "document/list_internal.h"
 #include "document/name_index.h"
-#include "reading/parse_internal.h"
 #include "reading/parse_observer.h"
 #include "qxini/ini.h"
 #include "document/record_sort.h"
@@ -317,10 +316,6 @@ void emptyDocument(IniFile *file) {
 
 namespace qxini {
 
-int parseLines(IniFile *file, IniLineReader *reader, int blockSize) {
-    return parseObserved(file, reader, blockSize, nullptr);
-}
-
 int parseObserved(IniFile *file, IniLineReader *reader, int blockSize, ParseObserver *observer) {
     if (file == nullptr || reader == nullptr) return INI_ERR_INVALID;
     emptyDocument(file);
@@ -351,5 +346,5 @@ int parseObserved(IniFile *file, IniLineReader *reader, int blockSize, ParseObse
 // fields stay. Returns INI_OK or a negative code; on failure the sections and
 // items read so far stay, unjoined and unsorted.
 extern "C" int iniParse(IniFile *file, IniLineReader *reader) {
-    return qxini::parseLines(file, reader, INI_READ_BLOCK_SIZE);
+    return qxini::parseObserved(file, reader, INI_READ_BLOCK_SIZE, nullptr);
 }

@@ -7,7 +7,6 @@
 #include "document/edit_log.h"
 #include "core/format.h"
 #include "reading/line_source.h"
-#include "reading/parse_internal.h"
 #include "reading/parse_observer.h"
 #include "platform/file.h"
 #include "qxini/ini.h"
