@@ -13,6 +13,8 @@
 #include <qxserver/runner.h>
 #include <qxserver/server.h>
 
+#include "support/collector_fixture.h"
+
 namespace {
 
 // Under AddressSanitizer every block comes from the C allocator, which holds
@@ -101,23 +103,13 @@ size_t blocksForSlabs(size_t size, size_t slabs)
     return slabs * slabBytes / classBytes + 5;
 }
 
-class CollectorScaleTest : public ::testing::Test {
+class CollectorScaleTest : public qxtest::CollectedServerTest {
 protected:
     void SetUp() override
     {
         seen = {};
-        server_ = maCreateServer();
-        ASSERT_NE(server_, nullptr);
-        mprCollect();
-        baseline_ = mprGetBlockCount();
+        CollectedServerTest::SetUp();
     }
-    void TearDown() override
-    {
-        maDestroyServer(server_);
-        EXPECT_EQ(mprGetBlockCount(), 0);
-    }
-    MaServer *server_ = nullptr;
-    int64_t baseline_ = 0;
 };
 
 struct ScaleCase {

@@ -12,21 +12,11 @@
 #include <qxserver/runner.h>
 #include <qxserver/server.h>
 
+#include "support/collector_fixture.h"
+
 namespace {
 
-class HashGrowthTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        server_ = maCreateServer();
-        ASSERT_NE(server_, nullptr);
-        mprCollect();
-        baseline_ = mprGetBlockCount();
-    }
-    void TearDown() override { maDestroyServer(server_); }
-    MaServer *server_ = nullptr;
-    int64_t baseline_ = 0;
-};
+class HashGrowthTest : public qxtest::CollectedServerTest {};
 
 std::string keyOf(int i)
 {

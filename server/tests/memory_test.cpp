@@ -13,6 +13,8 @@
 #include <qxserver/server.h>
 #include <qxtest/files.h>
 
+#include "support/collector_fixture.h"
+
 namespace {
 
 std::map<void *, std::vector<int>> managerCalls;
@@ -37,23 +39,13 @@ int count(void *block, int flags)
     return n;
 }
 
-class CollectorTest : public ::testing::Test {
+class CollectorTest : public qxtest::CollectedServerTest {
 protected:
     void SetUp() override
     {
         managerCalls.clear();
-        server_ = maCreateServer();
-        ASSERT_NE(server_, nullptr);
-        mprCollect();
-        baseline_ = mprGetBlockCount();
+        CollectedServerTest::SetUp();
     }
-    void TearDown() override
-    {
-        maDestroyServer(server_);
-        EXPECT_EQ(mprGetBlockCount(), 0);
-    }
-    MaServer *server_ = nullptr;
-    int64_t baseline_ = 0;
 };
 
 TEST_F(CollectorTest, FreesAnUnreachableBlockOnceAndKeepsARootedOne)
