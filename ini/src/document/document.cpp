@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "document/edit_log.h"
 #include "document/list_internal.h"
+#include "document/prefetch.h"
 #include "qxini/ini.h"
 #include "document/records.h"
 #include "document/scratch.h"
@@ -83,7 +84,8 @@ extern "C" void iniSectionDestroy(IniSection *section) {
     qxini::SectionBlock *block = qxini::blockOf(section);
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        iniItemDestroy(qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position)));
+        qxini::prefetchItems(section, position, count);
+        iniItemDestroy(qxini::itemIn(section, position));
     }
     if (section->items == &block->list)
         qxini::release(block->list.bytes);
@@ -253,7 +255,8 @@ extern "C" void iniDestroy(IniFile *file) {
     if (file == nullptr) return;
     const int count = iniListCount(file->sections);
     for (int position = 1; position <= count; ++position) {
-        iniSectionDestroy(qxini::listAt<IniSection>(file->sections, position));
+        qxini::prefetchSections(file, position, count);
+        iniSectionDestroy(qxini::sectionIn(file, position));
     }
     iniListDestroy(file->sections);
     iniBufferDestroy(file->scratch);

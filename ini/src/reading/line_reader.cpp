@@ -12,6 +12,7 @@
 
 #include "core/alloc.h"
 #include "document/fold.h"
+#include "reading/line_breaks.h"
 #include "reading/line_source.h"
 #include "qxini/ini.h"
 
@@ -19,11 +20,12 @@ namespace {
 
 bool isTerminator(unsigned char byte) { return byte == '\r' || byte == '\n' || byte == '\0'; }
 
-// The first CR, LF or NUL in [from, end), or end; sixteen or eight bytes at
-// a time.
+}  // namespace
+
+namespace qxini {
+
+// Sixteen or eight bytes at a time.
 const char *findTerminator(const char *from, const char *end) {
-    using qxini::highBitPerByte;
-    using qxini::onePerByte;
 #if defined(__SSE2__)
     const __m128i cr16 = _mm_set1_epi8('\r');
     const __m128i lf16 = _mm_set1_epi8('\n');
@@ -38,7 +40,7 @@ const char *findTerminator(const char *from, const char *end) {
     }
 #endif
     while (end - from >= 8) {
-        const std::uint64_t word = qxini::loadWord(from);
+        const std::uint64_t word = loadWord(from);
         const std::uint64_t cr = word ^ ('\r' * onePerByte);
         const std::uint64_t lf = word ^ ('\n' * onePerByte);
         // A byte that is zero in one of the three sets its high bit; the
@@ -51,10 +53,6 @@ const char *findTerminator(const char *from, const char *end) {
     while (from < end && !isTerminator(static_cast<unsigned char>(*from))) ++from;
     return from;
 }
-
-}  // namespace
-
-namespace qxini {
 
 IniLineReader *createLineReader(FILE *stream, int blockSize) {
     Owned<IniLineReader> reader(static_cast<IniLineReader *>(allocate(sizeof(IniLineReader))));

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "qxini/ini.h"
+#include "reading/line_breaks.h"
 #include "core/text.h"
 
 namespace qxini {
@@ -24,7 +25,8 @@ bool enclosedIn(std::string_view text, char quote) {
 }  // namespace
 
 bool valueFitsOneLine(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == value.npos;
+    const char *end = value.data() + value.size();
+    return findTerminator(value.data(), end) == end;
 }
 
 bool readsBackBare(std::string_view text, std::uint32_t parseFlags) {

@@ -12,6 +12,7 @@
 #include "reading/continuation_key.h"
 #include "core/format.h"
 #include "document/list_internal.h"
+#include "document/prefetch.h"
 #include "writing/output.h"
 #include "qxini/ini.h"
 #include "core/text.h"
@@ -303,7 +304,8 @@ int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, 
     bool afterParts = false;
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        const IniItem *item = qxini::slotPointer<IniItem>(qxini::listSlot(section->items, position));
+        qxini::prefetchItems(section, position, count);
+        const IniItem *item = qxini::itemIn(section, position);
         if (item == nullptr) continue;
         const int result =
             writeItem(out, item, maxLineLength, splitChar, writeFlags, parseFlags, afterParts, &afterParts);
@@ -369,7 +371,8 @@ int writeSections(LineWriter &out, const IniFile *file) {
     // Pass 0 writes the sections without a header, pass 1 all others.
     for (int pass = 0; pass < 2; ++pass) {
         for (int position = 1; position <= count; ++position) {
-            const IniSection *section = qxini::slotPointer<IniSection>(qxini::listSlot(file->sections, position));
+            qxini::prefetchSections(file, position, count);
+            const IniSection *section = qxini::sectionIn(file, position);
             if (section == nullptr || headerless(section) != (pass == 0)) continue;
             int result = INI_OK;
             // iniSaveFile writes the mark itself when INI_WRITE_BOM asks for it.
