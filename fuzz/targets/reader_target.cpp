@@ -35,6 +35,17 @@ int readerTarget(const std::uint8_t *data, std::size_t size) {
     }
     if (result != 0) fail("load failed with " + std::to_string(result));
     if (std::strcmp(file->path, path.c_str()) != 0) fail("path not recorded");
+    // A scan merges repeated keys as it reads them, so that it can tell of
+    // each merge; a plain load may leave them for its sort. Both must make
+    // the same document.
+    qxtest::Document scanned(iniCreate());
+    if (!scanned) fail("iniCreate failed");
+    applyReadOptions(scanned.get(), options);
+    if (iniScanFile(
+            scanned.get(), path.c_str(), [](void *, const IniScanEvent *) {}, nullptr) != 0)
+        fail("the scan failed where the load did not");
+    if (qxtest::dumpDocument(scanned.get()) != qxtest::dumpDocument(file.get()))
+        fail("the scan and the load made different documents");
     checkLoadedDocument(file.get(), "after load");
     queryEverything(file.get(), name);
     return 0;

@@ -61,6 +61,26 @@ ReadCase largeSectionWithRepeats() {
     return {"LargeSectionWithRepeats", text, dump};
 }
 
+// Repeats in a section that gets continuation parts only after many keys: a
+// repeat between two parts must not end their run, and a repeat keeps the
+// first spelling of its key wherever it stands.
+ReadCase partsAfterManyRepeats() {
+    std::string text = "[s]\n";
+    for (int i = 0; i < 20; ++i)
+        text += (i % 2 == 0 ? "k" : "K") + std::to_string(10 + i) + " = v" + std::to_string(i) + "\n";
+    text += "k11 = early\nN Line0001 = x\nk15 = mid\nN Line0002 = y\nk11 = late\n";
+    std::string dump = "[s]@1\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = (i % 2 == 0 ? "k" : "K") + std::to_string(10 + i);
+        std::string item = name + "=v" + std::to_string(i) + "@" + std::to_string(i + 2) + "\n";
+        if (i == 1) item = "K11=late@26\n";
+        if (i == 5) item = "K15=mid@24\n";
+        dump += item;
+    }
+    dump += "N=xy@23\n";
+    return {"PartsAfterManyRepeats", text, dump};
+}
+
 std::vector<ReadCase> readCases() {
     using namespace std::string_literals;
     const std::string body = "[s]@1\nj=w@4\nk=v@2\n";
@@ -132,6 +152,9 @@ std::vector<ReadCase> readCases() {
         {"PartAndItsCaseVariantStayApart", "[s]\nDesc Line0001 = a\ndesc LINE0001 = b\n",
          "[s]@1\nDesc=a@2\ndesc LINE0001=b@3\n"},
         largeSectionWithRepeats(),
+        {"RepeatBetweenPartsKeepsTheirRun", "[s]\nA = 1\nX Line0001 = a\na = 2\nX Line0002 = b\n",
+         "[s]@1\nA=2@4\nX=ab@3\n"},
+        partsAfterManyRepeats(),
     };
 }
 

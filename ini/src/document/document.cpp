@@ -186,6 +186,7 @@ IniSection *newParsedSection(RecordChunks &chunks, std::string_view name, int so
     if (block == nullptr) return nullptr;
     block->chunkOffset = offset;
     block->keysIndexed = 0;
+    block->keysMerged = 0;
     if (!listInit(&block->list)) {
         releaseCarved(block, offset);
         return nullptr;

@@ -16,10 +16,12 @@ constexpr std::size_t initialSlots = 1024;
 
 NameIndex::~NameIndex() { release(slots_); }
 
-bool NameIndex::reserve() {
+bool NameIndex::reserve(std::size_t more) {
     const std::size_t capacity = slots_ == nullptr ? 0 : mask_ + 1;
-    if ((used_ + 1) * 2 <= capacity) return true;
-    const std::size_t grown = capacity == 0 ? initialSlots : capacity * 2;
+    if (more > SIZE_MAX / 4 - used_) return false;
+    if ((used_ + more) * 2 <= capacity) return true;
+    std::size_t grown = capacity == 0 ? initialSlots : capacity * 2;
+    while (grown < (used_ + more) * 2) grown *= 2;
     if (grown > SIZE_MAX / sizeof(std::uint64_t)) return false;
     auto *slots = static_cast<std::uint64_t *>(allocate(grown * sizeof(std::uint64_t)));
     if (slots == nullptr) return false;

@@ -18,9 +18,9 @@ public:
     NameIndex &operator=(const NameIndex &) = delete;
     ~NameIndex();
 
-    // Makes room for one more position; false (index unchanged) when memory
+    // Makes room for more positions; false (index unchanged) when memory
     // runs out. Call it before probe when the probe may lead to fill.
-    bool reserve();
+    bool reserve(std::size_t more = 1);
 
     // Where a name of this hash stands: found is the first registered
     // position for which matches(position) holds, or 0 with slot the place

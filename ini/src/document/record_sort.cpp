@@ -82,6 +82,29 @@ bool plainNames(const Entry *entries, int count, bool caseSensitive) {
     return true;
 }
 
+// Whether two neighbours of sorted entries are equal names; only entries
+// that share their prefix are compared further.
+bool equalNeighbours(const Entry *entries, int count, const Order &order) {
+    for (int i = 1; i < count; ++i) {
+        if (entries[i - 1].prefix == entries[i].prefix && order(entries[i - 1], entries[i]) == 0) return true;
+    }
+    return false;
+}
+
+// The same for a list sorted by its comparator.
+bool equalNeighbours(const IniList *list, int count, IniCompareFn compare) {
+    for (int i = 2; i <= count; ++i) {
+        if (compare(qxini::listSlot(list, i - 1), qxini::listSlot(list, i)) == 0) return true;
+    }
+    return false;
+}
+
+// A list sorted in place by its comparator.
+bool sortedByComparator(IniList *list, int count, IniCompareFn compare) {
+    iniListSort(list, compare);
+    return equalNeighbours(list, count, compare);
+}
+
 bool inOrder(const Entry *entries, int count, const Order &order) {
     for (int i = 1; i < count; ++i) {
         if (order(entries[i - 1], entries[i]) > 0) return false;
@@ -167,20 +190,20 @@ bool SortSpace::reserve(int count) {
     return true;
 }
 
-void SortSpace::sort(IniList *list, bool caseSensitive) const {
+bool SortSpace::sort(IniList *list, bool caseSensitive) const {
     const int count = iniListCount(list);
-    if (count < 2) return;
+    if (count < 2) return false;
     const IniCompareFn plain = caseSensitive ? iniCompareRecordsExact : iniCompareRecords;
     // Without room for the pairs, or with names the prefixes cannot order,
     // the list is sorted in place by its comparator.
-    if (count > capacity_) return iniListSort(list, plain);
+    if (count > capacity_) return sortedByComparator(list, count, plain);
     Entry *entries = entries_;
     for (int i = 0; i < count; ++i) entries[i].record = slotPointer<const void>(listSlot(list, i + 1));
-    if (!plainNames(entries, count, caseSensitive)) return iniListSort(list, plain);
+    if (!plainNames(entries, count, caseSensitive)) return sortedByComparator(list, count, plain);
     const std::size_t skip = count > shortList ? sharedStart(entries, count, caseSensitive) : 0;
     for (int i = 0; i < count; ++i) entries[i].prefix = sortPrefix(nameOf(entries[i].record) + skip, caseSensitive);
     const Order order(caseSensitive, skip);
-    if (inOrder(entries, count, order)) return;
+    if (inOrder(entries, count, order)) return equalNeighbours(entries, count, order);
     if (count <= shortList) {
         insertionSort(entries, count, order);
     } else {
@@ -199,6 +222,7 @@ void SortSpace::sort(IniList *list, bool caseSensitive) const {
         }
     }
     for (int i = 0; i < count; ++i) std::memcpy(listSlot(list, i + 1), &entries[i].record, sizeof(void *));
+    return equalNeighbours(entries, count, order);
 }
 
 int longestList(const IniFile *file) {
@@ -211,13 +235,13 @@ int longestList(const IniFile *file) {
     return longest;
 }
 
-void sortDocument(IniFile *file, const SortSpace &space) {
+void sortDocument(IniFile *file, const SortSpace &space, MergeEqualFn mergeEqual) {
     const bool caseSensitive = file->caseSensitive != 0;
     const int count = iniListCount(file->sections);
     for (int position = 1; position <= count; ++position) {
         IniSection *section = slotPointer<IniSection>(listSlot(file->sections, position));
         if (section == nullptr) continue;
-        space.sort(section->items, caseSensitive);
+        if (space.sort(section->items, caseSensitive) && mergeEqual != nullptr) mergeEqual(section, caseSensitive);
         section->sorted = 1;
     }
     space.sort(file->sections, caseSensitive);

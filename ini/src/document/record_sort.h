@@ -26,8 +26,9 @@ public:
     bool reserve(int count);
     // Sorts a list of section or item pointers in the order of
     // iniCompareRecords (iniCompareRecordsExact when caseSensitive). A list
-    // longer than the room reserved is sorted with qsort instead.
-    void sort(IniList *list, bool caseSensitive) const;
+    // longer than the room reserved is sorted with qsort instead. True when
+    // two names of the list compare equal (they are neighbours now).
+    bool sort(IniList *list, bool caseSensitive) const;
 
 private:
     Entry *entries_ = nullptr;  // 2 * capacity_ entries: the pairs and the merge's scratch
@@ -37,8 +38,13 @@ private:
 // The length of the document's longest list (its sections or one's items).
 int longestList(const IniFile *file);
 
+// Merges the items of equal keys of a section whose sort made them neighbours.
+using MergeEqualFn = void (*)(IniSection *section, bool caseSensitive);
+
 // iniSort with the room of space: every item list, then the section list.
-void sortDocument(IniFile *file, const SortSpace &space);
+// With mergeEqual, each item list that holds equal keys once sorted is handed
+// to it before the sections are sorted.
+void sortDocument(IniFile *file, const SortSpace &space, MergeEqualFn mergeEqual = nullptr);
 
 }  // namespace qxini
 

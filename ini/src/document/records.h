@@ -31,6 +31,9 @@ struct SectionBlock {
     std::uint32_t nameLength;
     std::uint32_t chunkOffset;
     std::uint32_t keysIndexed;  // the reader finds its keys through its index
+    // In a load that leaves repeated keys for the sort: the reader merges
+    // this section's repeated keys as they come (it has continuation parts).
+    std::uint32_t keysMerged;
 };
 
 inline ItemBlock *blockOf(IniItem *item) { return reinterpret_cast<ItemBlock *>(item); }

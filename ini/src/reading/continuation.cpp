@@ -266,6 +266,37 @@ int mergeContinuations(IniFile *file, ParseObserver *observer) {
     return 0;
 }
 
+bool sameKey(const IniItem *a, const IniItem *b, bool caseSensitive) {
+    if (a->key == nullptr || b->key == nullptr) return false;
+    const std::size_t length = std::strlen(a->key);
+    return std::strlen(b->key) == length && sameName(a->key, b->key, length, caseSensitive);
+}
+
+void mergeRepeat(void *slot, IniItem *later) {
+    IniItem *earlier = slotPointer<IniItem>(slot);
+    // Equal keys of the same length differ at most in the case of letters.
+    std::memcpy(later->key, earlier->key, std::strlen(later->key));
+    std::memcpy(slot, &later, sizeof later);
+    iniItemDestroy(earlier);
+}
+
+void mergeSortedEqualKeys(IniSection *section, bool caseSensitive) {
+    IniList *items = section->items;
+    const int count = iniListCount(items);
+    int kept = 0;
+    for (int position = 1; position <= count; ++position) {
+        IniItem *item = itemAt(section, position);
+        const IniItem *earlier = kept > 0 ? itemAt(section, kept) : nullptr;
+        if (earlier != nullptr && item != nullptr && sameKey(earlier, item, caseSensitive)) {
+            mergeRepeat(listSlot(items, kept), item);
+            continue;
+        }
+        ++kept;
+        std::memcpy(listSlot(items, kept), &item, sizeof item);
+    }
+    listHeader(items)->count = kept;
+}
+
 }  // namespace qxini
 
 // Joins every run of every section and, with uniqueNames, merges the items

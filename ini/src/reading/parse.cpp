@@ -1,7 +1,10 @@
 // iniParse: turns the lines of a line reader into the sections and items of a
 // document, in text order, then joins continuation lines and sorts. Lines are
 // classified where they lie in the reader's block; with unique names a flat
-// index finds the section or item that a repeated name merges into.
+// index finds the section that a repeated header merges into, and the item
+// that a repeated key merges into, unless a plain sorted load leaves repeated
+// keys for its sort to merge.
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -36,6 +39,14 @@ struct ItemDeleter {
 };
 using ItemPtr = std::unique_ptr<IniItem, ItemDeleter>;
 
+// Whether repeated keys are merged after the lines are read, once the sort has
+// made them neighbours, rather than looked up as each line comes: the same
+// document, without an index of every key. A watched parse merges them as
+// they come, since its observer is told each merge where it happens.
+bool mergesKeysWhenSorted(const IniFile *file, bool observed) {
+    return !observed && file->uniqueNames != 0 && file->sorted == 1;
+}
+
 // What one parse works with besides the lines. An observed parse tells its
 // observer what each header and key line opened or fed.
 template <bool observed>
@@ -44,6 +55,7 @@ public:
     Builder(IniFile *file, qxini::ParseObserver *observer)
         : file_(file),
           unique_(file->uniqueNames != 0),
+          keysLater_(mergesKeysWhenSorted(file, observed)),
           caseSensitive_(file->caseSensitive != 0),
           flags_(static_cast<int>(file->parseFlags)),
           observer_(observer) {}
@@ -88,6 +100,10 @@ public:
         // the whole section has been read (iniMergeContinuations).
         const bool part = qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
         sawParts_ = sawParts_ || part;
+        if (keysLater_ && qxini::blockOf(open_)->keysMerged == 0) {
+            if (!part) return appendItem(key, value, line, 1) != 0 ? 0 : INI_ERR_NOMEM;
+            if (!mergeOpenSectionNow()) return INI_ERR_NOMEM;
+        }
         std::uint32_t found = 0;
         qxini::NameIndex::Probe probe{0, 0};
         const std::uint64_t keyHash = part                       ? 0
@@ -116,12 +132,8 @@ public:
             existing->line = line;
             return 0;
         }
-        ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
-        if (!created || !qxini::listReserveForAppend(open_->items)) return INI_ERR_NOMEM;
-        created->line = line;
-        qxini::blockOf(created.get())->keyTag = part ? 0 : tagOf(keyHash);
-        const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
-        noteLength(position);
+        const std::uint32_t position = appendItem(key, value, line, part ? 0 : tagOf(keyHash));
+        if (position == 0) return INI_ERR_NOMEM;
         if (open->keysIndexed != 0 && unique_ && !part) items_.fill(probe, hash, position);
         if constexpr (observed) observer_->line(*line_, open_, itemAt(position), 0);
         return 0;
@@ -215,6 +227,50 @@ private:
     }
     static std::size_t sizeOf(const qxini::SectionBlock *block) { return block->nameLength; }
 
+    // Merges the repeated keys that the open section holds so far, as merging
+    // each as it came would have, and gives its items the tags by which the
+    // reader finds them from now on: a section with continuation parts has
+    // its repeats merged as they come, since a repeat between two parts must
+    // not end their run. What it needs is taken first: false when memory runs
+    // out, and then nothing has changed.
+    bool mergeOpenSectionNow() {
+        IniList *items = open_->items;
+        const int count = qxini::listHeader(items)->count;
+        qxini::NameIndex seen;
+        if (!seen.reserve(static_cast<std::size_t>(count))) return false;
+        std::uint32_t kept = 0;
+        for (int position = 1; position <= count; ++position) {
+            IniItem *item = itemAt(static_cast<std::uint32_t>(position));
+            const std::string_view key(item->key, qxini::blockOf(item)->keyLength);
+            const std::uint64_t keyHash = qxini::hashName(key, caseSensitive_);
+            const qxini::NameIndex::Probe probe = seen.probe(
+                keyHash, [&](std::uint32_t earlier) { return qxini::sameKey(itemAt(earlier), item, caseSensitive_); });
+            qxini::blockOf(item)->keyTag = tagOf(keyHash);
+            if (probe.found != 0) {
+                qxini::mergeRepeat(qxini::listSlot(items, static_cast<int>(probe.found)), item);
+                continue;
+            }
+            ++kept;
+            std::memcpy(qxini::listSlot(items, static_cast<int>(kept)), &item, sizeof item);
+            seen.fill(probe, keyHash, kept);
+        }
+        qxini::listHeader(items)->count = static_cast<int>(kept);
+        qxini::blockOf(open_)->keysMerged = 1;
+        return true;
+    }
+
+    // Appends a new item to the open section; its position, or 0 when memory
+    // ran out (nothing is left allocated, the list unchanged).
+    std::uint32_t appendItem(std::string_view key, std::string_view value, int line, std::uint32_t tag) {
+        ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
+        if (!created || !qxini::listReserveForAppend(open_->items)) return 0;
+        created->line = line;
+        qxini::blockOf(created.get())->keyTag = tag;
+        const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
+        noteLength(position);
+        return position;
+    }
+
     // Appends a new section; its position, or 0 when memory ran out (the
     // section is then freed, the list unchanged).
     std::uint32_t appendSection(std::string_view name) {
@@ -235,6 +291,7 @@ private:
     IniFile *file_;
     qxini::RecordChunks chunks_;
     bool unique_;
+    bool keysLater_;  // repeated keys are left for the sort to merge
     bool caseSensitive_;
     int flags_;
     qxini::NameIndex sections_;
@@ -336,7 +393,10 @@ int parseObserved(IniFile *file, IniLineReader *reader, int blockSize, ParseObse
     if (file->sorted == 1 && !space.reserve(summary.longest)) return INI_ERR_NOMEM;
     // Without continuation parts there is nothing to join.
     if (summary.sawParts) result = qxini::mergeContinuations(file, observer);
-    if (result >= 0 && file->sorted == 1) qxini::sortDocument(file, space);
+    if (result >= 0 && file->sorted == 1) {
+        const bool keysLater = mergesKeysWhenSorted(file, observer != nullptr);
+        qxini::sortDocument(file, space, keysLater ? qxini::mergeSortedEqualKeys : nullptr);
+    }
     return result;
 }
 

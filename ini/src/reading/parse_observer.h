@@ -54,6 +54,20 @@ int loadFile(IniFile *file, const char *path, ParseObserver *observer);
 // iniMergeContinuations told to an observer (none: as that call).
 int mergeContinuations(IniFile *file, ParseObserver *observer);
 
+// Whether two items' keys are the same name (byte for byte when caseSensitive).
+bool sameKey(const IniItem *a, const IniItem *b, bool caseSensitive);
+
+// Merges later into the item in slot, whose key is the same (sameKey), under
+// the rule of a repeated key line: the earlier position and spelling stay,
+// the later item gives value, line and quote. The later item itself takes the
+// earlier one's place, its key spelt as the earlier one, and the earlier one
+// is freed, so nothing is allocated and nothing can fail.
+void mergeRepeat(void *slot, IniItem *later);
+
+// The merges of repeated keys that a load nobody watches leaves for the sort,
+// done once the sort has made equal keys neighbours; keeps the list's order.
+void mergeSortedEqualKeys(IniSection *section, bool caseSensitive);
+
 }  // namespace qxini
 
 #endif
