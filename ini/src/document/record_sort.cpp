@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "document/fold.h"
 #include "document/list_internal.h"
+#include "document/prefetch.h"
 #include "platform/memory.h"
 #include "qxini/ini.h"
 #include "core/text.h"
@@ -69,15 +70,21 @@ std::size_t sharedStart(const Entry *entries, int count, bool caseSensitive) {
 
 // Whether every name can be ordered by its folded bytes alone, as
 // iniCompareText orders names without leading or trailing white space.
+// It is the first to read the records, which lie in memory in another order
+// than the list's when a list was sorted before, so it asks for them ahead.
 bool plainNames(const Entry *entries, int count, bool caseSensitive) {
+    constexpr int ahead = 8;
     for (int i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            const char *record = static_cast<const char *>(entries[i + ahead].record);
+            qxini::prefetch(record);
+            qxini::prefetch(record + 64);  // the name, behind a record read from text
+        }
         if (entries[i].record == nullptr) return false;
         const char *name = nameOf(entries[i].record);
         if (name == nullptr) return false;
         if (caseSensitive || name[0] == '\0') continue;
-        if (qxini::isSpace(name[0])) return false;
-        while (name[1] != '\0') ++name;
-        if (qxini::isSpace(name[0])) return false;
+        if (qxini::isSpace(name[0]) || qxini::isSpace(name[std::strlen(name) - 1])) return false;
     }
     return true;
 }
