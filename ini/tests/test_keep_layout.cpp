@@ -109,6 +109,12 @@ TEST(KeepLayout, ChangedValuesKeepEverythingElse) {
          "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 5\n",
          {set("a", "x", "6")},
          "[a]\nx = 1\n[b]\ny = 2\n[A]\nx = 6\n"},
+        // Keys out of sorted order, and a repeat, in a section that stays and
+        // in the one that changes.
+        {"keys out of order",
+         "[b]\nZ = 1\nk = 1\nK = 2\n[a]\ny = 1\nx = 1\n",
+         {set("a", "y", "2")},
+         "[b]\nZ = 1\nk = 1\nK = 2\n[a]\ny = 2\nx = 1\n"},
     };
     for (const Case &c : cases) check(c);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "document/prefetch.h"
 #include "layout/layout.h"
 
 namespace qxini::layout {
@@ -26,6 +27,21 @@ const char *nameOf(const IniItem *item) { return item->key; }
 bool sameRecord(const IniItem *a, const IniItem *b, bool caseSensitive) { return sameItem(a, b, caseSensitive); }
 bool sameRecord(const IniSection *a, const IniSection *b, bool caseSensitive);
 
+// Walks over records read from text, which a sort has left out of memory
+// order, ask for them a few steps ahead (as in document/prefetch.h): an item
+// or a section's record first, a section's item list, which lies elsewhere,
+// once its record is in.
+constexpr int lookAhead = 8;
+constexpr int listAhead = 4;
+void prefetchAt(const Vector<IniItem *> &records, std::size_t at) {
+    if (at + lookAhead < records.size()) prefetch(records[at + lookAhead]);
+}
+void prefetchAt(const Vector<IniSection *> &records, std::size_t at) {
+    if (at + lookAhead < records.size()) prefetch(records[at + lookAhead]);
+    if (at + listAhead < records.size() && records[at + listAhead]->items != nullptr)
+        prefetch(records[at + listAhead]->items->bytes);
+}
+
 template <typename Record>
 Vector<Record *> recordsOf(const IniList *list) {
     Vector<Record *> records;
@@ -44,6 +60,14 @@ template <typename Record>
 bool sameList(const Vector<Record *> &want, const Vector<Record *> &got, bool caseSensitive) {
     const std::size_t count = want.size();
     if (got.size() != count) return false;
+    // Almost always every record stands where its peer does.
+    std::size_t same = 0;
+    for (; same < count; ++same) {
+        prefetchAt(want, same);
+        prefetchAt(got, same);
+        if (!sameRecord(want[same], got[same], caseSensitive)) break;
+    }
+    if (same == count) return true;
     std::size_t start = 0;
     while (start < count) {
         std::size_t end = start + 1;
@@ -64,9 +88,27 @@ bool sameList(const Vector<Record *> &want, const Vector<Record *> &got, bool ca
     return true;
 }
 
+// Whether two item lists hold the same items in the same places, without
+// gathering them first.
+bool itemsInSamePlaces(const IniList *want, const IniList *got, bool caseSensitive) {
+    const int count = iniListCount(want);
+    if (iniListCount(got) != count) return false;
+    for (int position = 1; position <= count; ++position) {
+        if (position + lookAhead <= count) {
+            prefetch(slotPointer<IniItem>(listSlot(want, position + lookAhead)));
+            prefetch(slotPointer<IniItem>(listSlot(got, position + lookAhead)));
+        }
+        const IniItem *a = slotPointer<IniItem>(listSlot(want, position));
+        const IniItem *b = slotPointer<IniItem>(listSlot(got, position));
+        if (a == nullptr || b == nullptr || !sameItem(a, b, caseSensitive)) return false;
+    }
+    return true;
+}
+
 bool sameRecord(const IniSection *a, const IniSection *b, bool caseSensitive) {
     return sameName(a->name, b->name, caseSensitive) &&
-           sameList<IniItem>(recordsOf<IniItem>(a->items), recordsOf<IniItem>(b->items), caseSensitive);
+           (itemsInSamePlaces(a->items, b->items, caseSensitive) ||
+            sameList<IniItem>(recordsOf<IniItem>(a->items), recordsOf<IniItem>(b->items), caseSensitive));
 }
 
 // In colon mode the keys before any header are written first and without a

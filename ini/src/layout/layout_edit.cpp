@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "reading/classify.h"
 #include "document/name_index.h"
+#include "document/prefetch.h"
 #include "layout/layout.h"
 #include "writing/value_form.h"
 
@@ -443,21 +444,58 @@ private:
         return last;
     }
 
-    // Whether the section's items are the text's, one for one and in order:
+    // Whether the section's items are the text's, one for one and in order
+    // (for a sorted section, in the order its sort gives the text's items):
     // then none of its lines changes.
     bool unchanged(const IniSection *section, const ModelSection &model) const {
         const int count = iniListCount(section->items);
         int at = model.firstItem;
-        for (int position = 1; position <= count; ++position, at = itemAt(at).next) {
-            IniItem *item = nullptr;
-            iniListGet(section->items, position, &item);
-            if (at < 0 || item == nullptr || item->key == nullptr) return false;
-            const ModelItem &known = itemAt(at);
-            if (!sameText(item->key, known.key(), caseSensitive_) ||
-                known.value() != std::string_view(item->value != nullptr ? item->value : ""))
-                return false;
+        int position = 1;
+        for (; position <= count && at >= 0; ++position, at = itemAt(at).next) {
+            if (!sameItem(qxini::itemIn(section, position), itemAt(at))) break;
         }
-        return at < 0;
+        if (position > count && at < 0) return true;
+        return section->sorted != 0 && sameOnceSorted(section, model, count);
+    }
+
+    // Whether a small section's items are the text's in the order of its sort.
+    bool sameOnceSorted(const IniSection *section, const ModelSection &model, int count) const {
+        constexpr int smallSection = 64;
+        KeyedItem order[smallSection];
+        int known = 0;
+        for (int at = model.firstItem; at >= 0; at = itemAt(at).next) {
+            if (known == count || known == smallSection) return false;
+            order[known++] = {at, itemAt(at).key()};
+        }
+        if (known != count) return false;
+        sortByKey(order, known);
+        for (int position = 1; position <= count; ++position) {
+            if (!sameItem(qxini::itemIn(section, position), itemAt(order[position - 1].at))) return false;
+        }
+        return true;
+    }
+
+    // A model item with its key, for sorting.
+    struct KeyedItem {
+        int at;
+        std::string_view key;
+    };
+
+    // Sorts model items (of one section, in list order) as the document's
+    // sort orders its records: by key, equal keys keeping their order.
+    void sortByKey(KeyedItem *order, int count) const {
+        for (int i = 1; i < count; ++i) {
+            const KeyedItem moving = order[i];
+            int j = i;
+            for (; j > 0 && compareNames(moving.key, order[j - 1].key, caseSensitive_) < 0; --j)
+                order[j] = order[j - 1];
+            order[j] = moving;
+        }
+    }
+
+    bool sameItem(const IniItem *item, const ModelItem &had) const {
+        return item != nullptr && item->key != nullptr && sameText(item->key, had.key(), caseSensitive_) &&
+               had.value() == std::string_view(item->value != nullptr ? item->value : "");
     }
 
     int editSection(const IniSection *section, const ModelSection &model) {
