@@ -193,6 +193,28 @@ TEST_F(Lookup, CurrentIsACache) {
     EXPECT_EQ(file->current, server);
 }
 
+// A lookup looks beside the last section found first, where a walk in order
+// goes next; whatever happened to the list since, it finds the right one.
+TEST_F(Lookup, AWalkInOrderAndAChangedListFindTheRightSections) {
+    for (const char *name : {"b", "c", "d", "e"}) addSection(file.get(), name);
+    iniSort(file.get());
+    const auto check = [&](const char *name) {
+        IniSection *found = iniFindSection(file.get(), name);
+        const int position = iniFindSectionIndex(file.get(), name);
+        ASSERT_GT(position, 0) << name;
+        EXPECT_EQ(found, iniSectionAt(file.get(), position)) << name;
+        EXPECT_EQ(file->current, found) << name;
+    };
+    for (const char *name : {"alpha", "b", "c", "d", "e", "Server", "Zeta", "e", "d", "b"}) check(name);
+    // The section the last lookup found moves: the one before it goes.
+    IniSection *gone = nullptr;
+    iniListRemove(file->sections, 1, &gone);
+    ASSERT_NE(gone, nullptr);
+    iniSectionDestroy(gone);
+    for (const char *name : {"c", "d", "Zeta", "Server"}) check(name);
+    EXPECT_EQ(iniFindSection(file.get(), "alpha"), nullptr);
+}
+
 TEST_F(Lookup, UnsortedListsAreSearchedInOrder) {
     Document unsorted(iniCreate());
     unsorted->sorted = 0;

@@ -68,6 +68,9 @@ struct DocumentBlock {
     IniFile file;
     EditLog *log;  // none until the first logged change or conflict
     FileBase base;
+    // Where iniFindSection last found `current` in the section list: a hint,
+    // checked before it is used, for a walk through the sections in order.
+    int currentPosition = 0;
 };
 
 inline DocumentBlock *blockOf(IniFile *file) { return reinterpret_cast<DocumentBlock *>(file); }

@@ -1,6 +1,7 @@
 // Finding sections and items by name (binary search in sorted lists, first
 // match in order otherwise, with the document's one-section cache), sorting a
 // whole document, and the positional accessors that walk it in list order.
+#include "document/edit_log.h"
 #include "document/list_internal.h"
 #include "qxini/ini.h"
 #include "document/record_sort.h"
@@ -15,6 +16,20 @@ int findInList(const IniList *list, int sorted, int caseSensitive, const char *n
     return sorted == 1 ? iniListSearch(list, name, compare) : iniListFind(list, name, compare);
 }
 
+// The position of the section named name beside the one where `current` was
+// last found, or 0: a caller that walks the sections in order asks for the
+// next one. With unique names no other section has that name.
+int besideCurrent(const IniFile *file, const char *name, IniCompareFn compare) {
+    const int hint = qxini::blockOf(file)->currentPosition;
+    if (hint <= 0 || file->sorted != 1 || file->uniqueNames == 0) return 0;
+    const int count = iniListCount(file->sections);
+    for (const int position : {hint + 1, hint - 1}) {
+        if (position >= 1 && position <= count && compare(name, qxini::listSlot(file->sections, position)) == 0)
+            return position;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // 1-based position of the section named name, 0 when there is none.
@@ -27,15 +42,20 @@ extern "C" int iniFindSectionIndex(IniFile *file, const char *name) {
 // leaves `current` as it was.
 extern "C" IniSection *iniFindSection(IniFile *file, const char *name) {
     if (file == nullptr || name == nullptr) return nullptr;
+    const IniCompareFn compare = keyComparator(file->caseSensitive);
     IniSection *cached = file->current;
     if (cached != nullptr) {
         const void *slot = &cached;
-        if (keyComparator(file->caseSensitive)(name, slot) == 0) return cached;
+        if (compare(name, slot) == 0) return cached;
     }
-    int position = iniFindSectionIndex(file, name);
+    int position = besideCurrent(file, name, compare);
+    if (position == 0) position = iniFindSectionIndex(file, name);
     if (position <= 0) return nullptr;
     IniSection *found = qxini::listAt<IniSection>(file->sections, position);
-    if (found != nullptr) file->current = found;
+    if (found != nullptr) {
+        file->current = found;
+        qxini::blockOf(file)->currentPosition = position;
+    }
     return found;
 }
 
