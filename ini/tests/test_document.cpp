@@ -193,8 +193,9 @@ TEST_F(Lookup, CurrentIsACache) {
     EXPECT_EQ(file->current, server);
 }
 
-// A lookup looks beside the last section found first, where a walk in order
-// goes next; whatever happened to the list since, it finds the right one.
+// A lookup looks at and beside the last two sections found first, where a
+// walk in order goes next (perhaps with a look at another section between
+// two steps); whatever happened to the list since, it finds the right one.
 TEST_F(Lookup, AWalkInOrderAndAChangedListFindTheRightSections) {
     for (const char *name : {"b", "c", "d", "e"}) addSection(file.get(), name);
     iniSort(file.get());
@@ -206,6 +207,7 @@ TEST_F(Lookup, AWalkInOrderAndAChangedListFindTheRightSections) {
         EXPECT_EQ(file->current, found) << name;
     };
     for (const char *name : {"alpha", "b", "c", "d", "e", "Server", "Zeta", "e", "d", "b"}) check(name);
+    for (const char *name : {"Zeta", "b", "Zeta", "c", "Zeta", "d", "alpha", "Zeta"}) check(name);
     // The section the last lookup found moves: the one before it goes.
     IniSection *gone = nullptr;
     iniListRemove(file->sections, 1, &gone);

@@ -68,9 +68,11 @@ struct DocumentBlock {
     IniFile file;
     EditLog *log;  // none until the first logged change or conflict
     FileBase base;
-    // Where iniFindSection last found `current` in the section list: a hint,
-    // checked before it is used, for a walk through the sections in order.
-    int currentPosition = 0;
+    // Where iniFindSection found the last two sections it found in the
+    // section list, the last first: hints, checked before they are used, for
+    // a walk through the sections in order that looks at another section
+    // between two steps.
+    int foundPositions[2] = {0, 0};
 };
 
 inline DocumentBlock *blockOf(IniFile *file) { return reinterpret_cast<DocumentBlock *>(file); }

@@ -16,18 +16,28 @@ int findInList(const IniList *list, int sorted, int caseSensitive, const char *n
     return sorted == 1 ? iniListSearch(list, name, compare) : iniListFind(list, name, compare);
 }
 
-// The position of the section named name beside the one where `current` was
-// last found, or 0: a caller that walks the sections in order asks for the
-// next one. With unique names no other section has that name.
-int besideCurrent(const IniFile *file, const char *name, IniCompareFn compare) {
-    const int hint = qxini::blockOf(file)->currentPosition;
-    if (hint <= 0 || file->sorted != 1 || file->uniqueNames == 0) return 0;
+// The position of the section named name at or beside the last two where
+// iniFindSection found one, or 0: a caller that walks the sections in order
+// asks for the next one, perhaps with a look at another section between two
+// steps. With unique names no other section has that name.
+int nearFound(const IniFile *file, const char *name, IniCompareFn compare) {
+    if (file->sorted != 1 || file->uniqueNames == 0) return 0;
+    const int last = qxini::blockOf(file)->foundPositions[0];
+    const int before = qxini::blockOf(file)->foundPositions[1];
+    if (last <= 0) return 0;
     const int count = iniListCount(file->sections);
-    for (const int position : {hint + 1, hint - 1}) {
+    for (const int position : {before, before + 1, last + 1, last - 1, before - 1}) {
         if (position >= 1 && position <= count && compare(name, qxini::listSlot(file->sections, position)) == 0)
             return position;
     }
     return 0;
+}
+
+void noteFound(IniFile *file, int position) {
+    int *found = qxini::blockOf(file)->foundPositions;
+    if (found[0] == position) return;
+    found[1] = found[0];
+    found[0] = position;
 }
 
 }  // namespace
@@ -48,13 +58,13 @@ extern "C" IniSection *iniFindSection(IniFile *file, const char *name) {
         const void *slot = &cached;
         if (compare(name, slot) == 0) return cached;
     }
-    int position = besideCurrent(file, name, compare);
+    int position = nearFound(file, name, compare);
     if (position == 0) position = iniFindSectionIndex(file, name);
     if (position <= 0) return nullptr;
     IniSection *found = qxini::listAt<IniSection>(file->sections, position);
     if (found != nullptr) {
         file->current = found;
-        qxini::blockOf(file)->currentPosition = position;
+        noteFound(file, position);
     }
     return found;
 }
