@@ -193,7 +193,7 @@ TEST_F(Lookup, CurrentIsACache) {
     EXPECT_EQ(file->current, server);
 }
 
-// A lookup looks at and beside the last two sections found first, where a
+// A lookup looks at and after the last two sections found first, where a
 // walk in order goes next (perhaps with a look at another section between
 // two steps); whatever happened to the list since, it finds the right one.
 TEST_F(Lookup, AWalkInOrderAndAChangedListFindTheRightSections) {
