@@ -1,6 +1,8 @@
 // Joining numbered continuation lines ("Desc Line0001", "Desc Line0002", ...)
 // back into one item after a load. The writer splits values that are too long
-// for one line this way; hand-written files may use the same form.
+// for one line this way; hand-written files may use the same form. Also the
+// one rule of merging repeated keys, for the keys joining makes equal and for
+// those a load leaves for its sort.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
