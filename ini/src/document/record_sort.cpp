@@ -73,10 +73,9 @@ std::size_t sharedStart(const Entry *entries, int count, bool caseSensitive) {
 // It is the first to read the records, which lie in memory in another order
 // than the list's when a list was sorted before, so it asks for them ahead.
 bool plainNames(const Entry *entries, int count, bool caseSensitive) {
-    constexpr int ahead = 8;
     for (int i = 0; i < count; ++i) {
-        if (i + ahead < count) {
-            const char *record = static_cast<const char *>(entries[i + ahead].record);
+        if (i + qxini::itemsAhead < count) {
+            const char *record = static_cast<const char *>(entries[i + qxini::itemsAhead].record);
             qxini::prefetch(record);
             qxini::prefetch(record + 64);  // the name, behind a record read from text
         }

@@ -48,19 +48,6 @@ inline bool sameText(std::string_view a, std::string_view b, bool caseSensitive)
     return FoldedEqual{caseSensitive}(a, b);
 }
 
-// The order of the document's comparator for names without surrounding
-// blanks (as the reader stores them): by upper-case bytes (iniCompareText),
-// or by bytes when caseSensitive; -1, 0 or 1.
-inline int compareNames(std::string_view a, std::string_view b, bool caseSensitive) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        const int x = caseSensitive ? static_cast<unsigned char>(a[i]) : upper(a[i]);
-        const int y = caseSensitive ? static_cast<unsigned char>(b[i]) : upper(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 template <typename T>
 FoldedMap<T> foldedMap(std::size_t buckets, bool caseSensitive) {
     return FoldedMap<T>(buckets, FoldedHash{caseSensitive}, FoldedEqual{caseSensitive});

@@ -28,18 +28,16 @@ bool sameRecord(const IniItem *a, const IniItem *b, bool caseSensitive) { return
 bool sameRecord(const IniSection *a, const IniSection *b, bool caseSensitive);
 
 // Walks over records read from text, which a sort has left out of memory
-// order, ask for them a few steps ahead (as in document/prefetch.h): an item
-// or a section's record first, a section's item list, which lies elsewhere,
-// once its record is in.
-constexpr int lookAhead = 8;
-constexpr int listAhead = 4;
+// order, ask for them ahead as the document's own walks do (prefetch.h): an
+// item or a section's record first, a section's item list, which lies
+// elsewhere, once its record is in.
 void prefetchAt(const Vector<IniItem *> &records, std::size_t at) {
-    if (at + lookAhead < records.size()) prefetch(records[at + lookAhead]);
+    if (at + itemsAhead < records.size()) prefetch(records[at + itemsAhead]);
 }
 void prefetchAt(const Vector<IniSection *> &records, std::size_t at) {
-    if (at + lookAhead < records.size()) prefetch(records[at + lookAhead]);
-    if (at + listAhead < records.size() && records[at + listAhead]->items != nullptr)
-        prefetch(records[at + listAhead]->items->bytes);
+    if (at + sectionRecordAhead < records.size()) prefetch(records[at + sectionRecordAhead]);
+    if (at + sectionListAhead < records.size() && records[at + sectionListAhead]->items != nullptr)
+        prefetch(records[at + sectionListAhead]->items->bytes);
 }
 
 template <typename Record>
@@ -88,18 +86,16 @@ bool sameList(const Vector<Record *> &want, const Vector<Record *> &got, bool ca
     return true;
 }
 
-// Whether two item lists hold the same items in the same places, without
+// Whether two sections hold the same items in the same places, without
 // gathering them first.
-bool itemsInSamePlaces(const IniList *want, const IniList *got, bool caseSensitive) {
-    const int count = iniListCount(want);
-    if (iniListCount(got) != count) return false;
+bool itemsInSamePlaces(const IniSection *want, const IniSection *got, bool caseSensitive) {
+    const int count = iniListCount(want->items);
+    if (iniListCount(got->items) != count) return false;
     for (int position = 1; position <= count; ++position) {
-        if (position + lookAhead <= count) {
-            prefetch(slotPointer<IniItem>(listSlot(want, position + lookAhead)));
-            prefetch(slotPointer<IniItem>(listSlot(got, position + lookAhead)));
-        }
-        const IniItem *a = slotPointer<IniItem>(listSlot(want, position));
-        const IniItem *b = slotPointer<IniItem>(listSlot(got, position));
+        prefetchItems(want, position, count);
+        prefetchItems(got, position, count);
+        const IniItem *a = itemIn(want, position);
+        const IniItem *b = itemIn(got, position);
         if (a == nullptr || b == nullptr || !sameItem(a, b, caseSensitive)) return false;
     }
     return true;
@@ -107,7 +103,7 @@ bool itemsInSamePlaces(const IniList *want, const IniList *got, bool caseSensiti
 
 bool sameRecord(const IniSection *a, const IniSection *b, bool caseSensitive) {
     return sameName(a->name, b->name, caseSensitive) &&
-           (itemsInSamePlaces(a->items, b->items, caseSensitive) ||
+           (itemsInSamePlaces(a, b, caseSensitive) ||
             sameList<IniItem>(recordsOf<IniItem>(a->items), recordsOf<IniItem>(b->items), caseSensitive));
 }
 

@@ -461,37 +461,37 @@ private:
     // Whether a small section's items are the text's in the order of its sort.
     bool sameOnceSorted(const IniSection *section, const ModelSection &model, int count) const {
         constexpr int smallSection = 64;
-        KeyedItem order[smallSection];
+        int order[smallSection];
         int known = 0;
         for (int at = model.firstItem; at >= 0; at = itemAt(at).next) {
             if (known == count || known == smallSection) return false;
-            order[known++] = {at, itemAt(at).key()};
+            order[known++] = at;
         }
         if (known != count) return false;
         sortByKey(order, known);
         for (int position = 1; position <= count; ++position) {
-            if (!sameItem(qxini::itemIn(section, position), itemAt(order[position - 1].at))) return false;
+            if (!sameItem(qxini::itemIn(section, position), itemAt(order[position - 1]))) return false;
         }
         return true;
     }
 
-    // A model item with its key, for sorting.
-    struct KeyedItem {
-        int at;
-        std::string_view key;
-    };
-
     // Sorts model items (of one section, in list order) as the document's
-    // sort orders its records: by key, equal keys keeping their order.
-    void sortByKey(KeyedItem *order, int count) const {
+    // sort orders its records: by the document's comparator of keys, equal
+    // keys keeping their order.
+    void sortByKey(int *order, int count) const {
+        const auto before = [this](int a, int b) {
+            const char *x = keyOf(itemAt(a));
+            const char *y = keyOf(itemAt(b));
+            return (caseSensitive_ ? std::strcmp(x, y) : iniCompareText(x, y)) < 0;
+        };
         for (int i = 1; i < count; ++i) {
-            const KeyedItem moving = order[i];
+            const int moving = order[i];
             int j = i;
-            for (; j > 0 && compareNames(moving.key, order[j - 1].key, caseSensitive_) < 0; --j)
-                order[j] = order[j - 1];
+            for (; j > 0 && before(moving, order[j - 1]); --j) order[j] = order[j - 1];
             order[j] = moving;
         }
     }
+    static const char *keyOf(const ModelItem &item) { return item.record->key != nullptr ? item.record->key : ""; }
 
     bool sameItem(const IniItem *item, const ModelItem &had) const {
         return item != nullptr && item->key != nullptr && sameText(item->key, had.key(), caseSensitive_) &&
