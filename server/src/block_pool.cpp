@@ -5,41 +5,12 @@
  */
 #include "block_pool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <new>
 
 namespace qx {
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool poolingEnabled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool poolingEnabled = false;
-#else
-constexpr bool poolingEnabled = true;
-#endif
-#else
-constexpr bool poolingEnabled = true;
-#endif
-
-constexpr size_t roundUp(size_t bytes, size_t to)
-{
-    return (bytes + to - 1) / to * to;
-}
-
-}  // namespace
-
-bool BlockPool::pooled(size_t bytes)
-{
-    return poolingEnabled && bytes <= largestPooled;
-}
-
-size_t BlockPool::classBytes(size_t bytes)
-{
-    return roundUp(bytes == 0 ? 1 : bytes, granule);
-}
 
 BlockPool::Slab *BlockPool::newSlab(uint32_t blockSize, bool managed)
 {
@@ -97,7 +68,7 @@ BlockPool::Slab *BlockPool::newSlab(uint32_t blockSize, bool managed)
     return slab;
 }
 
-void *BlockPool::take(Slab *slab)
+void *BlockPool::take(Slab *slab, bool marked)
 {
     for (uint32_t w = slab->cursor; w < slab->words; w++) {
         uint64_t open = ~slab->used[w];
@@ -107,6 +78,9 @@ void *BlockPool::take(Slab *slab)
         if (open) {
             uint32_t bit = static_cast<uint32_t>(std::countr_zero(open));
             slab->used[w] |= uint64_t{1} << bit;
+            if (marked) {
+                slab->marked[w] |= uint64_t{1} << bit;
+            }
             slab->cursor = w;
             slab->live++;
             uint32_t index = w * 64 + bit;
@@ -128,30 +102,30 @@ void *BlockPool::allocate(size_t bytes, bool managed)
     while (!block && sizeClass.searchFrom < sizeClass.slabs.size()) {
         Slab *slab = sizeClass.slabs[sizeClass.searchFrom];
         if (slab->live < slab->capacity) {
-            block = take(slab);
+            block = take(slab, markNew_);
         }
         if (!block) {
             sizeClass.searchFrom++;
         }
     }
     if (!block) {
-        try {
-            sizeClass.slabs.reserve(sizeClass.slabs.size() + 1);
-        } catch (...) {
-            return nullptr;
+        // Room for the slab first, so that a slab once made is always listed;
+        // the list grows by halves and more, not by one.
+        if (sizeClass.slabs.size() == sizeClass.slabs.capacity()) {
+            try {
+                sizeClass.slabs.reserve(std::max<size_t>(4, 2 * sizeClass.slabs.size()));
+            } catch (...) {
+                return nullptr;
+            }
         }
         Slab *slab = newSlab(static_cast<uint32_t>(size), managed);
         if (!slab) {
             return nullptr;
         }
         sizeClass.slabs.push_back(slab);
-        block = take(slab);
+        block = take(slab, markNew_);
     }
     live_++;
-    if (markNew_) {
-        Found found = find(block);
-        found.slab->marked[found.index / 64] |= uint64_t{1} << (found.index % 64);
-    }
     return block;
 }
 
@@ -193,9 +167,10 @@ int BlockPool::mark(const void *block, MprManager *manager)
     return 1;
 }
 
-MprManager *BlockPool::managerSlot(const void *block)
+MprManager *BlockPool::managerSlot(const void *block, bool *live)
 {
     Found found = find(block);
+    *live = found.slab != nullptr;
     return found.slab && found.slab->managed ? &found.slab->managers[found.index] : nullptr;
 }
 

@@ -22,7 +22,8 @@ namespace qx {
 
 class BlockPool {
 public:
-    static constexpr size_t largestPooled = 512;  // larger blocks are the collector's own
+    static constexpr size_t largestPooled = 512;    // larger blocks are the collector's own
+    static constexpr size_t slabBytes = 64 * 1024;  // a power of two: a slab is found by masking an address
 
     BlockPool() = default;
     BlockPool(const BlockPool &) = delete;
@@ -30,9 +31,9 @@ public:
     ~BlockPool() { clear(); }
 
     // Whether a block of bytes comes from a slab.
-    static bool pooled(size_t bytes);
+    static constexpr bool pooled(size_t bytes) { return poolingEnabled && bytes <= largestPooled; }
     // The bytes a pooled block of bytes takes: its size class.
-    static size_t classBytes(size_t bytes);
+    static constexpr size_t classBytes(size_t bytes) { return roundUp(bytes == 0 ? 1 : bytes, granule); }
     // A pooled block of bytes, 16-byte aligned, its content left as it was, with
     // a manager slot (empty) when managed; none when out of memory. While
     // markNew is set a new block starts marked, so a sweep under way keeps it.
@@ -45,8 +46,8 @@ public:
     // -1 when block is not a live block of a slab. *manager gets its manager.
     int mark(const void *block, MprManager *manager);
     // The manager slot of a live block of a slab; none when it has no slot or
-    // is not a live block of a slab.
-    MprManager *managerSlot(const void *block);
+    // is not a live block of a slab. *live tells whether it is one.
+    MprManager *managerSlot(const void *block, bool *live);
     // Calls visit(block, manager) for every unmarked block that has a manager.
     // With markVisited each word's blocks are marked before they are visited,
     // so a later walk passes them by. A visit may allocate; an unmarked block it
@@ -61,10 +62,25 @@ public:
     void clear();
 
 private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool poolingEnabled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool poolingEnabled = false;
+#else
+    static constexpr bool poolingEnabled = true;
+#endif
+#else
+    static constexpr bool poolingEnabled = true;
+#endif
     static constexpr size_t granule = 16;
     static constexpr size_t classCount = largestPooled / granule;
-    static constexpr size_t slabBytes = 64 * 1024;  // a power of two: a slab is found by masking an address
     static constexpr size_t slabsPerArena = 32;
+
+    static constexpr size_t roundUp(size_t bytes, size_t to)
+    {
+        return (bytes + to - 1) / to * to;
+    }
 
     struct Slab {
         uint32_t blockSize;
@@ -91,7 +107,8 @@ private:
 
     Found find(const void *block) const;
     Slab *newSlab(uint32_t blockSize, bool managed);
-    static void *take(Slab *slab);
+    // A free block of slab, marked when marked is set; none when it is full.
+    static void *take(Slab *slab, bool marked);
 
     SizeClass classes_[2][classCount];  // [managed][size / granule - 1]
     BlockTable slabIndex_;              // the address of every slab

@@ -165,9 +165,9 @@ void Collector::freeAll()
 
 MprManager *managerSlotOf(Collector &c, const void *block, bool *collected)
 {
-    if (c.pool.contains(block)) {
-        *collected = true;
-        return c.pool.managerSlot(block);
+    MprManager *pooled = c.pool.managerSlot(block, collected);
+    if (*collected) {
+        return pooled;
     }
     *collected = c.large.contains(block);
     if (!*collected || !(headerOf(block)->flags & MPR_ALLOC_MANAGER)) {

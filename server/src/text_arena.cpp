@@ -19,13 +19,12 @@ const char *TextArena::keep(std::string_view text)
 {
     const size_t need = text.size() + 1;
     char *copy = nullptr;
+    // A block whose push fails is freed with its owner, and nothing changed.
     if (need >= ownBlockFrom) {
-        blocks_.reserve(blocks_.size() + 1);
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(need));
         copy = blocks_.back().get();
     } else {
         if (need > room_) {
-            blocks_.reserve(blocks_.size() + 1);
             blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
             next_ = blocks_.back().get();
             room_ = blockSize;
@@ -45,10 +44,10 @@ const char *TextArena::keepShared(std::string_view text)
 {
     auto found = shared_.find(text);
     if (found != shared_.end()) {
-        return found->second;
+        return found->data();
     }
     const char *copy = keep(text);
-    shared_.emplace(std::string_view(copy, text.size()), copy);
+    shared_.emplace(copy, text.size());
     return copy;
 }
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qx {
@@ -27,7 +27,7 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char *next_ = nullptr;  // free room of the newest block
     size_t room_ = 0;
-    std::unordered_map<std::string_view, const char *> shared_;
+    std::unordered_set<std::string_view> shared_;  // views of kept copies
 };
 
 }  // namespace qx

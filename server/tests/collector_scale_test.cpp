@@ -13,26 +13,13 @@
 #include <qxserver/runner.h>
 #include <qxserver/server.h>
 
+#include "block_pool.h"
+#include "qxtest/case_name.h"
 #include "support/collector_fixture.h"
 
 namespace {
 
-// Under AddressSanitizer every block comes from the C allocator, which holds
-// freed memory back on purpose; only the slabs are asked to give it out again.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-constexpr size_t largestSlabBlock = 512;
-constexpr size_t slabBytes = 64 * 1024;
+using qx::BlockPool;
 
 // What the managers saw, by block; a manager has no other place to tell it.
 struct Seen {
@@ -99,8 +86,7 @@ bool filled(const char *block, size_t size, bool managed, unsigned seed)
 // Blocks enough for slabs of blocks of size, with the last one partly used.
 size_t blocksForSlabs(size_t size, size_t slabs)
 {
-    size_t classBytes = (size + 15) / 16 * 16;
-    return slabs * slabBytes / classBytes + 5;
+    return slabs * BlockPool::slabBytes / BlockPool::classBytes(size) + 5;
 }
 
 class CollectorScaleTest : public qxtest::CollectedServerTest {
@@ -112,22 +98,23 @@ protected:
     }
 };
 
-struct ScaleCase {
+// A kind of block: its size and whether it has a manager.
+struct BlockCase {
     const char *name;
     size_t size;
     bool managed;
 };
 
-void PrintTo(const ScaleCase &c, std::ostream *out)
+void PrintTo(const BlockCase &c, std::ostream *out)
 {
     *out << c.name;
 }
 
-class ScaleCases : public CollectorScaleTest, public ::testing::WithParamInterface<ScaleCase> {};
+class ScaleCases : public CollectorScaleTest, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(ScaleCases, KeepsWhatManagedBlocksReachFreesTheRestAndGivesItsRoomOut)
 {
-    const ScaleCase &c = GetParam();
+    const BlockCase &c = GetParam();
     const size_t n = blocksForSlabs(c.size, 4);
     std::vector<char *> blocks;
     for (size_t i = 0; i < n; i++) {
@@ -193,7 +180,9 @@ TEST_P(ScaleCases, KeepsWhatManagedBlocksReachFreesTheRestAndGivesItsRoomOut)
         fresh.push_back(block);
     }
     EXPECT_EQ(onKept, 0u);
-    if (!sanitized && c.size <= largestSlabBlock) {
+    // Only a slab is asked to give freed room out again: the C allocator
+    // (every block's, under AddressSanitizer) holds it back on purpose.
+    if (BlockPool::pooled(c.size)) {
         EXPECT_EQ(onFreed, fresh.size()) << "a slab gives out its freed blocks before it takes a new slab";
     }
     for (size_t i = 0; i < n; i += 3) {
@@ -222,7 +211,7 @@ TEST_P(ScaleCases, KeepsWhatManagedBlocksReachFreesTheRestAndGivesItsRoomOut)
 }
 
 // Blocks of up to 512 bytes come in size classes of 16 bytes.
-const ScaleCase scaleCases[] = {
+const BlockCase scaleCases[] = {
     {"OneByte", 1, false},
     {"Smallest", 16, false},
     {"SmallestManaged", 16, true},
@@ -235,23 +224,11 @@ const ScaleCase scaleCases[] = {
     {"TooLargeForASlabManaged", 513, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScaleCases, ::testing::ValuesIn(scaleCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-
-struct MadeCase {
-    const char *name;
-    size_t size;
-    bool managed;
-};
-
-void PrintTo(const MadeCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaleCases, ::testing::ValuesIn(scaleCases), qxtest::CaseName());
 
 // What the allocating manager makes when it is freed, and what it made.
 struct Making {
-    const MadeCase *kind = nullptr;
+    const BlockCase *kind = nullptr;
     std::vector<char *> made;
 };
 Making making;
@@ -268,11 +245,11 @@ void allocatingManager(void *block, int flags)
     }
 }
 
-class MadeInASweep : public CollectorScaleTest, public ::testing::WithParamInterface<MadeCase> {};
+class MadeInASweep : public CollectorScaleTest, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(MadeInASweep, WhatAManagerAllocatesWhileItIsFreedOutlivesTheSweep)
 {
-    const MadeCase &c = GetParam();
+    const BlockCase &c = GetParam();
     making = {&c, {}};
     // Slabs full of dying blocks, so what their managers make needs new slabs.
     constexpr size_t dyingSize = 48;
@@ -325,11 +302,11 @@ TEST_P(MadeInASweep, WhatAManagerAllocatesWhileItIsFreedOutlivesTheSweep)
     }
 }
 
-class MadeAtTheEnd : public CollectorScaleTest, public ::testing::WithParamInterface<MadeCase> {};
+class MadeAtTheEnd : public CollectorScaleTest, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(MadeAtTheEnd, WhatAManagerAllocatesWhileTheLastServerGoesIsFreedToo)
 {
-    const MadeCase &c = GetParam();
+    const BlockCase &c = GetParam();
     making = {&c, {}};
     constexpr size_t dyingSize = 48;
     const size_t n = blocksForSlabs(dyingSize, 4);
@@ -357,7 +334,7 @@ TEST_P(MadeAtTheEnd, WhatAManagerAllocatesWhileTheLastServerGoesIsFreedToo)
     server_ = maCreateServer();
 }
 
-const MadeCase madeCases[] = {
+const BlockCase madeCases[] = {
     {"SameClassPlain", 48, false},
     {"OtherClassManaged", 96, true},
     // A class the walks pass before the dying blocks' class.
@@ -366,17 +343,15 @@ const MadeCase madeCases[] = {
 };
 // A block of the dying blocks' own class and kind needs a new slab in the
 // middle of the walk over that class's slabs, which moves the list of them.
-const MadeCase sameClassAndKind[] = {{"SameClassAndKind", 48, true}};
+const BlockCase sameClassAndKind[] = {{"SameClassAndKind", 48, true}};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MadeInASweep, ::testing::ValuesIn(madeCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-INSTANTIATE_TEST_SUITE_P(NewSlabDuringTheWalk, MadeInASweep, ::testing::ValuesIn(sameClassAndKind),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, MadeInASweep, ::testing::ValuesIn(madeCases), qxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(NewSlabDuringTheWalk, MadeInASweep, ::testing::ValuesIn(sameClassAndKind), qxtest::CaseName());
 // The last free tells and frees what the managers allocate meanwhile, of every
 // kind, a new slab of the class being walked among them.
 INSTANTIATE_TEST_SUITE_P(KindsAndNewSlabDuringTheWalk, MadeAtTheEnd,
                          ::testing::Values(madeCases[0], madeCases[1], madeCases[2], madeCases[3], sameClassAndKind[0]),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 struct PointerCase {
     const char *name;
@@ -428,7 +403,6 @@ const PointerCase pointerCases[] = {
     {"FreedLargeBlock", 1000, 0, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PointerCases, ::testing::ValuesIn(pointerCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, PointerCases, ::testing::ValuesIn(pointerCases), qxtest::CaseName());
 
 }  // namespace
