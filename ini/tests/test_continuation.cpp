@@ -10,6 +10,7 @@
 #include "qxini/ini.h"
 #include "qxtest/documents.h"
 #include "qxtest/fixtures.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -83,8 +84,7 @@ TEST_P(Join, ReadsBackAsOneItem) {
     EXPECT_EQ(dumpDocument(file.get()), "[s]@1\n" + c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Join, ::testing::ValuesIn(joinCases()),
-                         [](const auto &caseInfo) { return caseInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, Join, ::testing::ValuesIn(joinCases()), qxtest::CaseName());
 
 TEST(Continuation, JoinsInEverySectionBeforeSorting) {
     qxtest::TempDir dir;

@@ -11,6 +11,7 @@
 #include "qxini/ini.h"
 #include "qxtest/documents.h"
 #include "qxtest/fixtures.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListInsert,
                                            InsertCase{"CountPlusTwo", {1, 2, 3}, 5, 0, {1, 2, 3}},
                                            InsertCase{"BelowTheFirstMarker", {1, 2, 3}, -2, 0, {1, 2, 3}},
                                            InsertCase{"FarBelow", {1, 2, 3}, -1000000, 0, {1, 2, 3}}),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 TEST(List, InsertOfNoneStoresZeros) {
     OwnedList list(makeList({5}));
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListGetRemove,
                                            GetCase{"Two", 2, 20}, GetCase{"Count", 3, 30},
                                            GetCase{"CountPlusOne", 4, 0}, GetCase{"BelowTheFirstMarker", -2, 0},
                                            GetCase{"Huge", 1 << 30, 0}),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+                         qxtest::CaseName());
 
 TEST(List, GetFromEmptyOrNoneCopiesNothing) {
     OwnedList list(iniListCreate());

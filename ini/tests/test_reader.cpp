@@ -17,6 +17,7 @@
 #include "support/chunk_source.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -180,8 +181,7 @@ TEST_P(ReadFile, GivesTheDocument) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadFile, ::testing::ValuesIn(readCases()),
-                         [](const auto &caseInfo) { return caseInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, ReadFile, ::testing::ValuesIn(readCases()), qxtest::CaseName());
 
 // A document that already holds one section, to see whether a load kept it.
 Document documentWithContent(qxtest::TempDir &dir) {

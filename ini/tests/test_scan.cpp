@@ -7,6 +7,7 @@
 #include "qxini/ini.h"
 #include "qxtest/documents.h"
 #include "qxtest/fixtures.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Scan,
                                       "line 1 0 k2 i0 (null) k - |k: 1|\n"
                                       "line 2 0 k0 i0 - - - |# hash|\n"
                                       "line 3 0 k4 i0 (null) y - |y =|\n"}),
-                         [](const auto &caseInfo) { return caseInfo.param.name; });
+                         qxtest::CaseName());
 
 TEST(Scan, RefusesWhatTheLoadRefusesAndNeedsAFunction) {
     qxtest::TempDir dir;

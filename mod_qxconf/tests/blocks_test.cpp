@@ -1,6 +1,7 @@
 // The If blocks and the host loop: which bodies apply, the order of the server
 // calls a loop makes, nesting, and every failure of opening and closing.
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -128,8 +129,7 @@ TEST_P(IfTest, AppliesTheBodyWhenTheTokenIsTrue)
     EXPECT_EQ(actual, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IfTest, ::testing::ValuesIn(ifCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IfTest, ::testing::ValuesIn(ifCases), qxtest::CaseName());
 
 TEST_F(BlocksTest, EitherClosingDirectiveClosesEitherIf)
 {
@@ -261,8 +261,7 @@ TEST_P(LoopFailureTest, RefusesTheLine)
     EXPECT_EQ(log(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoopFailureTest, ::testing::ValuesIn(loopFailureCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoopFailureTest, ::testing::ValuesIn(loopFailureCases), qxtest::CaseName());
 
 TEST_F(BlocksTest, OpeningBlocksWithoutAnIni)
 {

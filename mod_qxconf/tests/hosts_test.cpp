@@ -1,6 +1,7 @@
 // The host list built from "Hosts": which hosts are enabled and well formed,
 // in which order they stand, and what is logged for every host left out.
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -106,8 +107,7 @@ TEST_P(HostListTest, ListsTheEnabledWellFormedHosts)
     EXPECT_EQ(log(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::ValuesIn(hostCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostListTest, ::testing::ValuesIn(hostCases), qxtest::CaseName());
 
 TEST_F(ModuleTest, AddressIsDecodedAndJoinedWithThePort)
 {
@@ -148,8 +148,7 @@ TEST_P(NoHostListTest, LoadFailsWithAnErrorThatSaysWhy)
                                "\" has no Hosts section, or an empty one; there are no virtual hosts to configure")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoHostListTest, ::testing::ValuesIn(noListCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NoHostListTest, ::testing::ValuesIn(noListCases), qxtest::CaseName());
 
 TEST_F(ModuleTest, AllHostsDisabledLoadsAnEmptyList)
 {

@@ -7,6 +7,7 @@
 
 #include "support/harness.h"
 #include "support/probe.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -207,8 +208,7 @@ TEST_P(CollectedFaultTest, EachRunFailsItsLineOrSucceedsAndNamesOnlyItsOwnFiles)
     EXPECT_LT(n, 5000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CollectedFaultTest, ::testing::ValuesIn(collectedFaultCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CollectedFaultTest, ::testing::ValuesIn(collectedFaultCases), qxtest::CaseName());
 
 }  // namespace
 }  // namespace qxtest

@@ -5,6 +5,7 @@
 #include <qxini/ini.h>
 
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -217,8 +218,7 @@ TEST_P(LoadFailureTest, ReportsAndReturns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureTest, ::testing::ValuesIn(loadFailureCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureTest, ::testing::ValuesIn(loadFailureCases), qxtest::CaseName());
 
 TEST_F(ModuleTest, DefaultsLieInTheHostHomeWithoutAStore)
 {

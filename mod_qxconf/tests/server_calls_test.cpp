@@ -1,6 +1,7 @@
 // QX.Conf.Listen and QX.Conf.ConfigureSSLCerts: the server directives they call,
 // with which text, in which order, and what a failing or missing one does.
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -162,8 +163,7 @@ TEST_P(SslTest, HandsTheServerSectionsPathsToTheServer)
     EXPECT_EQ(log(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SslTest, ::testing::ValuesIn(sslCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SslTest, ::testing::ValuesIn(sslCases), qxtest::CaseName());
 
 constexpr const char *sslServer =
     "[Server]\nSSLEnabled = True\nSSLCertificateFile = c.pem\nSSLCertificateKeyFile = k.pem\n";

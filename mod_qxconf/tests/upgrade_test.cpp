@@ -3,6 +3,7 @@
 #include <qxini/ini.h>
 
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -53,8 +54,7 @@ TEST_P(UpgradeTest, CopiesOnlyWhatIsMissing)
     iniDestroy(ini);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(upgradeCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(upgradeCases), qxtest::CaseName());
 
 // How each default reaches the written configuration: a value split into
 // quoted continuation parts arrives whole and quoted; every other form is

@@ -2,6 +2,7 @@
 // reader ignored, arguments a directive does not take, an If block without a
 // token, and closing lines that close another block than the one open.
 #include "support/harness.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -106,8 +107,7 @@ TEST_P(WarningTest, WarnsAndChangesNothingElse)
     EXPECT_EQ(logOf(MA_LOG_WARNING), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WarningTest, ::testing::ValuesIn(warningCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WarningTest, ::testing::ValuesIn(warningCases), qxtest::CaseName());
 
 TEST_F(ModuleTest, IgnoredArgumentsChangeNoResult)
 {

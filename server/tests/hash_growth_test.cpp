@@ -13,6 +13,7 @@
 #include <qxserver/server.h>
 
 #include "support/collector_fixture.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -134,8 +135,7 @@ const GrowthCase growthCases[] = {
     {"StaticValues", 100, MPR_HASH_STATIC_VALUES},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HashGrowthCases, ::testing::ValuesIn(growthCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, HashGrowthCases, ::testing::ValuesIn(growthCases), qxtest::CaseName());
 
 TEST_F(HashGrowthTest, ValuesReplacedInEverySegmentKeepTheirEntryAndFreeTheOldValue)
 {

@@ -4,6 +4,7 @@
 #include "line_map.h"
 #include "support/server_fixture.h"
 #include "support/test_directives.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -142,8 +143,7 @@ TEST_P(UnknownTest, NearMissesAreNamed)
     EXPECT_EQ(maUncheckedCount(server_), c.unchecked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnknownTest, ::testing::ValuesIn(unknownCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnknownTest, ::testing::ValuesIn(unknownCases), qxtest::CaseName());
 
 }  // namespace
 }  // namespace qxtest

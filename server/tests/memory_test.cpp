@@ -14,6 +14,7 @@
 #include <qxtest/files.h>
 
 #include "support/collector_fixture.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -200,8 +201,7 @@ const MarkCase markCases[] = {
     {"ListOfStaticItems", false, MPR_LIST_STATIC_VALUES, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarkingTest, ::testing::ValuesIn(markCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MarkingTest, ::testing::ValuesIn(markCases), qxtest::CaseName());
 
 TEST_F(CollectorTest, CopiedKeysLiveWithTheirHash)
 {

@@ -2,6 +2,7 @@
 // such names fail where no loaded module defines them, the notes name the
 // line that loads the module, and untold names are unknown like any other.
 #include "support/server_fixture.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -88,8 +89,7 @@ TEST_P(ModuleHintTest, MessagesFollowWhatTheRunnerTold)
     EXPECT_EQ(maUncheckedCount(server_), c.unchecked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModuleHintTest, ::testing::ValuesIn(hintCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleHintTest, ::testing::ValuesIn(hintCases), qxtest::CaseName());
 
 TEST_F(ServerTest, AHintNeedsAPrefixOfAName)
 {

@@ -2,6 +2,7 @@
 // entry's name, the stage and its data slot surviving collections, server
 // directives called by a module, and modules that cannot be loaded.
 #include "support/server_fixture.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -102,8 +103,7 @@ const LoadFailure loadFailures[] = {
     {"NotAModule", "LoadModule textModule server.conf", MA_ERR_CANT_LOAD, "error: Cannot load module \"textModule\""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModuleFailureTest, ::testing::ValuesIn(loadFailures),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleFailureTest, ::testing::ValuesIn(loadFailures), qxtest::CaseName());
 
 }  // namespace
 }  // namespace qxtest

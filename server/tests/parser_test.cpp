@@ -6,6 +6,7 @@
 
 #include "support/server_fixture.h"
 #include "support/test_directives.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -172,8 +173,7 @@ const BadCase badCases[] = {
      "error: \"\xff\xfe\xc3\x28\" is not a directive name"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(badCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(badCases), qxtest::CaseName());
 
 TEST_F(ParserTest, MissingOrUnreadableConfiguration)
 {

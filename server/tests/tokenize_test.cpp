@@ -2,6 +2,7 @@
 // absolute against the configuration file's folder, none fails), words,
 // numbers and the rest of the line.
 #include "support/server_fixture.h"
+#include "qxtest/case_name.h"
 
 namespace qxtest {
 namespace {
@@ -88,8 +89,7 @@ const TokenCase tokenCases[] = {
     {"RestMayBeEmpty", "Listen", "%S %*", 1, {"Listen", ""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, ::testing::ValuesIn(tokenCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, ::testing::ValuesIn(tokenCases), qxtest::CaseName());
 
 }  // namespace
 }  // namespace qxtest

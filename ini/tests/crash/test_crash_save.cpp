@@ -22,6 +22,7 @@
 #include "qxtest/fixtures.h"
 #include "qxtest/process.h"
 #include "tools/sample_documents.h"
+#include "qxtest/case_name.h"
 
 #ifndef QXINI_SAVE_LOOP
 #error "QXINI_SAVE_LOOP names the save_loop helper executable"
@@ -241,6 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PairCase{"NumberedOneTarget", INI_WRITE_DEFAULT, "app.ini", "app.ini"},
                     PairCase{"FixedOneTarget", INI_WRITE_SAFE | INI_WRITE_SPACED, "app.ini", "app.ini"},
                     PairCase{"FixedSharedByTwoTargets", INI_WRITE_SAFE | INI_WRITE_SPACED, "a.ini", "a.cfg"}),
-    [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+    qxtest::CaseName());
 
 }  // namespace

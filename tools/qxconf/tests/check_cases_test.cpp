@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -525,7 +526,6 @@ TEST_P(CheckCaseTest, ReportsWhatTheServerWouldDo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CheckCaseTest, ::testing::ValuesIn(checkCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CheckCaseTest, ::testing::ValuesIn(checkCases), qxtest::CaseName());
 
 }  // namespace

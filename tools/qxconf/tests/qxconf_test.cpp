@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command.h"
+#include "qxtest/case_name.h"
 
 namespace {
 
@@ -127,8 +128,7 @@ const UsageCase usageCases[] = {
     {"ColourIsAutoAlwaysOrNever", "check --color=pink x.conf", 2, "", "--color"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QxconfUsageTest, ::testing::ValuesIn(usageCases), qxtest::CaseName());
 
 TEST_F(QxconfTest, DumpNestsTheDirectivesInTheirHosts)
 {
