@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using compare::median;
+using compare::number;
+using compare::ratio;
 
 constexpr int measuredHosts = 20000;
 const std::vector<int> allSizes = {1000, 5000, 10000, 20000, 30000};
@@ -80,33 +84,6 @@ bool generate(const std::string &dir, int hosts)
         ini << line;
     }
     return config.good() && defaults.good() && ini.good();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-std::string ratio(double a, double b)
-{
-    if (b <= 0) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", a / b);
-    return text;
-}
-
-std::string number(double value, const char *format = "%.1f")
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 struct Figures {
