@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <qxserver/runner.h>
+#include <qxconf/module_hint.h>
 #include <qxserver/server.h>
 
 #include "fuzz_input.h"
@@ -111,7 +112,7 @@ int configTarget(const std::uint8_t *data, std::size_t size) {
     MaServer *server = maCreateServer();
     if (server == nullptr) fail("maCreateServer failed");
     // As qxconf tells it: a misspelt directive of the module fails its line.
-    if (maAddModuleHint(server, "QX.Conf.", "LoadModule qxConfModule mod_qxconf") != 0) fail("maAddModuleHint failed");
+    if (maAddModuleHint(server, confDirectivePrefix, confLoadLine) != 0) fail("maAddModuleHint failed");
     maSetModuleDir(server, dir.path().string().c_str());
     const int result = maParseConfig(server, configPath.c_str());
     if (result > 0) fail("maParseConfig returned " + std::to_string(result));

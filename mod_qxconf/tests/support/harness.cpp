@@ -2,6 +2,7 @@
 // directives and views of the parse.
 #include "support/harness.h"
 
+#include <qxconf/module_hint.h>
 #include <qxtest/server_views.h>
 
 namespace qxtest {
@@ -54,7 +55,7 @@ void ModuleTest::SetUp()
     server_ = maCreateServer();
     ASSERT_NE(server_, nullptr);
     // As qxconf tells it: a misspelt directive of the module fails its line.
-    ASSERT_EQ(maAddModuleHint(server_, "QX.Conf.", "LoadModule qxConfModule mod_qxconf"), 0);
+    ASSERT_EQ(maAddModuleHint(server_, confDirectivePrefix, confLoadLine), 0);
     maSetModuleDir(server_, QX_MODULE_DIR);
 }
 
@@ -83,7 +84,7 @@ std::string ModuleTest::read(const std::string &name) const
 
 int ModuleTest::parse(const std::string &body)
 {
-    write("server.conf", "LoadModule qxConfModule mod_qxconf\n" + body);
+    write("server.conf", std::string(confLoadLine) + "\n" + body);
     return maParseConfig(server_, pathText("server.conf").c_str());
 }
 

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <qxserver/runner.h>
+#include <qxconf/module_hint.h>
 #include <qxserver/server.h>
 
 #include "disk_changes.h"
@@ -30,11 +31,6 @@
 namespace {
 
 constexpr int exitUsage = 2;
-
-// The server stand-in knows no module: it is told which directive names are the
-// module's and the line that loads it, for its messages about lines of those names.
-constexpr const char *moduleDirectivePrefix = "QX.Conf.";
-constexpr const char *moduleLoadLine = "LoadModule qxConfModule mod_qxconf";
 
 struct ServerDeleter {
     void operator()(MaServer *server) const { maDestroyServer(server); }
@@ -70,7 +66,7 @@ void addModuleDirs(MaServer *server, const qxconf::Options &options)
 int run(const qxconf::Options &options, bool dump, bool json)
 {
     std::unique_ptr<MaServer, ServerDeleter> server(maCreateServer());
-    if (!server || maAddModuleHint(server.get(), moduleDirectivePrefix, moduleLoadLine) < 0) {
+    if (!server || maAddModuleHint(server.get(), confDirectivePrefix, confLoadLine) < 0) {
         std::cerr << "qxconf: error: out of memory\n";
         return exitUsage;
     }
