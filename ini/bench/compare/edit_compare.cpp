@@ -62,17 +62,6 @@ std::string firstLine(const std::string &text) {
     return line.empty() ? "no message" : line;
 }
 
-// Runs argv through a shell that sends its output to out and its errors to
-// err and then becomes the command, so the figures are the command's own
-// (the shell's few pages before its exec count for every editor alike). The
-// runner holds no large buffer while it forks, since a child's peak RSS
-// includes what it shared with the runner before its exec.
-compare::Run runQuiet(const std::vector<std::string> &argv, const std::string &out, const std::string &err) {
-    std::vector<std::string> shell = {"/bin/sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>\"$0\"", err, out};
-    shell.insert(shell.end(), argv.begin(), argv.end());
-    return compare::runProcess(shell);
-}
-
 // Whether the next n bytes of a and b are the same, read in small blocks.
 bool sameBytes(std::ifstream &a, std::ifstream &b, std::uintmax_t n) {
     char blockA[65536], blockB[65536];
@@ -113,7 +102,7 @@ void runOnce(const Editor &editor, const EditFile &file, const std::string &work
     fs::copy_file(file.path, work, fs::copy_options::overwrite_existing);
     const std::string out = work + ".out";
     const std::string err = work + ".err";
-    const compare::Run run = runQuiet(editor.argv, "/dev/null", err);
+    const compare::Run run = compare::runProcess(editor.argv, {"/dev/null", err});
     if (!run.ok) {
         if (outcome.failure.empty()) {
             const std::string message = firstLine(readAll(err));
@@ -121,7 +110,7 @@ void runOnce(const Editor &editor, const EditFile &file, const std::string &work
         }
         return;
     }
-    const compare::Run get = runQuiet({qxini, "get", work, file.section, file.key}, out, err);
+    const compare::Run get = compare::runProcess({qxini, "get", work, file.section, file.key}, {out, err});
     std::string value = readAll(out);
     if (!value.empty() && value.back() == '\n') value.pop_back();
     if (!value.empty() && value.back() == '\r') value.pop_back();

@@ -1,18 +1,35 @@
 // fork, exec and wait4 for one driver, with its standard output read through
-// a pipe (the drivers print a few short lines, so the pipe never fills).
+// a pipe (the drivers print a few short lines, so the pipe never fills), or
+// sent to files of the caller's.
 #include "process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace compare {
+namespace {
 
-Run runProcess(const std::vector<std::string> &argv) {
+// In the child: makes descriptor target write to path; false when it cannot.
+bool sendTo(const std::string &path, int target) {
+    if (path.empty()) return true;
+    const int opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (opened < 0) return false;
+    const bool sent = ::dup2(opened, target) >= 0;
+    ::close(opened);
+    return sent;
+}
+
+}  // namespace
+
+Run runProcess(const std::vector<std::string> &argv, const Redirect &to) {
     Run run;
     std::vector<char *> args;
     for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
@@ -29,10 +46,15 @@ Run runProcess(const std::vector<std::string> &argv) {
         return run;
     }
     if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        if (to.out.empty()) ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
-        ::execv(args[0], args.data());
+        if (sendTo(to.out, STDOUT_FILENO) && sendTo(to.err, STDERR_FILENO)) ::execvp(args[0], args.data());
+        const char *reason = std::strerror(errno);
+        (void)!::write(STDERR_FILENO, args[0], std::strlen(args[0]));
+        (void)!::write(STDERR_FILENO, ": ", 2);
+        (void)!::write(STDERR_FILENO, reason, std::strlen(reason));
+        (void)!::write(STDERR_FILENO, "\n", 1);
         ::_exit(127);
     }
     ::close(pipeEnds[1]);

@@ -17,7 +17,19 @@ struct Run {
     std::string error;  // what went wrong when not ok
 };
 
-Run runProcess(const std::vector<std::string> &argv);
+// Where a child's output goes instead of into Run::printed: files it opens
+// (truncated) after the fork, so that the runner never holds what a command
+// prints; a child's peak RSS counts what it shared with the runner before its
+// exec. Empty: standard output is read into printed, standard error stays.
+struct Redirect {
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] (looked up in PATH when it names no folder) with argv. A
+// program that cannot be started exits with 127 after saying why on its
+// standard error.
+Run runProcess(const std::vector<std::string> &argv, const Redirect &to = {});
 
 }  // namespace compare
 

@@ -133,17 +133,13 @@ int main(int argc, char **argv)
                 std::vector<std::string> argv;
                 Figures &figures;
             };
-            const std::string checkLine = "\"" + absoluteBin + "/qxconf\" check --module-path \"" + absoluteBin +
-                                          "\" \"" + dir + "/qxconf.conf\"";
-            const std::string loadLine =
-                "\"" + absoluteBin + "/qxini\" get \"" + dir + "/site.ini\" Server Diagnostics";
-            // Through a shell that only silences the command's output and becomes the command.
             // The output is not read: a peak RSS counts what the process held before its
             // exec, so this driver must not grow by what the checks print.
             for (Command command :
-                 {Command{{"/bin/sh", "-c", "exec " + checkLine + " >/dev/null 2>/dev/null"}, check[hosts]},
-                  Command{{"/bin/sh", "-c", "exec " + loadLine + " >/dev/null 2>/dev/null"}, load[hosts]}}) {
-                compare::Run run = compare::runProcess(command.argv);
+                 {Command{{absoluteBin + "/qxconf", "check", "--module-path", absoluteBin, dir + "/qxconf.conf"},
+                          check[hosts]},
+                  Command{{absoluteBin + "/qxini", "get", dir + "/site.ini", "Server", "Diagnostics"}, load[hosts]}}) {
+                compare::Run run = compare::runProcess(command.argv, {"/dev/null", "/dev/null"});
                 if (!run.ok) {
                     command.figures.error = run.error;
                     continue;
