@@ -11,49 +11,53 @@
 # row alone (and needs crudini and git, but none of the peer libraries).
 set -eu
 cd "$(dirname "$0")/.."
-check_only=0
-for arg in "$@"; do [ "$arg" = --check-only ] && check_only=1; done
-edit_only=0
-for arg in "$@"; do [ "$arg" = --edit-only ] && edit_only=1; done
-if [ "$check_only" = 1 ]; then
-  bash scripts/install-deps.sh
-else
-  bash scripts/install-deps.sh --compare
-fi
+# One pass over the arguments: the rows to run, and what each takes of them
+# (the load tables all but the row choice, the edit row --runs and
+# --keep-files, the check row --runs).
+mode=all
+load_args=()
+edit_args=()
+check_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --check-only) mode=check ;;
+    --edit-only) mode=edit ;;
+    --runs)
+      load_args+=("$1")
+      if [ $# -gt 1 ]; then
+        load_args+=("$2")
+        edit_args+=(--runs "$2")
+        check_args=(--runs "$2")
+        shift
+      fi
+      ;;
+    --keep-files)
+      load_args+=("$1")
+      edit_args+=("$1")
+      ;;
+    *) load_args+=("$1") ;;
+  esac
+  shift
+done
+case $mode in
+  check) deps=() targets=(qxconf_check_compare) ;;
+  edit) deps=(--editors) targets=(ini_edit_compare) ;;
+  all) deps=(--compare) targets=(ini_compare ini_edit_compare qxconf_check_compare) ;;
+esac
+bash scripts/install-deps.sh "${deps[@]}"
 
 mkdir -p build
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset bench >build/bench.configure.log 2>&1 || { tail -n 30 build/bench.configure.log; exit 1; }
-targets=(qxconf_check_compare)
-[ "$check_only" = 1 ] || targets+=(ini_compare)
-if [ "$edit_only" = 1 ]; then
-  targets=(ini_edit_compare)
-elif [ "$check_only" = 0 ]; then
-  targets+=(ini_edit_compare)
-fi
 cmake --build --preset bench -j "$jobs" --target "${targets[@]}" >build/bench.build.log 2>&1 ||
   { tail -n 40 build/bench.build.log; exit 1; }
-if [ "$check_only" = 0 ] && [ "$edit_only" = 0 ]; then
-  build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "$@"
+if [ "$mode" = all ]; then
+  build/bench/bin/ini_compare --bin build/bench/bin --data build/bench/compare-data "${load_args[@]}"
 fi
-# The edit row: of the arguments it takes --runs and --keep-files.
-if [ "$check_only" = 0 ]; then
-  edit_args=()
-  args=("$@")
-  for ((i = 0; i < ${#args[@]}; i++)); do
-    case ${args[i]} in
-      --runs) [ $((i + 1)) -lt ${#args[@]} ] && edit_args+=(--runs "${args[i + 1]}") ;;
-      --keep-files) edit_args+=(--keep-files) ;;
-    esac
-  done
+if [ "$mode" != check ]; then
   build/bench/bin/ini_edit_compare --bin build/bench/bin --data build/bench/compare-data/edit "${edit_args[@]}"
-  [ "$edit_only" = 1 ] && exit 0
 fi
-# The row of qxconf check: of the arguments it takes --runs only.
-check_args=()
-while [ $# -gt 0 ]; do
-  if [ "$1" = --runs ] && [ $# -gt 1 ]; then check_args=(--runs "$2"); shift; fi
-  shift
-done
-exec build/bench/bin/qxconf_check_compare --bin build/bench/bin --data build/bench/compare-data/check "${check_args[@]}"
+if [ "$mode" != edit ]; then
+  build/bench/bin/qxconf_check_compare --bin build/bench/bin --data build/bench/compare-data/check "${check_args[@]}"
+fi

@@ -3,8 +3,8 @@
 # With --windows also the MinGW-w64 cross compiler and wine; with --fuzz clang
 # and its runtime libraries, libFuzzer among them; with --compare the peer
 # libraries of the comparison benchmark and the editors whose edit of one
-# value it times (crudini, git). Installs only what is missing, so it costs
-# nothing on a machine that has everything.
+# value it times (crudini, git); with --editors those editors alone. Installs
+# only what is missing, so it costs nothing on a machine that has everything.
 set -eu
 
 packages="cmake g++ make clang-format libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev locales pkg-config dpkg-dev patch lintian help2man"
@@ -13,6 +13,7 @@ for option in "$@"; do
     --windows) packages="$packages g++-mingw-w64-x86-64 wine64" ;;
     --fuzz) packages="$packages clang libclang-rt-14-dev" ;;
     --compare) packages="$packages pkg-config libinih-dev libsimpleini-dev libglib2.0-dev crudini git" ;;
+    --editors) packages="$packages crudini git" ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done
