@@ -222,7 +222,8 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
             }
         }
         // The file after the change is read first and only its names kept, so that
-        // the two documents are never held at once.
+        // a check never holds two documents at once (a run holds the one it read
+        // before the parse).
         int count = -1;
         std::optional<KeyPairs> now;
         if (IniDocument loaded = loadKeys(after)) {
