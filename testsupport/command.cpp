@@ -39,8 +39,9 @@ Outcome runCommand(const std::filesystem::path &exe, const std::string &argument
     int status = std::system(command.c_str());
 #ifdef _WIN32
     // Under a loaded wine, cmd.exe now and then fails to start a program that
-    // is there ("Can't recognize", 9009): that is the shell, not the command.
-    for (int retry = 0; status == 9009 && retry < 3; ++retry)
+    // is there ("Can't recognize", 9009), or std::system fails to start cmd.exe
+    // itself (-1): that is the shell, not the command.
+    for (int retry = 0; (status == 9009 || status == -1) && retry < 3; ++retry)
         status = std::system(command.c_str());
 #else
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
