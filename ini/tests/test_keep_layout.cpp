@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -317,6 +318,48 @@ TEST(KeepLayout, TheTextIsReadAtSaveTimeAndAnotherWritersChangesStay) {
     qxtest::writeFile(path, "[a]\nx = 2\ny = 3\n");
     ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
     EXPECT_EQ(qxtest::readFile(path), "[a]\nx = 2\ny = 3\n");
+}
+
+// A save that only gives keys new values respells their lines where they
+// stand. When that text does not read as the document, because the file is
+// not what the document was loaded from or the document changed in a way
+// nobody logged, the save edits the whole text as before, from the text as
+// it was read.
+TEST(KeepLayout, AnEditInPlaceThatDoesNotReadAsTheDocumentGivesWayToTheWholeEdit) {
+    struct Behind {
+        const char *name;
+        std::function<void(const std::string &path, IniFile *file)> change;
+        std::string after;
+    };
+    const Behind cases[] = {
+        {"another writer's change of the same size, its time put back",
+         [](const std::string &path, IniFile *) {
+             const auto time = std::filesystem::last_write_time(path);
+             qxtest::writeFile(path, "; c\n[a]\nx = 1\ny = 5\n");
+             std::filesystem::last_write_time(path, time);
+         },
+         "; c\n[a]\nx = 2\ny = 1\n"},
+        {"a value the caller replaced itself",
+         [](const std::string &, IniFile *file) {
+             IniItem *item = iniFindItem(iniFindSection(file, "a"), file->caseSensitive, "y");
+             // A value read from the file lies in its record's block, which
+             // stays the library's to free.
+             item->value = iniTrimCopy("9");
+         },
+         "; c\n[a]\nx = 2\ny = 9\n"},
+    };
+    for (const Behind &c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::TempDir dir;
+        const std::string path = dir.file("site.ini");
+        Document file = qxtest::loadText(path, "; c\n[a]\nx = 1\ny = 1\n");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
+        c.change(path, file.get());
+        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+        EXPECT_EQ(qxtest::readFile(path), c.after);
+    }
 }
 
 // The reader takes a break byte right after a one-byte break of another kind

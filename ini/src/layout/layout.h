@@ -220,11 +220,35 @@ int readTarget(const IniFile *file, std::string_view text, Target &out);
 // INI_OK, INI_ERR_NOMEM or the parse's negative code.
 int readText(const IniFile *file, std::string_view text, Document &out);
 
-// The text that reads as file, made from text by changing as few lines as it
-// can. INI_OK with the text in out, 1 when the document's order cannot be reached
-// by editing lines, or a negative code (INI_ERR_NOMEM, or INI_ERR_LINE_LENGTH when maxLineLength leaves
-// no room for a part of a value).
-int editText(const IniFile *file, std::string_view text, const Lines &lines, const Model &model, Text &out);
+// The text that reads as file, made from text (read into target) by changing
+// as few lines as it can. INI_OK with the text in out, 1 when the document's
+// order cannot be reached by editing lines, or a negative code (INI_ERR_NOMEM,
+// or INI_ERR_LINE_LENGTH when maxLineLength leaves no room for a part of a
+// value). Once the edit is worked out the target's document and model are
+// released, before the edited text is made; its lines stay.
+int editText(const IniFile *file, std::string_view text, Target &target, Text &out);
+
+// Where editInPlace changed a line: the new content lies at [at, at +
+// length) of the edited text; original is what stood there.
+struct Splice {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    Text original;
+};
+using Splices = Vector<Splice>;
+
+// The text with the document's logged value changes written into the lines
+// that gave the old values, when that is all the edit takes: every change the
+// document logged since its base gives a new value to a key that was there,
+// that key lies on one line of its section, and the value fits that line.
+// INI_OK with the text in out and the lines it changed in splices, 1 when the
+// whole edit (editText) is needed, or a negative code. Whether out reads as
+// the document is for the caller to check.
+int editInPlace(IniFile *file, std::string_view text, Text &out, Splices &splices);
+
+// The text that editInPlace was given, made again from its edited text and
+// splices: INI_OK or INI_ERR_NOMEM.
+int unsplice(std::string_view edited, const Splices &splices, Text &out);
 
 // Whether two documents hold the same sections and items in the same order,
 // names compared by want's rule, values and quotes byte for byte. Records of

@@ -7,23 +7,15 @@
 #include <cstring>
 #include <new>
 
-#include "reading/continuation_key.h"
 #include "core/format.h"
-#include "reading/classify.h"
 #include "document/name_index.h"
 #include "document/prefetch.h"
+#include "layout/key_line.h"
 #include "layout/layout.h"
 #include "writing/value_form.h"
 
 namespace qxini::layout {
 namespace {
-
-// How new lines are spelled: the indentation before the key and the text
-// from the key's end to the value's start.
-struct Style {
-    Text indent;
-    Text separator;
-};
 
 // A value on one line, or in parts.
 struct Plan {
@@ -43,14 +35,6 @@ bool isBlank(std::string_view content) {
     for (char c : content)
         if (!isSpace(c)) return false;
     return true;
-}
-
-Text quoted(std::string_view value, int quote) {
-    Text text;
-    if (quote != 0) text += static_cast<char>(quote);
-    text += value;
-    if (quote != 0) text += static_cast<char>(quote);
-    return text;
 }
 
 Text partKey(std::string_view base, std::size_t part) {
@@ -74,7 +58,10 @@ public:
           editOf_(lines.lines.size(), 0),
           caseSensitive_(file->caseSensitive != 0) {}
 
-    int run(Text &out) {
+    // Works out the edit of every line. What an edit takes of the model's
+    // records it copies, so the model and the target's document may go
+    // before emit writes the edited text.
+    int plan() {
         chooseBreakAndStyle();
         Vector<int> modelOf = matchSections();
         const bool inTextOrder = file_->sorted == 0;
@@ -91,7 +78,6 @@ public:
                                       : addSection(section, inTextOrder ? nextBlockStart(modelOf, position) : -1);
             if (result < 0) return result;
         }
-        emit(out);
         return 0;
     }
 
@@ -120,24 +106,7 @@ private:
         }
     }
 
-    // The spelling of a key line. After an empty value the separator keeps
-    // one space when it had one before it.
-    Style styleOf(int index) const {
-        const Line &line = lines_[index];
-        std::string_view content = contentOf(index);
-        Style style;
-        style.indent = content.substr(0, line.keyStart);
-        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
-        if (line.valueEnd == line.valueStart) {
-            const bool spaced = !separator.empty() && isSpace(separator.front());
-            separator = trimRight(separator);
-            style.separator = separator;
-            if (spaced) style.separator += ' ';
-        } else {
-            style.separator = separator;
-        }
-        return style;
-    }
+    Style styleOf(int index) const { return layout::styleOf(lines_[index], contentOf(index)); }
 
     // Pairs each section of the document with an unused section of the text
     // of the same name, in order. The index of the text's section, or -1.
@@ -279,39 +248,21 @@ private:
         }
     }
 
-    // The key line rewritten with another key (none keeps it) and value text,
-    // keeping its indentation, the spacing around the separator and what
-    // follows the value.
-    Text keyLineWith(int index, const std::string_view *key, std::string_view valueText) const {
-        const Line &line = lines_[index];
-        std::string_view content = contentOf(index);
-        Text result(content.substr(0, line.keyStart));
-        result += key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
-        std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);
-        result += separator;
-        if (line.valueStart == line.valueEnd && !valueText.empty() && !separator.empty() &&
-            isSpace(separator.front()) && !isSpace(separator.back()))
-            result += ' ';
-        result += valueText;
-        result += content.substr(line.valueEnd);
-        return result;
-    }
-
     // How a value is written, as the writer lays it out: on one line when
     // that fits maxLineLength, else in parts; a key that the reader would
     // take for a part is always written in parts (of its own). quote is the
     // one the value takes on its line. INI_OK, INI_ERR_LINE_LENGTH or INI_ERR_NOMEM.
     int planParts(std::string_view key, const Style &style, std::string_view value, int quote, Plan &plan) const {
         plan.parts.clear();
-        plan.continued = parseContinuationKey(key).valid;
+        plan.continued = false;
+        if (fitsOneLine(file_, style, key, value, quote)) {
+            plan.parts.emplace_back(value);
+            return 0;
+        }
         const long long limit = file_->maxLineLength;
         const long long quotes = quote != 0 ? 2 : 0;
         const long long fixed =
             static_cast<long long>(style.indent.size() + key.size() + style.separator.size()) + quotes;
-        if (!plan.continued && (limit < 0 || fixed + static_cast<long long>(value.size()) <= limit)) {
-            plan.parts.emplace_back(value);
-            return 0;
-        }
         const long long room =
             limit < 0 ? static_cast<long long>(value.size()) + 1
                       : limit - fixed - static_cast<long long>(continuationMarker.size() + partNumberDigits);
@@ -334,44 +285,17 @@ private:
         return valueQuote(item->value != nullptr ? item->value : "", item->quote, file_->parseFlags);
     }
 
-    // Whether a key line reads back with this key and raw value; a line
-    // spelled after its neighbours may not (a value "=1" after "x:" would
-    // make the separator ":=").
-    bool readsAs(std::string_view content, std::string_view key, std::string_view rawValue) const {
-        const LineParts parts = classifyLine((file_->parseFlags & INI_PARSE_COLON) != 0, content,
-                                             (file_->parseFlags & INI_PARSE_HASH_COMMENTS) != 0);
-        const bool isKey = parts.kind == INI_LINE_KEY ||
-                           (parts.kind == INI_LINE_EMPTY_VALUE && (file_->parseFlags & INI_PARSE_EMPTY_VALUES) != 0);
-        return isKey && parts.key == key && parts.value == rawValue;
-    }
-
-    // The line as spelled, or where that does not read back, the key and
-    // value with the writer's own separator.
-    Text checkedLine(Text line, std::string_view indent, std::string_view key, std::string_view rawValue) const {
-        if (readsAs(view(line), key, rawValue)) return line;
-        Text plain(indent);
-        plain += key;
-        plain += (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
-        plain += rawValue;
-        return plain;
-    }
-
     Text newLine(const Style &style, std::string_view key, std::string_view value, int quote) const {
         const Text rawValue = quoted(value, quote);
         Text line(style.indent);
         line += key;
         line += style.separator;
         line += rawValue;
-        return checkedLine(std::move(line), view(style.indent), key, view(rawValue));
+        return checkedLine(file_, std::move(line), view(style.indent), key, view(rawValue));
     }
 
-    // A key line rewritten with a new value, checked as newLine checks.
     Text changedLine(int index, const std::string_view *key, std::string_view valueText) const {
-        const Line &line = lines_[index];
-        const std::string_view content = contentOf(index);
-        const std::string_view spelled =
-            key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
-        return checkedLine(keyLineWith(index, key, valueText), content.substr(0, line.keyStart), spelled, valueText);
+        return layout::changedLine(file_, lines_[index], contentOf(index), key, valueText);
     }
 
     // The lines of an item that the text does not have yet.
@@ -721,6 +645,8 @@ private:
         bool lastBlank_ = false;
     };
 
+public:
+    // The edited text: the target's lines with their edits.
     void emit(Text &out) const {
         Writer lines(*this, out);
         for (const Text &line : top_) lines.addNew(view(line));
@@ -750,6 +676,7 @@ private:
         if (out.empty()) out += text_.substr(0, bodyStart_);
     }
 
+private:
     const IniFile *file_;
     std::string_view text_;
     const Vector<Line> &lines_;
@@ -768,9 +695,17 @@ private:
 
 }  // namespace
 
-int editText(const IniFile *file, std::string_view text, const Lines &lines, const Model &model, Text &out) {
+int editText(const IniFile *file, std::string_view text, Target &target, Text &out) {
     try {
-        return Editor(file, text, lines, model).run(out);
+        Editor editor(file, text, target.lines, target.model);
+        const int result = editor.plan();
+        if (result != 0) return result;
+        // The edited text is as large as the target; the records it no
+        // longer needs go first.
+        target.document.reset();
+        target.model = Model();
+        editor.emit(out);
+        return 0;
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }

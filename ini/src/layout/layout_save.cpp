@@ -52,6 +52,30 @@ bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, 
     return !stillAsBase(base, info.exists, size, info.lastWriteTime);
 }
 
+// The file's text with the document's value changes made in the lines that
+// gave the old values, into out.text, when that alone reads as the document:
+// 0, or 1 (with text as it was) when the whole edit is needed, or a negative
+// code. The text goes while the check reads the edit, and comes back only
+// when the check fails.
+int editInPlace(IniFile *file, layout::Text &text, LayoutText &out) {
+    layout::Text edited;
+    layout::Splices splices;
+    int result = layout::editInPlace(file, view(text), edited, splices);
+    if (result != 0) return result;
+    layout::Text().swap(text);  // assigning an empty text would keep its room
+    Document check;
+    result = layout::readText(file, view(edited), check);
+    if (result < 0) return result;
+    if (!beginsWithWideMark(view(edited)) && layout::sameDocument(file, check.get())) {
+        out.text = std::move(edited);
+        out.use = true;
+        return 0;
+    }
+    check.reset();
+    result = layout::unsplice(view(edited), splices, text);
+    return result < 0 ? result : 1;
+}
+
 int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
     out.use = false;
     out.merged = false;
@@ -60,14 +84,20 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     if (read != 0) return read < 0 ? read : 0;
     if (beginsWithWideMark(view(text))) return INI_ERR_BOM;
 
+    const bool changed = fromBase && changedSinceBase(blockOf(file)->base, text.size(), path, form);
+    if (fromBase && !changed) {
+        // Most saves of a loaded document only give keys new values.
+        const int quick = editInPlace(file, text, out);
+        if (quick != 1) return quick;
+    }
+
     // The target as the reader takes it, with which lines made which record.
     layout::Target target;
     int result = layout::readTarget(file, view(text), target);
     if (result < 0) return result;
     const bool laidOut = result == 0;
     // Merging needs one record per name to pair changes with.
-    const bool merge =
-        fromBase && file->uniqueNames != 0 && changedSinceBase(blockOf(file)->base, text.size(), path, form);
+    const bool merge = changed && file->uniqueNames != 0;
     const IniFile *want = file;
     Document merged;
     if (merge) {
@@ -95,11 +125,12 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     // A document that already reads as the text gets no edit, and the check
     // below then reads the text itself.
     layout::Text edited;
-    result = layout::editText(want, view(text), target.lines, target.model, edited);
+    result = layout::editText(want, view(text), target, edited);
     if (result != 0) return result < 0 ? result : cannotEdit(want);
-    // The target's own document is not needed any more; the check below
+    // Neither the target nor its text is needed any more; the check below
     // reads the edited text into a document of its own.
     target = layout::Target();
+    layout::Text().swap(text);  // assigning an empty text would keep its room
     Document check;
     result = layout::readText(want, view(edited), check);
     if (result < 0) return result;

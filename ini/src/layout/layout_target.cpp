@@ -3,53 +3,24 @@
 // and which lines gave which section and item, joins and merges included, so
 // that the save follows no reading rule of its own.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 
 #include "core/format.h"
+#include "layout/key_line.h"
 #include "layout/layout.h"
-#include "reading/line_source.h"
+#include "layout/text_reader.h"
 #include "reading/parse_observer.h"
 
 namespace qxini::layout {
 namespace {
 
-// A file is read from memory in blocks this large, as a load reads a file.
-constexpr int blockBytes = 64 * 1024;
-
-struct MemorySource {
-    std::string_view text;
-    std::size_t handed = 0;
-};
-
-int fillFromMemory(void *source, int capacity, int *bytesRead, char *buffer) {
-    auto *memory = static_cast<MemorySource *>(source);
-    std::size_t n = memory->text.size() - memory->handed;
-    if (capacity >= 0 && n > static_cast<std::size_t>(capacity)) n = static_cast<std::size_t>(capacity);
-    std::memcpy(buffer, memory->text.data() + memory->handed, n);
-    memory->handed += n;
-    *bytesRead = static_cast<int>(n);
-    return 0;
-}
-
-struct ReaderCloser {
-    void operator()(IniLineReader *reader) const { iniLineReaderDestroy(reader); }
-};
-using Reader = std::unique_ptr<IniLineReader, ReaderCloser>;
-
-std::size_t markLength(std::string_view text) {
-    return text.starts_with(utf8ByteOrderMark) ? utf8ByteOrderMark.size() : 0;
-}
-
 // A parse of body that reads it through a memory reader, watched or not.
 int parseBody(IniFile *file, std::string_view body, ParseObserver *observer) {
     MemorySource source{body};
-    Reader reader(createLineReader(nullptr, blockBytes));
+    Reader reader = memoryReader(source);
     if (!reader) return INI_ERR_NOMEM;
-    reader->source = &source;
-    reader->fill = fillFromMemory;
-    return parseObserved(file, reader.get(), blockBytes, observer);
+    return parseObserved(file, reader.get(), textBlockBytes, observer);
 }
 
 // Builds the lines and the model from what the parse tells.
@@ -77,7 +48,7 @@ public:
             model_.sections[static_cast<std::size_t>(line.raw)].headers.push_back(index);
         } else if (read.kind == INI_LINE_KEY && item != nullptr) {
             const int at = sectionOfKey(section);
-            locate(read, line);
+            locateKey(read.parts, read.text, line);
             line.raw = give(model_.sections[static_cast<std::size_t>(at)], item, previousLine, index);
         }
         lines_.push_back(line);
@@ -136,22 +107,6 @@ private:
         model_.sections.emplace_back();
         model_.sections.back().name = section->name != nullptr ? section->name : "";
         return static_cast<int>(model_.sections.size()) - 1;
-    }
-
-    // Where the key and the raw value lie in the line; an empty value lies
-    // at the end of the content, after the blanks that follow the separator.
-    static void locate(const ReadLine &read, Line &line) {
-        const auto offset = [&](std::string_view part) {
-            return static_cast<std::uint32_t>(part.data() - read.text.data());
-        };
-        line.keyStart = offset(read.parts.key);
-        line.keyEnd = line.keyStart + static_cast<std::uint32_t>(read.parts.key.size());
-        if (read.parts.value.empty()) {
-            line.valueStart = line.valueEnd = line.length;
-        } else {
-            line.valueStart = offset(read.parts.value);
-            line.valueEnd = line.valueStart + static_cast<std::uint32_t>(read.parts.value.size());
-        }
     }
 
     // The raw item a key line gives its value to: a new one, with an item of

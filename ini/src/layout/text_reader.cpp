@@ -1,0 +1,36 @@
+#include "layout/text_reader.h"
+
+#include <cstring>
+
+#include "core/format.h"
+#include "reading/line_source.h"
+
+namespace qxini::layout {
+namespace {
+
+int fillFromMemory(void *source, int capacity, int *bytesRead, char *buffer) {
+    auto *memory = static_cast<MemorySource *>(source);
+    std::size_t n = memory->text.size() - memory->handed;
+    if (capacity >= 0 && n > static_cast<std::size_t>(capacity)) n = static_cast<std::size_t>(capacity);
+    std::memcpy(buffer, memory->text.data() + memory->handed, n);
+    memory->handed += n;
+    *bytesRead = static_cast<int>(n);
+    return 0;
+}
+
+}  // namespace
+
+Reader memoryReader(MemorySource &source) {
+    Reader reader(createLineReader(nullptr, textBlockBytes));
+    if (reader) {
+        reader->source = &source;
+        reader->fill = fillFromMemory;
+    }
+    return reader;
+}
+
+std::size_t markLength(std::string_view text) {
+    return text.starts_with(utf8ByteOrderMark) ? utf8ByteOrderMark.size() : 0;
+}
+
+}  // namespace qxini::layout
