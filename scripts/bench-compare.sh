@@ -13,7 +13,7 @@ set -eu
 cd "$(dirname "$0")/.."
 # One pass over the arguments: the rows to run, and what each takes of them
 # (the load tables all but the row choice, the edit row --runs and
-# --keep-files, the check row --runs).
+# --keep-files, the check row --runs and --keep-files).
 mode=all
 load_args=()
 edit_args=()
@@ -27,13 +27,14 @@ while [ $# -gt 0 ]; do
       if [ $# -gt 1 ]; then
         load_args+=("$2")
         edit_args+=(--runs "$2")
-        check_args=(--runs "$2")
+        check_args+=(--runs "$2")
         shift
       fi
       ;;
     --keep-files)
       load_args+=("$1")
       edit_args+=("$1")
+      check_args+=("$1")
       ;;
     *) load_args+=("$1") ;;
   esac

@@ -97,6 +97,7 @@ int main(int argc, char **argv)
 {
     std::string bin, data;
     int runs = 7;
+    bool keepFiles = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--bin" && i + 1 < argc) {
@@ -105,8 +106,10 @@ int main(int argc, char **argv)
             data = argv[++i];
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--keep-files") {
+            keepFiles = true;
         } else {
-            std::fprintf(stderr, "usage: %s --bin BIN_DIR --data WORK_DIR [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --bin BIN_DIR --data WORK_DIR [--runs N] [--keep-files]\n", argv[0]);
             return 2;
         }
     }
@@ -149,9 +152,11 @@ int main(int argc, char **argv)
             }
         }
     }
-    for (const auto &[hosts, dir] : dirs) {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+    if (!keepFiles) {
+        for (const auto &[hosts, dir] : dirs) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
     }
 
     std::printf("### qxconf check of many hosts: whole process against a plain load of the INI file (qxini get of "
