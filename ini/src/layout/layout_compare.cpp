@@ -11,8 +11,11 @@ namespace {
 
 const char *orEmpty(const char *text) { return text != nullptr ? text : ""; }
 
+// The bytes first: a text's own reading spells almost every name as the
+// document does, and strcmp compares many bytes at a time.
 bool sameName(const char *a, const char *b, bool caseSensitive) {
-    return caseSensitive ? std::strcmp(orEmpty(a), orEmpty(b)) == 0 : iniCompareText(orEmpty(a), orEmpty(b)) == 0;
+    if (std::strcmp(orEmpty(a), orEmpty(b)) == 0) return true;
+    return !caseSensitive && iniCompareText(orEmpty(a), orEmpty(b)) == 0;
 }
 
 // Values are compared as the reader gives them back; the quote is only how

@@ -3,6 +3,7 @@
 // that came with it are counted by loading both versions with the INI library.
 #include "disk_changes.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,7 +102,28 @@ size_t append(std::string *text, const char *name)
 
 KeyPairs keyPairsOf(IniFile *ini)
 {
+    // Room for exactly what is kept, counted first: grown as it came, the
+    // copy would take up to twice its size while the next document loads.
+    size_t bytes = 0;
+    size_t pairs = 0;
+    for (int s = 1; s <= iniSectionCount(ini); s++) {
+        IniSection *section = iniSectionAt(ini, s);
+        if (!section) {
+            continue;
+        }
+        bytes += std::strlen(section->name) + 1;
+        for (int i = 1; i <= iniListCount(section->items); i++) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            if (item) {
+                bytes += std::strlen(item->key) + 1;
+                pairs++;
+            }
+        }
+    }
     KeyPairs found;
+    found.text.reserve(bytes);
+    found.pairs.reserve(pairs);
     for (int s = 1; s <= iniSectionCount(ini); s++) {
         IniSection *section = iniSectionAt(ini, s);
         if (!section) {
