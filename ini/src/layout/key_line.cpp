@@ -8,8 +8,7 @@ namespace qxini::layout {
 namespace {
 
 // The key line with another key (none keeps it) and value text.
-Text keyLineWith(const Line &line, std::string_view content, const std::string_view *key,
-                 std::string_view valueText) {
+Text keyLineWith(const Line &line, std::string_view content, const std::string_view *key, std::string_view valueText) {
     Text result(content.substr(0, line.keyStart));
     result += key != nullptr ? *key : content.substr(line.keyStart, line.keyEnd - line.keyStart);
     std::string_view separator = content.substr(line.keyEnd, line.valueStart - line.keyEnd);

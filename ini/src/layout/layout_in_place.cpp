@@ -62,8 +62,8 @@ private:
             // The section of keys before any header shares its name with a
             // header of that name; the whole edit sorts that out.
             if (!logged.existed || section.empty() || section == noHeaderSectionName) return false;
-            const IniItem *item = iniFindItem(iniFindSection(file_, logged.section.c_str()), file_->caseSensitive,
-                                              logged.key.c_str());
+            const IniItem *item =
+                iniFindItem(iniFindSection(file_, logged.section.c_str()), file_->caseSensitive, logged.key.c_str());
             if (item == nullptr || item->key == nullptr) return false;
             const std::string_view value = item->value != nullptr ? item->value : "";
             if (value == view(logged.value)) continue;
