@@ -620,4 +620,40 @@ TEST(KeepLayout, RandomFilesAndEditsKeepTheInvariant) {
     }
 }
 
+// New values for keys the file has take the quick way of respelling their
+// lines in place; the same document saved over a copy of the file, which is
+// not its base, takes the whole edit. Both must write the same bytes, also
+// where the quick way gives up (a long value, a repeated key, parts).
+TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
+    qxtest::TempDir dir;
+    const std::string quick = dir.file("site.ini");
+    const std::string whole = dir.file("copy.ini");
+    RandomFiles random(20261226);
+    for (int round = 0; round < 400; ++round) {
+        int comments = 0;
+        const std::string before = random.file(comments);
+        const uint32_t flags = random.below(2) == 0 ? INI_PARSE_DEFAULT : INI_PARSE_DEFAULT | INI_PARSE_COLON;
+        Document file = qxtest::loadText(quick, before, flags);
+        ASSERT_TRUE(file);
+        qxtest::writeFile(whole, before);
+        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        file->maxLineLength = random.below(2) == 0 ? -1 : 40;
+        const int sections = iniSectionCount(file.get());
+        for (int edits = sections == 0 ? 0 : 1 + random.below(3); edits > 0; --edits) {
+            IniSection *section = iniSectionAt(file.get(), 1 + random.below(sections));
+            const int items = iniListCount(section->items);
+            if (items == 0) continue;
+            IniItem *item = nullptr;
+            iniListGet(section->items, 1 + random.below(items), &item);
+            const std::string value =
+                random.below(5) == 0 ? std::string(30 + random.below(30), 'w') : random.name("n", 9);
+            ASSERT_EQ(iniSetValue(file.get(), section->name, item->key, value.c_str(), random.below(3) == 0 ? '"' : 0),
+                      1);
+        }
+        ASSERT_EQ(iniSaveFile(file.get(), quick.c_str()), 0) << "round " << round;
+        ASSERT_EQ(iniSaveFile(file.get(), whole.c_str()), 0) << "round " << round;
+        ASSERT_EQ(qxtest::readFile(quick), qxtest::readFile(whole)) << "round " << round << "\nbefore:\n" << before;
+    }
+}
+
 }  // namespace
