@@ -328,25 +328,29 @@ TEST(KeepLayout, TheTextIsReadAtSaveTimeAndAnotherWritersChangesStay) {
 TEST(KeepLayout, AnEditInPlaceThatDoesNotReadAsTheDocumentGivesWayToTheWholeEdit) {
     struct Behind {
         const char *name;
-        std::function<void(const std::string &path, IniFile *file)> change;
+        // False when the change could not be made unseen.
+        std::function<bool(const std::string &path, IniFile *file)> change;
         std::string after;
     };
     const Behind cases[] = {
-        {"another writer's change of the same size, its time put back",
-         [](const std::string &path, IniFile *) {
-             const auto time = std::filesystem::last_write_time(path);
-             qxtest::writeFile(path, "; c\n[a]\nx = 1\ny = 5\n");
-             std::filesystem::last_write_time(path, time);
-         },
-         "; c\n[a]\nx = 2\ny = 1\n"},
         {"a value the caller replaced itself",
          [](const std::string &, IniFile *file) {
              IniItem *item = iniFindItem(iniFindSection(file, "a"), file->caseSensitive, "y");
              // A value read from the file lies in its record's block, which
              // stays the library's to free.
              item->value = iniTrimCopy("9");
+             return true;
          },
          "; c\n[a]\nx = 2\ny = 9\n"},
+        {"another writer's change of the same size, its time put back",
+         [](const std::string &path, IniFile *file) {
+             const auto time = std::filesystem::last_write_time(path);
+             qxtest::writeFile(path, "; c\n[a]\nx = 1\ny = 5\n");
+             std::filesystem::last_write_time(path, time);
+             Document now = qxtest::newDocument();
+             return iniLoadFile(now.get(), path.c_str()) == 0 && now->lastWriteTime == file->lastWriteTime;
+         },
+         "; c\n[a]\nx = 2\ny = 1\n"},
     };
     for (const Behind &c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +359,9 @@ TEST(KeepLayout, AnEditInPlaceThatDoesNotReadAsTheDocumentGivesWayToTheWholeEdit
         Document file = qxtest::loadText(path, "; c\n[a]\nx = 1\ny = 1\n");
         ASSERT_TRUE(file);
         ASSERT_EQ(iniSetValue(file.get(), "a", "x", "2", 0), 1);
-        c.change(path, file.get());
+        // The last case: where the time does not come back as it was (wine),
+        // the save sees the other writer and merges, which other tests cover.
+        if (!c.change(path, file.get())) GTEST_SKIP() << "the file system does not put a file's time back exactly";
         file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
         ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
         EXPECT_EQ(qxtest::readFile(path), c.after);
@@ -620,18 +626,27 @@ TEST(KeepLayout, RandomFilesAndEditsKeepTheInvariant) {
     }
 }
 
-// New values for keys the file has take the quick way of respelling their
-// lines in place; the same document saved over a copy of the file, which is
-// not its base, takes the whole edit. Both must write the same bytes, also
+// New values for keys the file has, and new keys of sections it has, take
+// the quick way of respelling lines in place and adding lines after their
+// section's last key; the same document saved over a copy of the file, which
+// is not its base, takes the whole edit. Both must write the same bytes, also
 // where the quick way gives up (a long value, a repeated key, parts).
 TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
     qxtest::TempDir dir;
     const std::string quick = dir.file("site.ini");
     const std::string whole = dir.file("copy.ini");
     RandomFiles random(20261226);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         int comments = 0;
-        const std::string before = random.file(comments);
+        std::string before = random.file(comments);
+        // Some files mix their breaks, where a new line's break meets an
+        // empty line's break of another kind.
+        if (random.below(3) == 0) {
+            static const char *const breaks[] = {"\n", "\r", "\r\n"};
+            std::string mixed;
+            for (char c : before) mixed += c == '\n' ? std::string(breaks[random.below(3)]) : std::string(1, c);
+            before = mixed;
+        }
         const uint32_t flags = random.below(2) == 0 ? INI_PARSE_DEFAULT : INI_PARSE_DEFAULT | INI_PARSE_COLON;
         Document file = qxtest::loadText(quick, before, flags);
         ASSERT_TRUE(file);
@@ -642,13 +657,13 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
         for (int edits = sections == 0 ? 0 : 1 + random.below(3); edits > 0; --edits) {
             IniSection *section = iniSectionAt(file.get(), 1 + random.below(sections));
             const int items = iniListCount(section->items);
-            if (items == 0) continue;
             IniItem *item = nullptr;
-            iniListGet(section->items, 1 + random.below(items), &item);
+            if (items > 0 && random.below(3) != 0) iniListGet(section->items, 1 + random.below(items), &item);
+            const std::string key = item != nullptr ? std::string(item->key) : random.name("new", 3);
             const std::string value =
                 random.below(5) == 0 ? std::string(30 + random.below(30), 'w') : random.name("n", 9);
-            ASSERT_EQ(iniSetValue(file.get(), section->name, item->key, value.c_str(), random.below(3) == 0 ? '"' : 0),
-                      1);
+            ASSERT_EQ(
+                iniSetValue(file.get(), section->name, key.c_str(), value.c_str(), random.below(3) == 0 ? '"' : 0), 1);
         }
         ASSERT_EQ(iniSaveFile(file.get(), quick.c_str()), 0) << "round " << round;
         ASSERT_EQ(iniSaveFile(file.get(), whole.c_str()), 0) << "round " << round;

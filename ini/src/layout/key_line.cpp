@@ -31,6 +31,16 @@ bool readsAs(const IniFile *file, std::string_view content, std::string_view key
 
 }  // namespace
 
+std::string_view newLineBreak(std::string_view firstBreak) {
+    return firstBreak.empty() || firstBreak.find('\0') != std::string_view::npos ? "\r\n" : firstBreak;
+}
+
+Style writerStyle(const IniFile *file) {
+    Style style;
+    style.separator = (file->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
+    return style;
+}
+
 Text quoted(std::string_view value, int quote) {
     Text text;
     if (quote != 0) text += static_cast<char>(quote);
@@ -82,6 +92,15 @@ Text checkedLine(const IniFile *file, Text line, std::string_view indent, std::s
     plain += (file->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
     plain += rawValue;
     return plain;
+}
+
+Text newLine(const IniFile *file, const Style &style, std::string_view key, std::string_view value, int quote) {
+    const Text rawValue = quoted(value, quote);
+    Text line(style.indent);
+    line += key;
+    line += style.separator;
+    line += rawValue;
+    return checkedLine(file, std::move(line), view(style.indent), key, view(rawValue));
 }
 
 Text changedLine(const IniFile *file, const Line &line, std::string_view content, const std::string_view *key,

@@ -18,6 +18,14 @@ struct Style {
     Text separator;
 };
 
+// The break new lines take: the first break of a text's lines (CR LF when
+// none has one, or when that break holds a NUL).
+std::string_view newLineBreak(std::string_view firstBreak);
+
+// How new lines are spelled in a file without a key line that has a value:
+// no indentation and the writer's own separator.
+Style writerStyle(const IniFile *file);
+
 // The value with its quote around it (none when quote is 0).
 Text quoted(std::string_view value, int quote);
 
@@ -40,6 +48,9 @@ bool fitsOneLine(const IniFile *file, const Style &style, std::string_view key, 
 // value with the writer's own separator.
 Text checkedLine(const IniFile *file, Text line, std::string_view indent, std::string_view key,
                  std::string_view rawValue);
+
+// A new key line of this style, checked as checkedLine checks.
+Text newLine(const IniFile *file, const Style &style, std::string_view key, std::string_view value, int quote);
 
 // A key line rewritten with another key (none keeps it) and raw value text,
 // keeping its indentation, the spacing around the separator and what follows

@@ -90,14 +90,13 @@ private:
     // New lines take the file's first line break (CR LF when it has none, or
     // when that break holds a NUL) and the spelling of its first key line.
     void chooseBreakAndStyle() {
-        newline_ = "\r\n";
+        newline_ = newLineBreak("");
         for (const Line &line : lines_) {
             if (line.breakEnd() == line.end()) continue;
-            std::string_view lineBreak = text_.substr(line.end(), line.breakEnd() - line.end());
-            if (lineBreak.find('\0') == std::string_view::npos) newline_ = lineBreak;
+            newline_ = newLineBreak(text_.substr(line.end(), line.breakEnd() - line.end()));
             break;
         }
-        fileStyle_.separator = (file_->writeFlags & INI_WRITE_SPACED) != 0 ? spacedSeparator : plainSeparator;
+        fileStyle_ = writerStyle(file_);
         for (int index = 0; index < static_cast<int>(lines_.size()); ++index) {
             if (lines_[index].kind == INI_LINE_KEY && lines_[index].valueEnd > lines_[index].valueStart) {
                 fileStyle_ = styleOf(index);
@@ -286,12 +285,7 @@ private:
     }
 
     Text newLine(const Style &style, std::string_view key, std::string_view value, int quote) const {
-        const Text rawValue = quoted(value, quote);
-        Text line(style.indent);
-        line += key;
-        line += style.separator;
-        line += rawValue;
-        return checkedLine(file_, std::move(line), view(style.indent), key, view(rawValue));
+        return layout::newLine(file_, style, key, value, quote);
     }
 
     Text changedLine(int index, const std::string_view *key, std::string_view valueText) const {

@@ -1,9 +1,10 @@
 // The quick edit of a layout save: when all the document did since its base
-// is to give keys new values, and each such key lies on one line of the
-// text, those lines are respelled where they stand and nothing else is
-// looked at. The lines are cut and classified as the reader cuts and
-// classifies them; the caller still checks that the result reads as the
-// document, and falls back to the whole edit when it does not.
+// is to give keys new values and to add keys to sections the text has, the
+// lines of those keys are respelled where they stand and the new keys follow
+// the last key line of their section, as the whole edit would place them;
+// nothing else is looked at. The lines are cut and classified as the reader
+// cuts and classifies them; the caller still checks that the result reads as
+// the document, and falls back to the whole edit when it does not.
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -20,18 +21,42 @@
 namespace qxini::layout {
 namespace {
 
-// A key whose value the document changed, and the one line of the text
-// that gives it.
+// A line as the scan keeps it, with what the writer of new lines after it
+// needs to know of the line that follows it.
+struct SeenLine {
+    bool known = false;
+    Line line;
+    std::string_view content;  // in the text
+    bool nextKnown = false;
+    std::size_t nextLength = 0;
+    std::string_view nextBreak;
+};
+
+// A key the document changed: a new value for the key on one line of the
+// text, or a key the text lacks.
 struct Change {
     std::string_view key;
     const IniItem *item = nullptr;
-    bool found = false;
+    bool added = false;
+    bool found = false;  // the line of a new value
     Line line;
     std::string_view content;
 };
 
 struct ChangedSection {
-    FoldedMap<int> keys;  // key -> index into the changes
+    const IniSection *record = nullptr;              // the document's
+    FoldedMap<int> keys = foldedMap<int>(4, false);  // key -> index into the changes
+    bool adds = false;
+    bool seen = false;  // the text has a header of it
+    SeenLine lastKey;   // new keys follow its last key line, else its last header
+    SeenLine lastHeader;
+};
+
+// A stretch [from, to) of the text written as with instead.
+struct Piece {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Text with;
 };
 
 class InPlace {
@@ -44,46 +69,66 @@ public:
 
     int run(Text &out, Splices &splices) {
         if (!collect()) return 1;
+        if (changes_.empty()) {
+            out.assign(text_);
+            splices.clear();
+            return 0;
+        }
         const int scanned = scan();
         if (scanned != 0) return scanned;
-        return write(out, splices);
+        Vector<Piece> pieces;
+        if (!respell(pieces) || !addKeys(pieces)) return 1;
+        return write(pieces, out, splices);
     }
 
 private:
-    // The changes the log names, each to a key that was there at the base
-    // and still is; false for any other change (a new key, a removal).
+    // The changes the log names: new values of keys that were there at the
+    // base, and keys added since; false for any other change (a removal).
     bool collect() {
         if (file_->uniqueNames == 0) return false;
         const EditLog *log = blockOf(file_)->log;
         if (log == nullptr) return true;
         if (!log->removedSections.empty()) return false;
         for (const LoggedKey &logged : log->keys) {
-            const std::string_view section = view(logged.section);
+            const std::string_view name = view(logged.section);
             // The section of keys before any header shares its name with a
             // header of that name; the whole edit sorts that out.
-            if (!logged.existed || section.empty() || section == noHeaderSectionName) return false;
-            const IniItem *item =
-                iniFindItem(iniFindSection(file_, logged.section.c_str()), file_->caseSensitive, logged.key.c_str());
-            if (item == nullptr || item->key == nullptr) return false;
+            if (name.empty() || name == noHeaderSectionName) return false;
+            const IniSection *section = iniFindSection(file_, logged.section.c_str());
+            const IniItem *item = iniFindItem(section, file_->caseSensitive, logged.key.c_str());
+            if (item == nullptr || item->key == nullptr) {
+                if (logged.existed) return false;
+                continue;
+            }
             const std::string_view value = item->value != nullptr ? item->value : "";
-            if (value == view(logged.value)) continue;
-            auto [at, added] = sections_.try_emplace(section, static_cast<int>(changed_.size()));
-            if (added) changed_.push_back(ChangedSection{foldedMap<int>(4, caseSensitive_)});
-            if (!changed_[static_cast<std::size_t>(at->second)].keys.try_emplace(item->key, changes_.size()).second)
-                return false;
+            if (logged.existed && value == view(logged.value)) continue;
+            // New keys are placed as a sorted section places them.
+            if (!logged.existed && section->sorted == 0) return false;
+            auto [at, added] = sections_.try_emplace(name, static_cast<int>(changed_.size()));
+            if (added) {
+                ChangedSection fresh;
+                fresh.record = section;
+                fresh.keys = foldedMap<int>(4, caseSensitive_);
+                changed_.push_back(std::move(fresh));
+            }
+            ChangedSection &changed = changed_[static_cast<std::size_t>(at->second)];
+            if (!changed.keys.try_emplace(item->key, static_cast<int>(changes_.size())).second) return false;
+            changed.adds = changed.adds || !logged.existed;
             Change change;
             change.key = item->key;
             change.item = item;
+            change.added = !logged.existed;
             changes_.push_back(change);
         }
         return true;
     }
 
-    // Finds the line of each change: 0, 1 when a changed key has no line,
-    // more than one, or continuation parts (or a line is too long for the
-    // whole edit to take, which then says so), or a negative code.
+    // Finds the line of each new value and where each section's new keys
+    // go: 0, 1 when a changed key has no line or more than one, a key has
+    // continuation parts, a new key's section has no header or a line is
+    // too long for the whole edit to take (which then says so), or a
+    // negative code.
     int scan() {
-        if (changes_.empty()) return 0;
         const std::size_t bom = markLength(text_);
         MemorySource source{text_.substr(bom)};
         Reader reader = memoryReader(source);
@@ -92,8 +137,9 @@ private:
         const bool colon = (file_->parseFlags & INI_PARSE_COLON) != 0;
         const bool hash = (file_->parseFlags & INI_PARSE_HASH_COMMENTS) != 0;
         const bool emptyValues = (file_->parseFlags & INI_PARSE_EMPTY_VALUES) != 0;
-        const ChangedSection *open = nullptr;
-        bool first = true;
+        ChangedSection *open = nullptr;
+        bool headerSeen = false;
+        bool any = false;
         std::size_t lastEnd = 0;
         for (;;) {
             std::string_view content;
@@ -102,18 +148,39 @@ private:
             if (next == 0) break;
             const std::size_t start = bom + lines.lineStart(content.size());
             if (content.size() > std::numeric_limits<std::uint32_t>::max()) return 1;
-            if (!first && start - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
-            first = false;
+            if (any) {
+                if (start - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
+                endOfLine(lastEnd, start);
+            }
+            any = true;
             lastEnd = start + content.size();
-            const LineParts parts = classifyLine(colon, content, hash);
+            // The line as the source hands it out lasts until the next one;
+            // the same bytes lie in the text.
+            const std::string_view here = text_.substr(start, content.size());
+            const LineParts parts = classifyLine(colon, here, hash);
+            if (waiting_ != nullptr) {
+                waiting_->nextKnown = true;
+                waiting_->nextLength = here.size();
+                waitingBreak_ = waiting_;
+                waiting_ = nullptr;
+            }
+            // A key line before any header is taken only in colon mode.
+            if (!styleLine_.known && parts.kind == INI_LINE_KEY && (headerSeen || colon))
+                remember(styleLine_, start, here, parts, false);
             if (parts.kind == INI_LINE_SECTION) {
+                headerSeen = true;
                 const auto found = sections_.find(parts.name);
                 open = found == sections_.end() ? nullptr : &changed_[static_cast<std::size_t>(found->second)];
+                if (open != nullptr) {
+                    open->seen = true;
+                    remember(open->lastHeader, start, here, parts, open->adds);
+                }
                 continue;
             }
             const bool key = parts.kind == INI_LINE_KEY || (parts.kind == INI_LINE_EMPTY_VALUE && emptyValues);
             if (!key || open == nullptr) continue;
-            std::string_view name = parts.key;
+            remember(open->lastKey, start, here, parts, open->adds);
+            const std::string_view name = parts.key;
             if (mayBeContinuationKey(name)) {
                 const ContinuationKey part = parseContinuationKey(name);
                 if (part.valid) {
@@ -124,51 +191,134 @@ private:
             const auto found = open->keys.find(name);
             if (found == open->keys.end()) continue;
             Change &change = changes_[static_cast<std::size_t>(found->second)];
-            if (change.found) return 1;
+            if (change.added || change.found) return 1;
             change.found = true;
-            // The line as the source hands it out lasts until the next one;
-            // the same bytes lie in the text.
-            change.content = text_.substr(start, content.size());
+            change.content = here;
+            change.line = Line();
             change.line.start = start;
-            change.line.length = static_cast<std::uint32_t>(content.size());
-            locateKey(parts, content, change.line);
+            change.line.length = static_cast<std::uint32_t>(here.size());
+            locateKey(parts, here, change.line);
         }
-        if (text_.size() - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
+        if (any) {
+            if (text_.size() - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
+            endOfLine(lastEnd, text_.size());
+        }
         for (const Change &change : changes_)
-            if (!change.found) return 1;
+            if (!change.added && !change.found) return 1;
+        for (const ChangedSection &section : changed_)
+            if (section.adds && !section.seen) return 1;
         return 0;
     }
 
-    // The text with each changed line respelled: 0, 1 when a value takes
-    // more than its line, or INI_ERR_NOMEM.
-    int write(Text &out, Splices &splices) {
-        Vector<Change *> order;
-        for (Change &change : changes_) order.push_back(&change);
-        std::sort(order.begin(), order.end(),
-                  [](const Change *a, const Change *b) { return a->line.start < b->line.start; });
-        Vector<Text> respelled;
-        std::size_t size = text_.size();
-        for (const Change *change : order) {
-            const IniItem *item = change->item;
+    // The break of the line that ended at end runs to next (the start of the
+    // next line, or the end of the text).
+    void endOfLine(std::size_t end, std::size_t next) {
+        const std::string_view lineBreak = text_.substr(end, next - end);
+        if (firstBreak_.empty() && !lineBreak.empty()) firstBreak_ = lineBreak;
+        if (waitingBreak_ != nullptr) {
+            waitingBreak_->nextBreak = lineBreak;
+            waitingBreak_ = nullptr;
+        }
+        if (breakOf_ != nullptr) {
+            breakOf_->line.breakLength = static_cast<std::uint8_t>(lineBreak.size());
+            breakOf_ = nullptr;
+        }
+    }
+
+    // Keeps a line in seen; one that new keys may follow waits to learn its
+    // break and the line after it.
+    void remember(SeenLine &seen, std::size_t start, std::string_view content, const LineParts &parts, bool anchor) {
+        seen = SeenLine();
+        seen.known = true;
+        seen.content = content;
+        seen.line.start = start;
+        seen.line.length = static_cast<std::uint32_t>(content.size());
+        if (parts.kind != INI_LINE_SECTION) locateKey(parts, content, seen.line);
+        if (anchor) {
+            waiting_ = &seen;
+            breakOf_ = &seen;
+        }
+    }
+
+    // The respelled line of each new value: false when a value takes more
+    // than its line.
+    bool respell(Vector<Piece> &pieces) const {
+        for (const Change &change : changes_) {
+            if (change.added) continue;
+            const IniItem *item = change.item;
             const std::string_view value = item->value != nullptr ? item->value : "";
             const int quote = valueQuote(value, item->quote, file_->parseFlags);
-            if (quote < 0) return 1;
-            const Line &line = change->line;
-            const std::string_view spelled = change->content.substr(line.keyStart, line.keyEnd - line.keyStart);
-            if (!fitsOneLine(file_, styleOf(line, change->content), spelled, value, quote)) return 1;
-            respelled.push_back(changedLine(file_, line, change->content, nullptr, view(quoted(value, quote))));
-            size = size - line.length + respelled.back().size();
+            if (quote < 0) return false;
+            const Line &line = change.line;
+            const std::string_view spelled = change.content.substr(line.keyStart, line.keyEnd - line.keyStart);
+            if (!fitsOneLine(file_, styleOf(line, change.content), spelled, value, quote)) return false;
+            pieces.push_back(Piece{line.start, line.end(),
+                                   changedLine(file_, line, change.content, nullptr, view(quoted(value, quote)))});
+        }
+        return true;
+    }
+
+    // Each section's new keys, in the document's order, as lines after its
+    // last key line (spelled like it) or, without one, after its last header
+    // (spelled like the file's first key line): false when one takes more
+    // than a line.
+    bool addKeys(Vector<Piece> &pieces) const {
+        const std::string_view newline = newLineBreak(firstBreak_);
+        for (const ChangedSection &section : changed_) {
+            if (!section.adds) continue;
+            const SeenLine &anchor = section.lastKey.known ? section.lastKey : section.lastHeader;
+            const Style style = section.lastKey.known ? styleOf(anchor.line, anchor.content)
+                                : styleLine_.known    ? styleOf(styleLine_.line, styleLine_.content)
+                                                      : writerStyle(file_);
+            Text lines;
+            // The last line of the text gets a break once lines follow it.
+            if (anchor.line.breakLength == 0) lines += newline;
+            const int count = iniListCount(section.record->items);
+            for (int position = 1; position <= count; ++position) {
+                IniItem *item = nullptr;
+                iniListGet(section.record->items, position, &item);
+                if (item == nullptr || item->key == nullptr) continue;
+                const auto found = section.keys.find(item->key);
+                if (found == section.keys.end() || !changes_[static_cast<std::size_t>(found->second)].added) continue;
+                const std::string_view value = item->value != nullptr ? item->value : "";
+                const int quote = valueQuote(value, item->quote, file_->parseFlags);
+                if (quote < 0 || !fitsOneLine(file_, style, item->key, value, quote)) return false;
+                lines += newLine(file_, style, item->key, value, quote);
+                lines += newline;
+            }
+            // The reader takes a break byte right after a one-byte break of
+            // another kind for that break's second half: an empty line that
+            // now follows the new ones keeps its own break.
+            if (newline.size() == 1 && anchor.nextKnown && anchor.nextLength == 0 && !anchor.nextBreak.empty() &&
+                anchor.nextBreak.front() != newline.front())
+                lines += anchor.nextBreak.front();
+            const std::size_t at = anchor.line.breakEnd();
+            pieces.push_back(Piece{at, at, std::move(lines)});
+        }
+        return true;
+    }
+
+    // The text with its pieces written in: 0, or 1 when two overlap.
+    int write(Vector<Piece> &pieces, Text &out, Splices &splices) const {
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece &a, const Piece &b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+        std::size_t size = text_.size();
+        std::size_t copied = 0;
+        for (const Piece &piece : pieces) {
+            if (piece.from < copied) return 1;
+            size = size - (piece.to - piece.from) + piece.with.size();
+            copied = piece.to;
         }
         out.clear();
         out.reserve(size);
         splices.clear();
-        std::size_t copied = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const Line &line = order[i]->line;
-            out.append(text_.substr(copied, line.start - copied));
-            splices.push_back(Splice{out.size(), respelled[i].size(), Text(order[i]->content)});
-            out += respelled[i];
-            copied = line.end();
+        copied = 0;
+        for (const Piece &piece : pieces) {
+            out.append(text_.substr(copied, piece.from - copied));
+            splices.push_back(
+                Splice{out.size(), piece.with.size(), Text(text_.substr(piece.from, piece.to - piece.from))});
+            out += piece.with;
+            copied = piece.to;
         }
         out.append(text_.substr(copied));
         return 0;
@@ -180,6 +330,11 @@ private:
     FoldedMap<int> sections_;  // section name -> index into changed_
     Vector<ChangedSection> changed_;
     Vector<Change> changes_;
+    std::string_view firstBreak_;       // the first line break of the text
+    SeenLine styleLine_;                // the text's first key line with a value
+    SeenLine *waiting_ = nullptr;       // a line new keys may follow, waiting for the next line
+    SeenLine *waitingBreak_ = nullptr;  // ...and for the next line's break
+    SeenLine *breakOf_ = nullptr;       // ...and for its own break
 };
 
 }  // namespace
