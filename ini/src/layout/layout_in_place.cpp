@@ -68,7 +68,12 @@ public:
           sections_(foldedMap<int>(8, caseSensitive_)) {}
 
     int run(Text &out, Splices &splices) {
-        if (!collect()) return 1;
+        // The lookups below would make the sections they find `current`; a
+        // save leaves the caller's document as it was.
+        IniSection *const current = file_->current;
+        const bool collected = collect();
+        file_->current = current;
+        if (!collected) return 1;
         if (changes_.empty()) {
             out.assign(text_);
             splices.clear();
