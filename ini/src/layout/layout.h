@@ -228,7 +228,7 @@ int readText(const IniFile *file, std::string_view text, Document &out);
 // released, before the edited text is made; its lines stay.
 int editText(const IniFile *file, std::string_view text, Target &target, Text &out);
 
-// Where editInPlace changed a line: the new content lies at [at, at +
+// Where editInPlace changed the text: the new bytes lie at [at, at +
 // length) of the edited text; original is what stood there.
 struct Splice {
     std::size_t at = 0;
@@ -237,18 +237,18 @@ struct Splice {
 };
 using Splices = Vector<Splice>;
 
-// The text with the document's logged value changes written into the lines
-// that gave the old values, when that is all the edit takes: every change the
-// document logged since its base gives a new value to a key that was there,
-// that key lies on one line of its section, and the value fits that line.
-// INI_OK with the text in out and the lines it changed in splices, 1 when the
-// whole edit (editText) is needed, or a negative code. Whether out reads as
-// the document is for the caller to check.
-int editInPlace(IniFile *file, std::string_view text, Text &out, Splices &splices);
+// Writes the document's logged changes into the lines of text, when that is
+// all the edit takes: every change the document logged since its base gives
+// a new value to a key that lies on one line of its section, or adds a key to
+// a sorted section the text has, and every value fits one line. INI_OK with
+// text edited and what it replaced in splices, 1 when the whole edit
+// (editText) is needed, or a negative code; text is unchanged unless INI_OK.
+// Whether the edited text reads as the document is for the caller to check.
+int editInPlace(IniFile *file, Text &text, Splices &splices);
 
-// The text that editInPlace was given, made again from its edited text and
-// splices: INI_OK or INI_ERR_NOMEM.
-int unsplice(std::string_view edited, const Splices &splices, Text &out);
+// Puts back into text what editInPlace replaced: INI_OK, or INI_ERR_NOMEM
+// with text as edited.
+int unsplice(Text &text, const Splices &splices);
 
 // Whether two documents hold the same sections and items in the same order,
 // names compared by want's rule, values and quotes byte for byte. Records of

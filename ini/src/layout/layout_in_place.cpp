@@ -59,6 +59,33 @@ struct Piece {
     Text with;
 };
 
+// Writes each stretch [at, at + length) of text as its original, the
+// stretches in order and apart. A few go in where the text lies, which
+// takes no second text of its size; many make the text anew. When memory
+// runs out (std::bad_alloc) the text is as it was.
+void spliceIn(Text &text, const Vector<Splice> &stretches) {
+    constexpr std::size_t fewStretches = 4;
+    std::size_t size = text.size();
+    for (const Splice &stretch : stretches) size = size - stretch.length + stretch.original.size();
+    if (stretches.size() <= fewStretches) {
+        text.reserve(size);
+        // From the last, so that the places of the earlier ones stay.
+        for (std::size_t i = stretches.size(); i-- > 0;)
+            text.replace(stretches[i].at, stretches[i].length, stretches[i].original);
+        return;
+    }
+    Text made;
+    made.reserve(size);
+    std::size_t copied = 0;
+    for (const Splice &stretch : stretches) {
+        made.append(view(text).substr(copied, stretch.at - copied));
+        made += stretch.original;
+        copied = stretch.at + stretch.length;
+    }
+    made.append(view(text).substr(copied));
+    text.swap(made);
+}
+
 class InPlace {
 public:
     InPlace(IniFile *file, std::string_view text)
@@ -67,23 +94,20 @@ public:
           caseSensitive_(file->caseSensitive != 0),
           sections_(foldedMap<int>(8, caseSensitive_)) {}
 
-    int run(Text &out, Splices &splices) {
+    int run(Text &text, Splices &splices) {
         // The lookups below would make the sections they find `current`; a
         // save leaves the caller's document as it was.
         IniSection *const current = file_->current;
         const bool collected = collect();
         file_->current = current;
         if (!collected) return 1;
-        if (changes_.empty()) {
-            out.assign(text_);
-            splices.clear();
-            return 0;
-        }
+        splices.clear();
+        if (changes_.empty()) return 0;
         const int scanned = scan();
         if (scanned != 0) return scanned;
         Vector<Piece> pieces;
         if (!respell(pieces) || !addKeys(pieces)) return 1;
-        return write(pieces, out, splices);
+        return write(pieces, text, splices);
     }
 
 private:
@@ -303,29 +327,27 @@ private:
         return true;
     }
 
-    // The text with its pieces written in: 0, or 1 when two overlap.
-    int write(Vector<Piece> &pieces, Text &out, Splices &splices) const {
+    // The pieces written into the text: 0, or 1 (the text unchanged) when
+    // two overlap. What they replace is kept first, so that running out of
+    // memory leaves the text as it was.
+    int write(Vector<Piece> &pieces, Text &text, Splices &splices) const {
         std::sort(pieces.begin(), pieces.end(),
                   [](const Piece &a, const Piece &b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
-        std::size_t size = text_.size();
-        std::size_t copied = 0;
-        for (const Piece &piece : pieces) {
-            if (piece.from < copied) return 1;
-            size = size - (piece.to - piece.from) + piece.with.size();
-            copied = piece.to;
-        }
-        out.clear();
-        out.reserve(size);
         splices.clear();
-        copied = 0;
-        for (const Piece &piece : pieces) {
-            out.append(text_.substr(copied, piece.from - copied));
-            splices.push_back(
-                Splice{out.size(), piece.with.size(), Text(text_.substr(piece.from, piece.to - piece.from))});
-            out += piece.with;
+        std::size_t copied = 0;
+        std::ptrdiff_t shift = 0;  // how far the edits before a piece moved it
+        for (Piece &piece : pieces) {
+            if (piece.from < copied) return 1;
+            const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.from) + shift);
+            splices.push_back(Splice{at, piece.with.size(), Text(text_.substr(piece.from, piece.to - piece.from))});
+            shift +=
+                static_cast<std::ptrdiff_t>(piece.with.size()) - static_cast<std::ptrdiff_t>(piece.to - piece.from);
             copied = piece.to;
         }
-        out.append(text_.substr(copied));
+        Vector<Splice> replaced(pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            replaced[i] = Splice{pieces[i].from, pieces[i].to - pieces[i].from, std::move(pieces[i].with)};
+        spliceIn(text, replaced);
         return 0;
     }
 
@@ -344,27 +366,17 @@ private:
 
 }  // namespace
 
-int editInPlace(IniFile *file, std::string_view text, Text &out, Splices &splices) {
+int editInPlace(IniFile *file, Text &text, Splices &splices) {
     try {
-        return InPlace(file, text).run(out, splices);
+        return InPlace(file, view(text)).run(text, splices);
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }
 }
 
-int unsplice(std::string_view edited, const Splices &splices, Text &out) {
+int unsplice(Text &text, const Splices &splices) {
     try {
-        out.clear();
-        std::size_t size = edited.size();
-        for (const Splice &splice : splices) size = size - splice.length + splice.original.size();
-        out.reserve(size);
-        std::size_t copied = 0;
-        for (const Splice &splice : splices) {
-            out.append(edited.substr(copied, splice.at - copied));
-            out += splice.original;
-            copied = splice.at + splice.length;
-        }
-        out.append(edited.substr(copied));
+        spliceIn(text, splices);
         return 0;
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;

@@ -20,6 +20,8 @@ struct StreamCloser {
 };
 using layout::Document;
 
+constexpr std::size_t editRoom = 4096;
+
 // INI_OK with the whole file in text, 1 when there is no file to read (nothing at
 // the path, no regular file, or one that cannot be opened), or INI_ERR_READ.
 int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
@@ -29,7 +31,9 @@ int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     // Room for the whole file at once, where its size can be told.
     if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(stream.get());
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        // A little more, so that a save that edits the text where it lies
+        // seldom moves it.
+        if (size > 0) text.reserve(static_cast<std::size_t>(size) + editRoom);
         if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return INI_ERR_READ;
     }
     char block[INI_READ_BLOCK_SIZE];
@@ -52,27 +56,24 @@ bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, 
     return !stillAsBase(base, info.exists, size, info.lastWriteTime);
 }
 
-// The file's text with the document's value changes made in the lines that
-// gave the old values, into out.text, when that alone reads as the document:
-// 0, or 1 (with text as it was) when the whole edit is needed, or a negative
-// code. The text goes while the check reads the edit, and comes back only
-// when the check fails.
+// The file's text with the document's changes made in its lines, into
+// out.text, when that alone reads as the document: 0, or 1 (with text as it
+// was) when the whole edit is needed, or a negative code. The text is edited
+// where it lies, so no second text of its size is made.
 int editInPlace(IniFile *file, layout::Text &text, LayoutText &out) {
-    layout::Text edited;
     layout::Splices splices;
-    int result = layout::editInPlace(file, view(text), edited, splices);
+    int result = layout::editInPlace(file, text, splices);
     if (result != 0) return result;
-    layout::Text().swap(text);  // assigning an empty text would keep its room
     Document check;
-    result = layout::readText(file, view(edited), check);
+    result = layout::readText(file, view(text), check);
     if (result < 0) return result;
-    if (!beginsWithWideMark(view(edited)) && layout::sameDocument(file, check.get())) {
-        out.text = std::move(edited);
+    if (!beginsWithWideMark(view(text)) && layout::sameDocument(file, check.get())) {
+        out.text = std::move(text);
         out.use = true;
         return 0;
     }
     check.reset();
-    result = layout::unsplice(view(edited), splices, text);
+    result = layout::unsplice(text, splices);
     return result < 0 ? result : 1;
 }
 
