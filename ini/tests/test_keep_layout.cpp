@@ -626,9 +626,9 @@ TEST(KeepLayout, RandomFilesAndEditsKeepTheInvariant) {
     }
 }
 
-// New values for keys the file has, and new keys of sections it has, take
-// the quick way of respelling lines in place and adding lines after their
-// section's last key; the same document saved over a copy of the file, which
+// New values for keys the file has, new keys of sections it has and keys
+// removed take the quick way of respelling, adding and dropping lines in
+// place; the same document saved over a copy of the file, which
 // is not its base, takes the whole edit. Both must write the same bytes, also
 // where the quick way gives up (a long value, a repeated key, parts).
 TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
@@ -636,7 +636,10 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
     const std::string quick = dir.file("site.ini");
     const std::string whole = dir.file("copy.ini");
     RandomFiles random(20261226);
-    for (int round = 0; round < 600; ++round) {
+    // Then rounds of one removal each, for the breaks around a line that goes.
+    constexpr int mixedRounds = 400;
+    for (int round = 0; round < mixedRounds + 600; ++round) {
+        const bool removalOnly = round >= mixedRounds;
         int comments = 0;
         std::string before = random.file(comments);
         // Some files mix their breaks, where a new line's break meets an
@@ -651,15 +654,22 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
         Document file = qxtest::loadText(quick, before, flags);
         ASSERT_TRUE(file);
         qxtest::writeFile(whole, before);
-        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        // A plain save edits the text as a safe one does, without a sync.
+        file->writeFlags = (file->writeFlags | INI_WRITE_KEEP_LAYOUT) & ~static_cast<uint32_t>(INI_WRITE_SAFE);
         file->maxLineLength = random.below(2) == 0 ? -1 : 40;
         const int sections = iniSectionCount(file.get());
-        for (int edits = sections == 0 ? 0 : 1 + random.below(3); edits > 0; --edits) {
+        for (int edits = sections == 0 ? 0 : removalOnly ? 1 : 1 + random.below(3); edits > 0; --edits) {
             IniSection *section = iniSectionAt(file.get(), 1 + random.below(sections));
             const int items = iniListCount(section->items);
             IniItem *item = nullptr;
-            if (items > 0 && random.below(3) != 0) iniListGet(section->items, 1 + random.below(items), &item);
+            if (items > 0 && (removalOnly || random.below(3) != 0))
+                iniListGet(section->items, 1 + random.below(items), &item);
             const std::string key = item != nullptr ? std::string(item->key) : random.name("new", 3);
+            if (item != nullptr && (removalOnly || random.below(3) == 0)) {
+                ASSERT_EQ(iniRemoveItem(file.get(), section->name, key.c_str()), 1);
+                continue;
+            }
+            if (removalOnly) continue;
             const std::string value =
                 random.below(5) == 0 ? std::string(30 + random.below(30), 'w') : random.name("n", 9);
             ASSERT_EQ(

@@ -22,9 +22,11 @@ namespace qxini::layout {
 namespace {
 
 // A line as the scan keeps it, with what the writer of new lines after it
-// needs to know of the line that follows it.
+// (or of the lines around it, when it goes) needs to know of the line that
+// follows it.
 struct SeenLine {
     bool known = false;
+    std::size_t index = 0;  // among the text's lines
     Line line;
     std::string_view content;  // in the text
     bool nextKnown = false;
@@ -33,14 +35,14 @@ struct SeenLine {
 };
 
 // A key the document changed: a new value for the key on one line of the
-// text, or a key the text lacks.
+// text, a key the text lacks, or a key the document no longer has.
 struct Change {
     std::string_view key;
-    const IniItem *item = nullptr;
+    const IniItem *item = nullptr;  // none for a removed key
     bool added = false;
-    bool found = false;  // the line of a new value
-    Line line;
-    std::string_view content;
+    bool found = false;  // its line, for a new value or a removal
+    SeenLine seen;
+    std::string_view previousBreak;  // of the line before a removed one
 };
 
 struct ChangedSection {
@@ -112,7 +114,8 @@ public:
 
 private:
     // The changes the log names: new values of keys that were there at the
-    // base, and keys added since; false for any other change (a removal).
+    // base, keys added since and keys removed; false for any other change (a
+    // removed section).
     bool collect() {
         if (file_->uniqueNames == 0) return false;
         const EditLog *log = blockOf(file_)->log;
@@ -124,13 +127,12 @@ private:
             // header of that name; the whole edit sorts that out.
             if (name.empty() || name == noHeaderSectionName) return false;
             const IniSection *section = iniFindSection(file_, logged.section.c_str());
+            if (section == nullptr) return false;
             const IniItem *item = iniFindItem(section, file_->caseSensitive, logged.key.c_str());
-            if (item == nullptr || item->key == nullptr) {
-                if (logged.existed) return false;
-                continue;
-            }
-            const std::string_view value = item->value != nullptr ? item->value : "";
-            if (logged.existed && value == view(logged.value)) continue;
+            if (item != nullptr && item->key == nullptr) return false;
+            if (item == nullptr && !logged.existed) continue;
+            const std::string_view value = item != nullptr && item->value != nullptr ? item->value : "";
+            if (item != nullptr && logged.existed && value == view(logged.value)) continue;
             // New keys are placed as a sorted section places them.
             if (!logged.existed && section->sorted == 0) return false;
             auto [at, added] = sections_.try_emplace(name, static_cast<int>(changed_.size()));
@@ -141,10 +143,11 @@ private:
                 changed_.push_back(std::move(fresh));
             }
             ChangedSection &changed = changed_[static_cast<std::size_t>(at->second)];
-            if (!changed.keys.try_emplace(item->key, static_cast<int>(changes_.size())).second) return false;
+            const std::string_view key = item != nullptr ? std::string_view(item->key) : view(logged.key);
+            if (!changed.keys.try_emplace(key, static_cast<int>(changes_.size())).second) return false;
             changed.adds = changed.adds || !logged.existed;
             Change change;
-            change.key = item->key;
+            change.key = key;
             change.item = item;
             change.added = !logged.existed;
             changes_.push_back(change);
@@ -170,15 +173,16 @@ private:
         bool headerSeen = false;
         bool any = false;
         std::size_t lastEnd = 0;
-        for (;;) {
+        for (index_ = 0;; ++index_) {
             std::string_view content;
             const int next = lines.next(&content);
             if (next < 0) return next;
             if (next == 0) break;
             const std::size_t start = bom + lines.lineStart(content.size());
             if (content.size() > std::numeric_limits<std::uint32_t>::max()) return 1;
+            const std::string_view previousBreak = any ? text_.substr(lastEnd, start - lastEnd) : std::string_view();
             if (any) {
-                if (start - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
+                if (previousBreak.size() > std::numeric_limits<std::uint8_t>::max()) return 1;
                 endOfLine(lastEnd, start);
             }
             any = true;
@@ -222,11 +226,9 @@ private:
             Change &change = changes_[static_cast<std::size_t>(found->second)];
             if (change.added || change.found) return 1;
             change.found = true;
-            change.content = here;
-            change.line = Line();
-            change.line.start = start;
-            change.line.length = static_cast<std::uint32_t>(here.size());
-            locateKey(parts, here, change.line);
+            const bool removed = change.item == nullptr;
+            remember(change.seen, start, here, parts, removed);
+            change.previousBreak = previousBreak;
         }
         if (any) {
             if (text_.size() - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
@@ -236,7 +238,28 @@ private:
             if (!change.added && !change.found) return 1;
         for (const ChangedSection &section : changed_)
             if (section.adds && !section.seen) return 1;
-        return 0;
+        return apart() ? 0 : 1;
+    }
+
+    // Whether no removed line lies next to another or next to a line new
+    // keys follow: around those the whole edit weighs more than one line. A
+    // removed line follows its section's header, so it is never the first.
+    bool apart() const {
+        Vector<std::size_t> removed;
+        for (const Change &change : changes_)
+            if (change.item == nullptr) removed.push_back(change.seen.index);
+        if (removed.empty()) return true;
+        std::sort(removed.begin(), removed.end());
+        if (removed.front() == 0) return false;
+        for (std::size_t i = 1; i < removed.size(); ++i)
+            if (removed[i] == removed[i - 1] + 1) return false;
+        for (const ChangedSection &section : changed_) {
+            if (!section.adds) continue;
+            const std::size_t anchor = (section.lastKey.known ? section.lastKey : section.lastHeader).index;
+            const auto near = std::lower_bound(removed.begin(), removed.end(), anchor == 0 ? 0 : anchor - 1);
+            if (near != removed.end() && *near <= anchor + 1) return false;
+        }
+        return true;
     }
 
     // The break of the line that ended at end runs to next (the start of the
@@ -259,6 +282,7 @@ private:
     void remember(SeenLine &seen, std::size_t start, std::string_view content, const LineParts &parts, bool anchor) {
         seen = SeenLine();
         seen.known = true;
+        seen.index = index_;
         seen.content = content;
         seen.line.start = start;
         seen.line.length = static_cast<std::uint32_t>(content.size());
@@ -274,17 +298,35 @@ private:
     bool respell(Vector<Piece> &pieces) const {
         for (const Change &change : changes_) {
             if (change.added) continue;
+            if (change.item == nullptr) {
+                pieces.push_back(removal(change));
+                continue;
+            }
             const IniItem *item = change.item;
             const std::string_view value = item->value != nullptr ? item->value : "";
             const int quote = valueQuote(value, item->quote, file_->parseFlags);
             if (quote < 0) return false;
-            const Line &line = change.line;
-            const std::string_view spelled = change.content.substr(line.keyStart, line.keyEnd - line.keyStart);
-            if (!fitsOneLine(file_, styleOf(line, change.content), spelled, value, quote)) return false;
-            pieces.push_back(Piece{line.start, line.end(),
-                                   changedLine(file_, line, change.content, nullptr, view(quoted(value, quote)))});
+            const Line &line = change.seen.line;
+            const std::string_view content = change.seen.content;
+            const std::string_view spelled = content.substr(line.keyStart, line.keyEnd - line.keyStart);
+            if (!fitsOneLine(file_, styleOf(line, content), spelled, value, quote)) return false;
+            pieces.push_back(
+                Piece{line.start, line.end(), changedLine(file_, line, content, nullptr, view(quoted(value, quote)))});
         }
         return true;
+    }
+
+    // A removed key's line and its break go. The reader takes a break byte
+    // right after a one-byte break of another kind for that break's second
+    // half, so an empty line that now follows such a break keeps its own
+    // break by that byte written once more.
+    Piece removal(const Change &change) const {
+        const SeenLine &gone = change.seen;
+        Piece piece{gone.line.start, gone.line.breakEnd(), Text()};
+        if (!gone.nextKnown || gone.nextLength != 0 || gone.nextBreak.empty()) return piece;
+        const char next = gone.nextBreak.front();
+        if (change.previousBreak.size() == 1 && next != change.previousBreak.front()) piece.with += next;
+        return piece;
     }
 
     // Each section's new keys, in the document's order, as lines after its
@@ -362,6 +404,7 @@ private:
     SeenLine *waiting_ = nullptr;       // a line new keys may follow, waiting for the next line
     SeenLine *waitingBreak_ = nullptr;  // ...and for the next line's break
     SeenLine *breakOf_ = nullptr;       // ...and for its own break
+    std::size_t index_ = 0;             // of the line being scanned
 };
 
 }  // namespace
