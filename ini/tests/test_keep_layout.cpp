@@ -650,10 +650,21 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
             for (char c : before) mixed += c == '\n' ? std::string(breaks[random.below(3)]) : std::string(1, c);
             before = mixed;
         }
-        const uint32_t flags = random.below(2) == 0 ? INI_PARSE_DEFAULT : INI_PARSE_DEFAULT | INI_PARSE_COLON;
-        Document file = qxtest::loadText(quick, before, flags);
-        ASSERT_TRUE(file);
+        // Names spelled in other cases, and comments begun with "#".
+        for (char &c : before) {
+            if ((c == 'k' || c == 's') && random.below(4) == 0) c = static_cast<char>(c - 'a' + 'A');
+            if (c == ';' && random.below(2) == 0) c = '#';
+        }
+        static const uint32_t flagChoices[] = {INI_PARSE_DEFAULT, INI_PARSE_DEFAULT | INI_PARSE_COLON,
+                                               INI_PARSE_DEFAULT | INI_PARSE_EMPTY_VALUES,
+                                               INI_PARSE_DEFAULT | INI_PARSE_HASH_COMMENTS};
+        qxtest::writeFile(quick, before);
         qxtest::writeFile(whole, before);
+        Document file = qxtest::newDocument();
+        file->parseFlags = flagChoices[random.below(4)];
+        file->sorted = random.below(4) == 0 ? 0 : 1;
+        file->caseSensitive = random.below(4) == 0 ? 1 : 0;
+        ASSERT_EQ(iniLoadFile(file.get(), quick.c_str()), 0);
         // A plain save edits the text as a safe one does, without a sync.
         file->writeFlags = (file->writeFlags | INI_WRITE_KEEP_LAYOUT) & ~static_cast<uint32_t>(INI_WRITE_SAFE);
         file->maxLineLength = random.below(2) == 0 ? -1 : 40;
@@ -675,8 +686,10 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
             ASSERT_EQ(
                 iniSetValue(file.get(), section->name, key.c_str(), value.c_str(), random.below(3) == 0 ? '"' : 0), 1);
         }
-        ASSERT_EQ(iniSaveFile(file.get(), quick.c_str()), 0) << "round " << round;
-        ASSERT_EQ(iniSaveFile(file.get(), whole.c_str()), 0) << "round " << round;
+        // Both ways succeed or fail alike (an unsorted document may ask for
+        // an order no edit of the lines gives).
+        const int saved = iniSaveFile(file.get(), quick.c_str());
+        ASSERT_EQ(iniSaveFile(file.get(), whole.c_str()), saved) << "round " << round << "\nbefore:\n" << before;
         ASSERT_EQ(qxtest::readFile(quick), qxtest::readFile(whole)) << "round " << round << "\nbefore:\n" << before;
     }
 }
