@@ -1,10 +1,11 @@
 // The quick edit of a layout save: when all the document did since its base
-// is to give keys new values and to add keys to sections the text has, the
-// lines of those keys are respelled where they stand and the new keys follow
-// the last key line of their section, as the whole edit would place them;
-// nothing else is looked at. The lines are cut and classified as the reader
-// cuts and classifies them; the caller still checks that the result reads as
-// the document, and falls back to the whole edit when it does not.
+// is to give keys new values, add keys to sections the text has and remove
+// keys, the lines of those keys are respelled or dropped where they stand
+// and the new keys follow the last key line of their section, as the whole
+// edit would place them; nothing else is looked at. The lines are cut and
+// classified as the reader cuts and classifies them; the caller still checks
+// that the result reads as the document, and falls back to the whole edit
+// when it does not.
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -155,11 +156,11 @@ private:
         return true;
     }
 
-    // Finds the line of each new value and where each section's new keys
-    // go: 0, 1 when a changed key has no line or more than one, a key has
-    // continuation parts, a new key's section has no header or a line is
-    // too long for the whole edit to take (which then says so), or a
-    // negative code.
+    // Finds the line of each new value and removed key and where each
+    // section's new keys go: 0, 1 when a changed key has no line or more than
+    // one, a key has continuation parts, a new key's section has no header,
+    // removed lines lie too close (see apart) or a line is too long for the
+    // whole edit to take (which then says so), or a negative code.
     int scan() {
         const std::size_t bom = markLength(text_);
         MemorySource source{text_.substr(bom)};
