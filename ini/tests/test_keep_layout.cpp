@@ -368,6 +368,68 @@ TEST(KeepLayout, AnEditInPlaceThatDoesNotReadAsTheDocumentGivesWayToTheWholeEdit
     }
 }
 
+// A key whose line already gives the value it is set to keeps its line, as
+// the whole edit keeps it, even when the log says the value changed.
+TEST(KeepLayout, ALineThatAlreadyGivesTheNewValueStays) {
+    struct Already {
+        const char *name;
+        uint32_t loadFlags;
+        std::function<void(IniFile *file)> edit;
+    };
+    const Already cases[] = {
+        {"the reading options strip quotes since the load", 0,
+         [](IniFile *file) {
+             file->parseFlags = INI_PARSE_DOUBLE_QUOTES;
+             ASSERT_EQ(iniSetValue(file, "a", "k", "v", 0), 1);
+         }},
+        {"the value was replaced by hand, then set back", INI_PARSE_DOUBLE_QUOTES,
+         [](IniFile *file) {
+             iniFindItem(iniFindSection(file, "a"), file->caseSensitive, "k")->value = iniTrimCopy("other");
+             ASSERT_EQ(iniSetValue(file, "a", "k", "v", 0), 1);
+         }},
+    };
+    for (const Already &c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::TempDir dir;
+        const std::string path = dir.file("site.ini");
+        const std::string before = "[a]\nk = \"v\"\n";
+        Document file = qxtest::loadText(path, before, c.loadFlags);
+        ASSERT_TRUE(file);
+        c.edit(file.get());
+        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), 0);
+        EXPECT_EQ(qxtest::readFile(path), before);
+    }
+}
+
+// Memory that runs out during an edit in place leaves the file, the
+// caller's current section and the library's memory as they were.
+TEST(KeepLayout, AnEditInPlaceThatRunsOutOfMemoryChangesNothing) {
+    qxtest::TempDir dir;
+    const std::string path = dir.file("site.ini");
+    const std::string before = "[a]\nx=1\n[b]\ny=1\nz=1\n";
+    Document file = qxtest::loadText(path, before);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(iniSetValue(file.get(), "b", "y", "2", 0), 1);
+    ASSERT_EQ(iniSetValue(file.get(), "b", "new", "3", 0), 1);
+    ASSERT_EQ(iniRemoveItem(file.get(), "b", "z"), 1);
+    IniSection *current = iniFindSection(file.get(), "a");
+    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+    bool succeeded = false;
+    for (int failAt = 1; !succeeded; ++failAt) {
+        qxtest::FailingAllocator allocator(failAt);
+        const int result = iniSaveFile(file.get(), path.c_str());
+        succeeded = !allocator.failed();
+        EXPECT_EQ(file->current, current) << "allocation " << failAt;
+        if (!succeeded) {
+            ASSERT_EQ(result, INI_ERR_NOMEM) << "allocation " << failAt;
+            ASSERT_EQ(qxtest::readFile(path), before) << "allocation " << failAt;
+        }
+        EXPECT_EQ(allocator.outstanding(), 0) << "allocation " << failAt;
+    }
+    EXPECT_EQ(qxtest::readFile(path), "[a]\nx=1\n[b]\ny=2\nnew=3\n");
+}
+
 // The reader takes a break byte right after a one-byte break of another kind
 // for that break's second half: where an edit makes an empty line follow
 // such a break, or puts one first in the file, the empty line must survive.
@@ -665,6 +727,10 @@ TEST(KeepLayout, AnEditInPlaceWritesWhatTheWholeEditWrites) {
         file->sorted = random.below(4) == 0 ? 0 : 1;
         file->caseSensitive = random.below(4) == 0 ? 1 : 0;
         ASSERT_EQ(iniLoadFile(file.get(), quick.c_str()), 0);
+        // Reading options may change after the load: a line may then already
+        // give a value that the log says changed.
+        if (random.below(6) == 0)
+            file->parseFlags ^= random.below(2) == 0 ? INI_PARSE_DOUBLE_QUOTES : INI_PARSE_SINGLE_QUOTES;
         // A plain save edits the text as a safe one does, without a sync.
         file->writeFlags = (file->writeFlags | INI_WRITE_KEEP_LAYOUT) & ~static_cast<uint32_t>(INI_WRITE_SAFE);
         file->maxLineLength = random.below(2) == 0 ? -1 : 40;

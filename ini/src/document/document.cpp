@@ -135,8 +135,14 @@ void releaseText(const SectionBlock *block, char *text) {
 
 namespace {
 
-// The value without the enclosing pair of quotes that quoteFlags strip, and
-// that quote (0 when none is stripped), as iniStripQuotes decides.
+char *place(char *at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\0';
+    return at;
+}
+
+}  // namespace
+
 std::string_view unquoted(std::string_view value, int quoteFlags, int32_t *quote) {
     *quote = 0;
     if (value.size() < 2) return value;
@@ -149,14 +155,6 @@ std::string_view unquoted(std::string_view value, int quoteFlags, int32_t *quote
     }
     return value;
 }
-
-char *place(char *at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\0';
-    return at;
-}
-
-}  // namespace
 
 IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_view value, int quoteFlags) {
     int32_t quote = 0;

@@ -59,6 +59,11 @@ void releaseRecord(Block *block) {
         release(block);
 }
 
+// The value without the enclosing pair of quotes that quoteFlags strip, and
+// that quote (0 when none is stripped), as iniStripQuotes decides: what a
+// record read from text stores of a line's raw value.
+std::string_view unquoted(std::string_view value, int quoteFlags, int32_t *quote);
+
 // An item read from text: key and value (both already trimmed; the value's
 // enclosing quotes are stripped by quoteFlags) in one block, line -1. None
 // when memory runs out.

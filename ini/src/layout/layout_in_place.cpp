@@ -12,6 +12,7 @@
 
 #include "core/format.h"
 #include "document/edit_log.h"
+#include "document/records.h"
 #include "layout/key_line.h"
 #include "layout/layout.h"
 #include "layout/text_reader.h"
@@ -71,7 +72,14 @@ void spliceIn(Text &text, const Vector<Splice> &stretches) {
     std::size_t size = text.size();
     for (const Splice &stretch : stretches) size = size - stretch.length + stretch.original.size();
     if (stretches.size() <= fewStretches) {
-        text.reserve(size);
+        // Room for the largest the text grows to on the way, taken first.
+        std::size_t now = text.size();
+        std::size_t largest = now;
+        for (std::size_t i = stretches.size(); i-- > 0;) {
+            now = now - stretches[i].length + stretches[i].original.size();
+            largest = std::max(largest, now);
+        }
+        text.reserve(largest);
         // From the last, so that the places of the earlier ones stay.
         for (std::size_t i = stretches.size(); i-- > 0;)
             text.replace(stretches[i].at, stretches[i].length, stretches[i].original);
@@ -99,11 +107,14 @@ public:
 
     int run(Text &text, Splices &splices) {
         // The lookups below would make the sections they find `current`; a
-        // save leaves the caller's document as it was.
-        IniSection *const current = file_->current;
-        const bool collected = collect();
-        file_->current = current;
-        if (!collected) return 1;
+        // save leaves the caller's document as it was, also when memory runs
+        // out among them.
+        struct KeepCurrent {
+            IniFile *file;
+            IniSection *current;
+            ~KeepCurrent() { file->current = current; }
+        } keep{file_, file_->current};
+        if (!collect()) return 1;
         splices.clear();
         if (changes_.empty()) return 0;
         const int scanned = scan();
@@ -309,6 +320,13 @@ private:
             if (quote < 0) return false;
             const Line &line = change.seen.line;
             const std::string_view content = change.seen.content;
+            // The line may already give that value (the reading options
+            // changed since the load, or the value was put in by hand): the
+            // whole edit leaves such a line alone.
+            int32_t stripped = 0;
+            if (unquoted(content.substr(line.valueStart, line.valueEnd - line.valueStart), file_->parseFlags,
+                         &stripped) == value)
+                continue;
             const std::string_view spelled = content.substr(line.keyStart, line.keyEnd - line.keyStart);
             if (!fitsOneLine(file_, styleOf(line, content), spelled, value, quote)) return false;
             pieces.push_back(
