@@ -77,6 +77,16 @@ struct Line {
     std::size_t breakEnd() const { return end() + breakLength; }
 };
 
+// The reader takes a break byte that directly follows a one-byte break of
+// another kind for the second half of that break, so an empty line that an
+// edit puts right after such a break (lines added or removed between them)
+// would vanish. Whether lineBreak, followed by a line of nextLength bytes
+// ending in nextBreak, needs that line's first break byte written once more,
+// as the second half it is taken for, so that the empty line keeps its own.
+inline bool breakNeedsItsHalf(std::string_view lineBreak, std::size_t nextLength, std::string_view nextBreak) {
+    return lineBreak.size() == 1 && nextLength == 0 && !nextBreak.empty() && nextBreak.front() != lineBreak.front();
+}
+
 struct Lines {
     std::size_t bomLength = 0;  // 3 when the text begins with the UTF-8 mark
     std::size_t bodyStart = 0;  // after the mark and a leading break byte the reader skips
@@ -228,12 +238,13 @@ int readText(const IniFile *file, std::string_view text, Document &out);
 // released, before the edited text is made; its lines stay.
 int editText(const IniFile *file, std::string_view text, Target &target, Text &out);
 
-// Where editInPlace changed the text: the new bytes lie at [at, at +
-// length) of the edited text; original is what stood there.
+// A stretch [at, at + length) of a text and the bytes that take its place.
+// editInPlace gives one for each stretch of the edited text it changed, with
+// what stood there before.
 struct Splice {
     std::size_t at = 0;
     std::size_t length = 0;
-    Text original;
+    Text bytes;
 };
 using Splices = Vector<Splice>;
 

@@ -605,15 +605,7 @@ private:
             if (!started_) begin(line);
             out_ += line.content;
             out_ += line.lineBreak;
-            // The reader takes a break byte that directly follows a one-byte
-            // break of another kind for the second half of that break, so an
-            // empty line that now follows one (after lines were added or
-            // removed between them) would vanish; that byte is then written
-            // as the second half it is taken for, and the empty line keeps
-            // its own break.
-            const std::string_view lineBreak = line.lineBreak;
-            if (lineBreak.size() != 1 || next == nullptr || !next->content.empty()) return;
-            if (!next->lineBreak.empty() && next->lineBreak.front() != lineBreak.front())
+            if (next != nullptr && breakNeedsItsHalf(line.lineBreak, next->content.size(), next->lineBreak))
                 out_ += next->lineBreak.front();
         }
 

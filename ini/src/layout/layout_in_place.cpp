@@ -56,33 +56,26 @@ struct ChangedSection {
     SeenLine lastHeader;
 };
 
-// A stretch [from, to) of the text written as with instead.
-struct Piece {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    Text with;
-};
-
-// Writes each stretch [at, at + length) of text as its original, the
-// stretches in order and apart. A few go in where the text lies, which
+// Writes each stretch of text as its bytes, the stretches in order and
+// apart. A few go in where the text lies, which
 // takes no second text of its size; many make the text anew. When memory
 // runs out (std::bad_alloc) the text is as it was.
 void spliceIn(Text &text, const Vector<Splice> &stretches) {
     constexpr std::size_t fewStretches = 4;
     std::size_t size = text.size();
-    for (const Splice &stretch : stretches) size = size - stretch.length + stretch.original.size();
+    for (const Splice &stretch : stretches) size = size - stretch.length + stretch.bytes.size();
     if (stretches.size() <= fewStretches) {
         // Room for the largest the text grows to on the way, taken first.
         std::size_t now = text.size();
         std::size_t largest = now;
         for (std::size_t i = stretches.size(); i-- > 0;) {
-            now = now - stretches[i].length + stretches[i].original.size();
+            now = now - stretches[i].length + stretches[i].bytes.size();
             largest = std::max(largest, now);
         }
         text.reserve(largest);
         // From the last, so that the places of the earlier ones stay.
         for (std::size_t i = stretches.size(); i-- > 0;)
-            text.replace(stretches[i].at, stretches[i].length, stretches[i].original);
+            text.replace(stretches[i].at, stretches[i].length, stretches[i].bytes);
         return;
     }
     Text made;
@@ -90,7 +83,7 @@ void spliceIn(Text &text, const Vector<Splice> &stretches) {
     std::size_t copied = 0;
     for (const Splice &stretch : stretches) {
         made.append(view(text).substr(copied, stretch.at - copied));
-        made += stretch.original;
+        made += stretch.bytes;
         copied = stretch.at + stretch.length;
     }
     made.append(view(text).substr(copied));
@@ -119,7 +112,7 @@ public:
         if (changes_.empty()) return 0;
         const int scanned = scan();
         if (scanned != 0) return scanned;
-        Vector<Piece> pieces;
+        Splices pieces;
         if (!respell(pieces) || !addKeys(pieces)) return 1;
         return write(pieces, text, splices);
     }
@@ -307,7 +300,7 @@ private:
 
     // The respelled line of each new value: false when a value takes more
     // than its line.
-    bool respell(Vector<Piece> &pieces) const {
+    bool respell(Splices &pieces) const {
         for (const Change &change : changes_) {
             if (change.added) continue;
             if (change.item == nullptr) {
@@ -329,22 +322,19 @@ private:
                 continue;
             const std::string_view spelled = content.substr(line.keyStart, line.keyEnd - line.keyStart);
             if (!fitsOneLine(file_, styleOf(line, content), spelled, value, quote)) return false;
-            pieces.push_back(
-                Piece{line.start, line.end(), changedLine(file_, line, content, nullptr, view(quoted(value, quote)))});
+            pieces.push_back(Splice{line.start, line.length,
+                                    changedLine(file_, line, content, nullptr, view(quoted(value, quote)))});
         }
         return true;
     }
 
-    // A removed key's line and its break go. The reader takes a break byte
-    // right after a one-byte break of another kind for that break's second
-    // half, so an empty line that now follows such a break keeps its own
-    // break by that byte written once more.
-    Piece removal(const Change &change) const {
+    // A removed key's line and its break go; the line after it then follows
+    // the break before it (see breakNeedsItsHalf).
+    Splice removal(const Change &change) const {
         const SeenLine &gone = change.seen;
-        Piece piece{gone.line.start, gone.line.breakEnd(), Text()};
-        if (!gone.nextKnown || gone.nextLength != 0 || gone.nextBreak.empty()) return piece;
-        const char next = gone.nextBreak.front();
-        if (change.previousBreak.size() == 1 && next != change.previousBreak.front()) piece.with += next;
+        Splice piece{gone.line.start, gone.line.breakEnd() - gone.line.start, Text()};
+        if (gone.nextKnown && breakNeedsItsHalf(change.previousBreak, gone.nextLength, gone.nextBreak))
+            piece.bytes += gone.nextBreak.front();
         return piece;
     }
 
@@ -352,7 +342,7 @@ private:
     // last key line (spelled like it) or, without one, after its last header
     // (spelled like the file's first key line): false when one takes more
     // than a line.
-    bool addKeys(Vector<Piece> &pieces) const {
+    bool addKeys(Splices &pieces) const {
         const std::string_view newline = newLineBreak(firstBreak_);
         for (const ChangedSection &section : changed_) {
             if (!section.adds) continue;
@@ -376,39 +366,32 @@ private:
                 lines += newLine(file_, style, item->key, value, quote);
                 lines += newline;
             }
-            // The reader takes a break byte right after a one-byte break of
-            // another kind for that break's second half: an empty line that
-            // now follows the new ones keeps its own break.
-            if (newline.size() == 1 && anchor.nextKnown && anchor.nextLength == 0 && !anchor.nextBreak.empty() &&
-                anchor.nextBreak.front() != newline.front())
+            // The line after the anchor now follows the last new one.
+            if (anchor.nextKnown && breakNeedsItsHalf(newline, anchor.nextLength, anchor.nextBreak))
                 lines += anchor.nextBreak.front();
             const std::size_t at = anchor.line.breakEnd();
-            pieces.push_back(Piece{at, at, std::move(lines)});
+            pieces.push_back(Splice{at, 0, std::move(lines)});
         }
         return true;
     }
 
-    // The pieces written into the text: 0, or 1 (the text unchanged) when
-    // two overlap. What they replace is kept first, so that running out of
-    // memory leaves the text as it was.
-    int write(Vector<Piece> &pieces, Text &text, Splices &splices) const {
+    // The pieces written into the text, with what each replaced in splices:
+    // 0, or 1 (the text unchanged) when two overlap. What they replace is kept
+    // first, so that running out of memory leaves the text as it was.
+    int write(Splices &pieces, Text &text, Splices &splices) const {
         std::sort(pieces.begin(), pieces.end(),
-                  [](const Piece &a, const Piece &b) { return a.from != b.from ? a.from < b.from : a.to < b.to; });
+                  [](const Splice &a, const Splice &b) { return a.at != b.at ? a.at < b.at : a.length < b.length; });
         splices.clear();
         std::size_t copied = 0;
         std::ptrdiff_t shift = 0;  // how far the edits before a piece moved it
-        for (Piece &piece : pieces) {
-            if (piece.from < copied) return 1;
-            const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.from) + shift);
-            splices.push_back(Splice{at, piece.with.size(), Text(text_.substr(piece.from, piece.to - piece.from))});
-            shift +=
-                static_cast<std::ptrdiff_t>(piece.with.size()) - static_cast<std::ptrdiff_t>(piece.to - piece.from);
-            copied = piece.to;
+        for (const Splice &piece : pieces) {
+            if (piece.at < copied) return 1;
+            const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.at) + shift);
+            splices.push_back(Splice{at, piece.bytes.size(), Text(text_.substr(piece.at, piece.length))});
+            shift += static_cast<std::ptrdiff_t>(piece.bytes.size()) - static_cast<std::ptrdiff_t>(piece.length);
+            copied = piece.at + piece.length;
         }
-        Vector<Splice> replaced(pieces.size());
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            replaced[i] = Splice{pieces[i].from, pieces[i].to - pieces[i].from, std::move(pieces[i].with)};
-        spliceIn(text, replaced);
+        spliceIn(text, pieces);
         return 0;
     }
 

@@ -56,6 +56,16 @@ bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, 
     return !stillAsBase(base, info.exists, size, info.lastWriteTime);
 }
 
+// Whether text, read with want's options, reads as want: 1, 0 when it does
+// not (or begins with bytes the reader takes for a UTF-16 mark), or the
+// read's negative code. The document read goes before it returns.
+int readsAs(const IniFile *want, std::string_view text) {
+    Document read;
+    const int result = layout::readText(want, text, read);
+    if (result < 0) return result;
+    return !beginsWithWideMark(text) && layout::sameDocument(want, read.get()) ? 1 : 0;
+}
+
 // The file's text with the document's changes made in its lines, into
 // out.text, when that alone reads as the document: 0, or 1 (with text as it
 // was) when the whole edit is needed, or a negative code. The text is edited
@@ -64,15 +74,13 @@ int editInPlace(IniFile *file, layout::Text &text, LayoutText &out) {
     layout::Splices splices;
     int result = layout::editInPlace(file, text, splices);
     if (result != 0) return result;
-    Document check;
-    result = layout::readText(file, view(text), check);
+    result = readsAs(file, view(text));
     if (result < 0) return result;
-    if (!beginsWithWideMark(view(text)) && layout::sameDocument(file, check.get())) {
+    if (result == 1) {
         out.text = std::move(text);
         out.use = true;
         return 0;
     }
-    check.reset();
     result = layout::unsplice(text, splices);
     return result < 0 ? result : 1;
 }
@@ -115,10 +123,9 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     if (!laidOut) {
         // Lines too long to edit in place: the text is written only when it
         // already reads as the document.
-        Document sortedTarget;
-        result = layout::readText(file, view(text), sortedTarget);
+        result = readsAs(want, view(text));
         if (result < 0) return result;
-        if (!layout::sameDocument(want, sortedTarget.get())) return cannotEdit(want);
+        if (result == 0) return cannotEdit(want);
         out.text = std::move(text);
         out.use = true;
         return 0;
@@ -132,13 +139,12 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
     // reads the edited text into a document of its own.
     target = layout::Target();
     layout::Text().swap(text);  // assigning an empty text would keep its room
-    Document check;
-    result = layout::readText(want, view(edited), check);
-    if (result < 0) return result;
     // An edit that does not read as the document (an order the lines cannot
     // give, new first lines that look like a UTF-16 mark to the reader) is
     // not written.
-    if (beginsWithWideMark(view(edited)) || !layout::sameDocument(want, check.get())) return cannotEdit(want);
+    result = readsAs(want, view(edited));
+    if (result < 0) return result;
+    if (result == 0) return cannotEdit(want);
     out.text = std::move(edited);
     out.use = true;
     return 0;
