@@ -69,6 +69,30 @@ void check(const Case &c) {
     EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
 }
 
+// Saves file over path, the save's allocations failing one after another
+// until a save needs no failing one, which must succeed: each failed save
+// returns INI_ERR_NOMEM and leaves the target as before, no other file in
+// the folder, the caller's current section where it was and no memory held.
+void saveFailingEachAllocation(IniFile *file, const std::string &path, const std::filesystem::path &folder,
+                               const std::string &before) {
+    IniSection *const current = file->current;
+    for (int failAt = 1;; ++failAt) {
+        qxtest::FailingAllocator allocator(failAt);
+        const int result = iniSaveFile(file, path.c_str());
+        const bool succeeded = !allocator.failed();
+        if (succeeded) {
+            ASSERT_EQ(result, 0);
+        } else {
+            ASSERT_EQ(result, INI_ERR_NOMEM) << "allocation " << failAt;
+            ASSERT_EQ(qxtest::readFile(path), before) << "allocation " << failAt;
+        }
+        EXPECT_EQ(file->current, current) << "allocation " << failAt;
+        EXPECT_EQ(allocator.outstanding(), 0) << "allocation " << failAt;
+        EXPECT_EQ(qxtest::folderEntries(folder), std::vector<std::string>{"site.ini"});
+        if (succeeded) return;
+    }
+}
+
 const std::string commented = "; site settings\n"
                               "[Server]\n"
                               "  Port   =   80   \n"
@@ -413,20 +437,9 @@ TEST(KeepLayout, AnEditInPlaceThatRunsOutOfMemoryChangesNothing) {
     ASSERT_EQ(iniSetValue(file.get(), "b", "y", "2", 0), 1);
     ASSERT_EQ(iniSetValue(file.get(), "b", "new", "3", 0), 1);
     ASSERT_EQ(iniRemoveItem(file.get(), "b", "z"), 1);
-    IniSection *current = iniFindSection(file.get(), "a");
+    ASSERT_TRUE(iniFindSection(file.get(), "a"));
     file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
-    bool succeeded = false;
-    for (int failAt = 1; !succeeded; ++failAt) {
-        qxtest::FailingAllocator allocator(failAt);
-        const int result = iniSaveFile(file.get(), path.c_str());
-        succeeded = !allocator.failed();
-        EXPECT_EQ(file->current, current) << "allocation " << failAt;
-        if (!succeeded) {
-            ASSERT_EQ(result, INI_ERR_NOMEM) << "allocation " << failAt;
-            ASSERT_EQ(qxtest::readFile(path), before) << "allocation " << failAt;
-        }
-        EXPECT_EQ(allocator.outstanding(), 0) << "allocation " << failAt;
-    }
+    saveFailingEachAllocation(file.get(), path, dir.path(), before);
     EXPECT_EQ(qxtest::readFile(path), "[a]\nx=1\n[b]\ny=2\nnew=3\n");
 }
 
@@ -552,20 +565,7 @@ TEST(KeepLayout, EveryFailureLeavesTheTargetAsItWas) {
     file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
     const std::string after = "; c\n[a]\nx = 2\nD Line0001 = ab\nD Line0002 = cd\n\n[c]\nk = v\n";
 
-    bool succeeded = false;
-    for (int failAt = 1; !succeeded; ++failAt) {
-        qxtest::FailingAllocator allocator(failAt);
-        const int result = iniSaveFile(file.get(), path.c_str());
-        succeeded = !allocator.failed();
-        if (succeeded) {
-            ASSERT_EQ(result, 0);
-        } else {
-            ASSERT_EQ(result, INI_ERR_NOMEM) << "allocation " << failAt;
-            ASSERT_EQ(qxtest::readFile(path), before) << "allocation " << failAt;
-        }
-        EXPECT_EQ(allocator.outstanding(), 0) << "allocation " << failAt;
-        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
-    }
+    saveFailingEachAllocation(file.get(), path, dir.path(), before);
     EXPECT_EQ(qxtest::readFile(path), after);
 
     // The same edits again on the old text, loaded afresh: a save applies
