@@ -100,44 +100,48 @@ size_t append(std::string *text, const char *name)
     return at;
 }
 
+// Tells onSection each section's name and onKey each of its keys, in the
+// document's order.
+template <typename OnSection, typename OnKey>
+void walkNames(IniFile *ini, OnSection onSection, OnKey onKey)
+{
+    for (int s = 1; s <= iniSectionCount(ini); s++) {
+        IniSection *section = iniSectionAt(ini, s);
+        if (!section) {
+            continue;
+        }
+        onSection(section->name);
+        for (int i = 1; i <= iniListCount(section->items); i++) {
+            IniItem *item = nullptr;
+            iniListGet(section->items, i, &item);
+            if (item) {
+                onKey(item->key);
+            }
+        }
+    }
+}
+
 KeyPairs keyPairsOf(IniFile *ini)
 {
     // Room for exactly what is kept, counted first: grown as it came, the
     // copy would take up to twice its size while the next document loads.
     size_t bytes = 0;
     size_t pairs = 0;
-    for (int s = 1; s <= iniSectionCount(ini); s++) {
-        IniSection *section = iniSectionAt(ini, s);
-        if (!section) {
-            continue;
-        }
-        bytes += std::strlen(section->name) + 1;
-        for (int i = 1; i <= iniListCount(section->items); i++) {
-            IniItem *item = nullptr;
-            iniListGet(section->items, i, &item);
-            if (item) {
-                bytes += std::strlen(item->key) + 1;
-                pairs++;
-            }
-        }
-    }
+    walkNames(
+        ini, [&](const char *name) { bytes += std::strlen(name) + 1; },
+        [&](const char *key) {
+            bytes += std::strlen(key) + 1;
+            pairs++;
+        });
     KeyPairs found;
     found.text.reserve(bytes);
     found.pairs.reserve(pairs);
-    for (int s = 1; s <= iniSectionCount(ini); s++) {
-        IniSection *section = iniSectionAt(ini, s);
-        if (!section) {
-            continue;
-        }
-        const size_t name = append(&found.text, section->name);
-        for (int i = 1; i <= iniListCount(section->items); i++) {
-            IniItem *item = nullptr;
-            iniListGet(section->items, i, &item);
-            if (item) {
-                found.pairs.push_back({name, append(&found.text, item->key)});
-            }
-        }
-    }
+    size_t section = 0;
+    walkNames(
+        ini, [&](const char *name) { section = append(&found.text, name); },
+        [&](const char *key) {
+            found.pairs.push_back({section, append(&found.text, key)});
+        });
     return found;
 }
 
