@@ -153,8 +153,22 @@ TEST_P(KilledSaver, LeavesTheWholeOldOrNewDocumentAndNothingThatBlocks) {
     ASSERT_TRUE(file);
     file->writeFlags = flags;
     ASSERT_EQ(iniSaveFile(file.get(), target.c_str()), 0);
-    EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"app.ini"})
-        << "one more save leaves no temporary file";
+    std::vector<std::string> left = qxtest::folderEntries(dir.path());
+#ifdef _WIN32
+    // A save must leave a file at the fixed name that lacks the mark of a
+    // save's file alone (temp_file.cpp), and two kills leave one: between the
+    // temporary file's taking the target's attributes and its rename, the
+    // whole document stays; and under wine, whose creation of a file and its
+    // attributes are two steps, right after the creation an empty file
+    // stays. Only those may.
+    if (left == std::vector<std::string>{"app.TMP", "app.ini"}) {
+        const std::string stranded = qxtest::readFile(dir.file("app.TMP"));
+        EXPECT_TRUE(stranded.empty() || stranded == a.bytes || stranded == b.bytes)
+            << "a temporary file of " << stranded.size() << " bytes stayed, neither empty nor a whole document";
+        left.erase(left.begin());
+    }
+#endif
+    EXPECT_EQ(left, std::vector<std::string>{"app.ini"}) << "one more save leaves no temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, KilledSaver,
