@@ -16,18 +16,19 @@ int findInList(const IniList *list, int sorted, int caseSensitive, const char *n
     return sorted == 1 ? iniListSearch(list, name, compare) : iniListFind(list, name, compare);
 }
 
-// The position of the section named name at or after the last two where
-// iniFindSection found one, or 0: a caller that walks the sections in order
-// asks for the next one, perhaps with a look at another section between two
-// steps. With unique names no other section has that name. Few places are
-// looked at, since each may cost a lookup that goes elsewhere a cache miss.
+// The position of the section named name beside the last two where
+// iniFindSection found one, or 0: a caller that walks the sections in order,
+// forward or back (a list of hosts taken from its end), asks for the next
+// one, perhaps with a look at another section between two steps. With unique
+// names no other section has that name. Few places are looked at, since each
+// may cost a lookup that goes elsewhere a cache miss.
 int nearFound(const IniFile *file, const char *name, IniCompareFn compare) {
     if (file->sorted != 1 || file->uniqueNames == 0) return 0;
     const int last = qxini::blockOf(file)->foundPositions[0];
     const int before = qxini::blockOf(file)->foundPositions[1];
     if (last <= 0) return 0;
     const int count = iniListCount(file->sections);
-    for (const int position : {before, last + 1, before + 1}) {
+    for (const int position : {before, last + 1, before + 1, last - 1, before - 1}) {
         if (position >= 1 && position <= count && compare(name, qxini::listSlot(file->sections, position)) == 0)
             return position;
     }

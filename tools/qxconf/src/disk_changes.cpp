@@ -91,7 +91,38 @@ struct KeyPairs {
         size_t section, key;  // offsets into text
     };
     std::vector<Pair> pairs;
+    bool sorted = false;  // every list of the document was sorted, its names unique
+    int caseSensitive = 0;
 };
+
+// Whether every list of a document is sorted by its comparator and holds each
+// name once, so that two such documents can be walked side by side.
+bool sortedThroughout(IniFile *ini)
+{
+    if (ini->sorted != 1 || ini->uniqueNames == 0) {
+        return false;
+    }
+    for (int s = 1; s <= iniSectionCount(ini); s++) {
+        IniSection *section = iniSectionAt(ini, s);
+        if (section && section->sorted != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The order of names in a document's lists: iniCompareText's, or byte order
+// when the document tells letter case apart; none first.
+int compareNames(const char *a, const char *b, int caseSensitive)
+{
+    if (!caseSensitive) {
+        return iniCompareText(a, b);
+    }
+    if (!a || !b) {
+        return a == b ? 0 : a ? 1 : -1;
+    }
+    return std::strcmp(a, b);
+}
 
 size_t append(std::string *text, const char *name)
 {
@@ -134,6 +165,8 @@ KeyPairs keyPairsOf(IniFile *ini)
             pairs++;
         });
     KeyPairs found;
+    found.sorted = sortedThroughout(ini);
+    found.caseSensitive = ini->caseSensitive;
     found.text.reserve(bytes);
     found.pairs.reserve(pairs);
     size_t section = 0;
@@ -145,10 +178,55 @@ KeyPairs keyPairsOf(IniFile *ini)
     return found;
 }
 
+// newKeys of two documents sorted alike: one walk through both, where a
+// lookup of each pair would search before's lists from the start.
+int newKeysSideBySide(const KeyPairs &after, IniFile *before)
+{
+    const int caseSensitive = before->caseSensitive;
+    const int sections = iniSectionCount(before);
+    int count = 0;
+    int s = 1;
+    int i = 1;
+    size_t lastSection = std::string::npos;
+    IniSection *known = nullptr;
+    for (const KeyPairs::Pair &pair : after.pairs) {
+        if (pair.section != lastSection) {
+            lastSection = pair.section;
+            const char *name = after.text.c_str() + pair.section;
+            known = nullptr;
+            for (; s <= sections; s++) {
+                IniSection *section = iniSectionAt(before, s);
+                const int order = section ? compareNames(section->name, name, caseSensitive) : -1;
+                if (order >= 0) {
+                    known = order == 0 ? section : nullptr;
+                    break;
+                }
+            }
+            i = 1;
+        }
+        bool found = false;
+        const int items = known ? iniListCount(known->items) : 0;
+        for (; i <= items; i++) {
+            IniItem *item = nullptr;
+            iniListGet(known->items, i, &item);
+            const int order = item ? compareNames(item->key, after.text.c_str() + pair.key, caseSensitive) : -1;
+            if (order >= 0) {
+                found = order == 0;
+                break;
+            }
+        }
+        count += found ? 0 : 1;
+    }
+    return count;
+}
+
 // The pairs of after that before lacks, names compared as the module's lookups
 // compare them; every pair of after when before is none.
 int newKeys(const KeyPairs &after, IniFile *before)
 {
+    if (before && after.sorted && after.caseSensitive == before->caseSensitive && sortedThroughout(before)) {
+        return newKeysSideBySide(after, before);
+    }
     int count = 0;
     size_t lastSection = std::string::npos;
     IniSection *known = nullptr;

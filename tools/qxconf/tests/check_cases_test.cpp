@@ -207,6 +207,17 @@ const CheckCase checkCases[] = {
      .lines = {"$C:3: note: $D/site.ini would be written: 4 keys added from site.ini.defaults"},
      .verdict = "qxconf: configuration $C is ok",
      .writes = true},
+    // Names spelt in other cases and sections out of order in the file: only
+    // the keys and sections that the file lacks by the reader's rules count.
+    {.name = "WrittenBackCountsOnlyWhatTheFileLacks",
+     .conf = std::string(loads),
+     .ini = "[hosts]\nb = Beta\na = Alpha\n[B]\nenabled = True\nAddress = 10.0.0.2\nPort = 82\n"
+            "[a]\nEnabled = True\nport = 81\nAddress = 10.0.0.1\n",
+     .defaults = "[AllHosts_]\nEnabled = False\nPort = 0\nSSLEnabled = False\nAddress = 0.0.0.0\n"
+                 "[Server]\nDiagnostics = False\n[Zeta]\nX = 1\n",
+     .lines = {"$C:3: note: $D/site.ini would be written: 4 keys added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C is ok",
+     .writes = true},
     {.name = "CreatedWithItsFolder",
      .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI new/site.ini\n",
      .ini = "",
