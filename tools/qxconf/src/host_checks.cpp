@@ -4,11 +4,12 @@
 #include "host_checks.h"
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "ip_address.h"
@@ -18,14 +19,48 @@ namespace {
 
 constexpr int highestPort = 65535;
 
+// A pair of names or a name and a number, hashed: the hosts and endpoints of a
+// large file are many, and a tree of them costs a walk and a copy each.
+struct PairHash {
+    template <typename A, typename B>
+    size_t operator()(const std::pair<A, B> &pair) const
+    {
+        const size_t first = std::hash<A>{}(pair.first);
+        return first ^ (std::hash<B>{}(pair.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+    }
+};
+
+// Positions 0..count-1 grouped by keyOf: each key with its positions in order,
+// the keys in the order of their first positions.
+template <typename Key, typename KeyOf>
+std::vector<std::pair<Key, std::vector<size_t>>> groupsOf(size_t count, KeyOf keyOf)
+{
+    std::unordered_map<Key, size_t, PairHash> groupOf;
+    groupOf.reserve(count);
+    std::vector<std::pair<Key, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < count; i++) {
+        Key key = keyOf(i);
+        auto [at, added] = groupOf.try_emplace(key, groups.size());
+        if (added) {
+            groups.emplace_back(std::move(key), std::vector<size_t>());
+        }
+        groups[at->second].second.push_back(i);
+    }
+    return groups;
+}
+
 // The listed hosts, each once: a file loaded again lists its hosts again.
 std::vector<const MaListedHostRecord *> distinctHosts(MaServer *server)
 {
-    std::set<std::pair<std::string, std::string>> seen;
+    const int count = maListedHostCount(server);
+    std::unordered_set<std::pair<std::string_view, std::string_view>, PairHash> seen;
+    seen.reserve(static_cast<size_t>(count > 0 ? count : 0));
     std::vector<const MaListedHostRecord *> hosts;
-    for (int i = 0; i < maListedHostCount(server); i++) {
+    for (int i = 0; i < count; i++) {
         const MaListedHostRecord *record = maListedHostAt(server, i);
-        if (seen.emplace(record->host.iniPath, record->host.sectionId).second) {
+        const char *path = record->host.iniPath ? record->host.iniPath : "";
+        const char *section = record->host.sectionId ? record->host.sectionId : "";
+        if (seen.emplace(path, section).second) {
             hosts.push_back(record);
         }
     }
@@ -99,20 +134,12 @@ void checkOne(const MaListedHostRecord &record, std::vector<Entry> &found)
 // Hosts that share an address (in one spelling) and port.
 void checkSharedEndpoints(const std::vector<const MaListedHostRecord *> &listed, std::vector<Entry> &found)
 {
-    std::map<std::pair<std::string, int>, std::vector<size_t>> byEndpoint;
-    std::vector<std::pair<std::string, int>> order;
-    for (size_t i = 0; i < listed.size(); i++) {
+    const auto groups = groupsOf<std::pair<std::string, int>>(listed.size(), [&](size_t i) {
         const MaListedHost &host = listed[i]->host;
         std::string address = host.address ? host.address : "";
-        std::pair<std::string, int> key{canonicalAddress(address).value_or(address), host.port};
-        auto &hosts = byEndpoint[key];
-        if (hosts.empty()) {
-            order.push_back(key);
-        }
-        hosts.push_back(i);
-    }
-    for (const auto &key : order) {
-        const std::vector<size_t> &hosts = byEndpoint[key];
+        return std::pair<std::string, int>{canonicalAddress(address).value_or(address), host.port};
+    });
+    for (const auto &[key, hosts] : groups) {
         if (hosts.size() < 2) {
             continue;
         }
@@ -149,25 +176,20 @@ bool viaModule(const MaSource &source)
 void checkRepeatedListens(MaServer *server, const std::vector<const MaListedHostRecord *> &listed,
                           std::vector<Entry> &found)
 {
-    std::map<std::pair<std::string, int>, std::vector<int>> byEndpoint;
-    std::vector<std::pair<std::string, int>> order;
-    for (int i = 0; i < maListenCount(server); i++) {
-        auto key = listenKey(maListenAt(server, i)->endpoint ? maListenAt(server, i)->endpoint : "");
-        auto &listens = byEndpoint[key];
-        if (listens.empty()) {
-            order.push_back(key);
-        }
-        listens.push_back(i);
-    }
-    for (const auto &key : order) {
-        const std::vector<int> &listens = byEndpoint[key];
+    const int count = maListenCount(server);
+    const auto groups =
+        groupsOf<std::pair<std::string, int>>(static_cast<size_t>(count > 0 ? count : 0), [&](size_t i) {
+            const MaListen &listen = *maListenAt(server, static_cast<int>(i));
+            return listenKey(listen.endpoint ? listen.endpoint : "");
+        });
+    for (const auto &[key, listens] : groups) {
         if (listens.size() < 2) {
             continue;
         }
         std::vector<std::string> givers;
         bool hostsNamed = false;
-        for (int i : listens) {
-            const MaListen &listen = *maListenAt(server, i);
+        for (size_t i : listens) {
+            const MaListen &listen = *maListenAt(server, static_cast<int>(i));
             if (!viaModule(listen.source)) {
                 givers.push_back(placeText(listen.source));
             } else if (!hostsNamed) {
@@ -182,7 +204,7 @@ void checkRepeatedListens(MaServer *server, const std::vector<const MaListedHost
                 }
             }
         }
-        const MaListen &second = *maListenAt(server, listens[1]);
+        const MaListen &second = *maListenAt(server, static_cast<int>(listens[1]));
         found.push_back(entry(MA_LOG_WARNING,
                               "Listen " + std::string(second.endpoint) + " is given " + std::to_string(listens.size()) +
                                   " times: " + listText(givers),
