@@ -118,6 +118,10 @@ bool wantsColour(const std::string &mode)
 
 int main(int argc, char **argv)
 {
+    // The summary of a large configuration is many short writes; nothing here
+    // writes through C's stdio, and std::cerr, tied to std::cout, still
+    // flushes it first, so the two streams keep their order on a terminal.
+    std::ios::sync_with_stdio(false);
     CLI::App app{"Checks a web server configuration with its modules and shows what it amounts to.", "qxconf"};
     app.set_version_flag("-V,--version", "qxconf " QXCONF_VERSION);
     app.require_subcommand(1, 1);
