@@ -24,9 +24,11 @@ struct MprHash {
         // Entries past the inline ones, in segments of 8, 16, 32... entries that
         // never move, so an MprKey pointer stays valid while the hash grows.
         std::vector<std::unique_ptr<MprKey[]>> more;
-        // Open addressing over the entries (their position + 1; 0 is empty), kept
-        // at most half full.
-        std::vector<uint32_t> slots;
+        // Open addressing over the entries, kept at most half full. A slot holds
+        // its entry's position + 1 (0 is empty) in its low half and the high half
+        // of the key's hash above it, so that a probe reads a key's text only
+        // where the hashes agree: a large table's keys are cold.
+        std::vector<uint64_t> slots;
     };
 
     explicit MprHash(int hashFlags) : flags(hashFlags) {}
@@ -94,12 +96,18 @@ struct MprHash {
         return true;
     }
 
-    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static uint64_t tagOf(uint64_t hash) { return hash & ~uint64_t{UINT32_MAX}; }
+    static uint64_t slotOf(uint64_t hash, size_t position)
+    {
+        return tagOf(hash) | static_cast<uint32_t>(position + 1);
+    }
+    static size_t positionIn(uint64_t slot) { return static_cast<uint32_t>(slot) - size_t{1}; }
 
     bool indexed() const { return overflow && !overflow->slots.empty(); }
 
-    // The entry of key, or none.
-    MprKey *find(const char *key)
+    // The entry of key, or none; hash is hashOf(key), used once the index is made.
+    MprKey *find(const char *key, uint64_t hash)
     {
         if (!indexed()) {
             for (size_t i = 0; i < count; i++) {
@@ -109,16 +117,21 @@ struct MprHash {
             }
             return nullptr;
         }
-        const std::vector<uint32_t> &slots = overflow->slots;
-        size_t mask = slots.size() - 1;
-        for (size_t i = hashOf(key) & mask; slots[i] != 0; i = (i + 1) & mask) {
-            MprKey &entry = at(slots[i] - 1);
+        const std::vector<uint64_t> &slots = overflow->slots;
+        const size_t mask = slots.size() - 1;
+        const uint64_t tag = tagOf(hash);
+        for (size_t i = static_cast<size_t>(hash) & mask; slots[i] != 0; i = (i + 1) & mask) {
+            if (tagOf(slots[i]) != tag) {
+                continue;
+            }
+            MprKey &entry = at(positionIn(slots[i]));
             if (std::strcmp(entry.key, key) == 0) {
                 return &entry;
             }
         }
         return nullptr;
     }
+    MprKey *find(const char *key) { return find(key, indexed() ? hashOf(key) : 0); }
 
     // Makes the index hold every entry and one more once the inline room is
     // used up; false when out of memory, the index then unchanged.
@@ -128,38 +141,38 @@ struct MprHash {
             return true;
         }
         // reserveNext made the overflow.
-        std::vector<uint32_t> &slots = overflow->slots;
+        std::vector<uint64_t> &slots = overflow->slots;
         if ((count + 1) * 2 <= slots.size()) {
             return true;
         }
-        std::vector<uint32_t> bigger;
+        std::vector<uint64_t> bigger;
         try {
             bigger.assign(std::max<size_t>(2 * inlineEntries * 2, slots.size() * 2), 0);
         } catch (...) {
             return false;
         }
-        size_t mask = bigger.size() - 1;
+        const size_t mask = bigger.size() - 1;
+        // A slot keeps only its hash's high half, so each key is hashed again.
         for (size_t e = 0; e < count; e++) {
-            size_t i = hashOf(at(e).key) & mask;
+            const uint64_t hash = hashOf(at(e).key);
+            size_t i = static_cast<size_t>(hash) & mask;
             while (bigger[i] != 0)
                 i = (i + 1) & mask;
-            bigger[i] = static_cast<uint32_t>(e + 1);
+            bigger[i] = slotOf(hash, e);
         }
         slots.swap(bigger);
         return true;
     }
 
-    void indexLast()
+    // Enters the last entry, whose key has hash, in the index, which is made.
+    void indexLast(uint64_t hash)
     {
-        if (!indexed()) {
-            return;
-        }
-        std::vector<uint32_t> &slots = overflow->slots;
-        size_t mask = slots.size() - 1;
-        size_t i = hashOf(at(count - 1).key) & mask;
+        std::vector<uint64_t> &slots = overflow->slots;
+        const size_t mask = slots.size() - 1;
+        size_t i = static_cast<size_t>(hash) & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
-        slots[i] = static_cast<uint32_t>(count);
+        slots[i] = slotOf(hash, count - 1);
     }
 
     int flags;
@@ -207,7 +220,10 @@ MprKey *mprAddKey(MprHash *hash, const char *key, const void *data)
     if (!hash || !key) {
         return nullptr;
     }
-    if (MprKey *found = hash->find(key)) {
+    // A large table is probed and then entered by one hash; a small one needs none.
+    const bool wasIndexed = hash->indexed();
+    const uint64_t keyHash = wasIndexed ? MprHash::hashOf(key) : 0;
+    if (MprKey *found = hash->find(key, keyHash)) {
         found->data = const_cast<void *>(data);
         return found;
     }
@@ -224,7 +240,9 @@ MprKey *mprAddKey(MprHash *hash, const char *key, const void *data)
     MprKey &entry = hash->at(hash->count);
     entry = {stored, const_cast<void *>(data)};
     hash->count++;
-    hash->indexLast();
+    if (hash->indexed()) {
+        hash->indexLast(wasIndexed ? keyHash : MprHash::hashOf(key));
+    }
     return &entry;
 }
 
