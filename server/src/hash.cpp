@@ -98,10 +98,7 @@ struct MprHash {
 
     static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
     static uint64_t tagOf(uint64_t hash) { return hash & ~uint64_t{UINT32_MAX}; }
-    static uint64_t slotOf(uint64_t hash, size_t position)
-    {
-        return tagOf(hash) | static_cast<uint32_t>(position + 1);
-    }
+    static uint64_t slotOf(uint64_t hash, size_t position) { return tagOf(hash) | static_cast<uint32_t>(position + 1); }
     static size_t positionIn(uint64_t slot) { return static_cast<uint32_t>(slot) - size_t{1}; }
 
     bool indexed() const { return overflow && !overflow->slots.empty(); }
