@@ -3,6 +3,7 @@
 // whole document, and the positional accessors that walk it in list order.
 #include "document/edit_log.h"
 #include "document/list_internal.h"
+#include "document/prefetch.h"
 #include "qxini/ini.h"
 #include "document/record_sort.h"
 
@@ -42,6 +43,18 @@ void noteFound(IniFile *file, int position) {
     found[0] = position;
 }
 
+// A short item list's records are asked for all at once before it is
+// searched: each step of a search waits on the record it compares, while the
+// records of a section read from text lie near each other, so fetching them
+// side by side costs about one wait. A longer list keeps the plain search.
+constexpr int itemsFetchedTogether = 16;
+
+void prefetchShortList(const IniSection *section) {
+    const int count = iniListCount(section->items);
+    if (count > itemsFetchedTogether) return;
+    for (int position = 1; position <= count; ++position) qxini::prefetch(qxini::itemIn(section, position));
+}
+
 }  // namespace
 
 // 1-based position of the section named name, 0 when there is none.
@@ -74,6 +87,7 @@ extern "C" IniSection *iniFindSection(IniFile *file, const char *name) {
 // 1-based position of the item with key in the section, 0 when there is none.
 extern "C" int iniFindItemIndex(const IniSection *section, int caseSensitive, const char *key) {
     if (section == nullptr) return 0;
+    if (key != nullptr) prefetchShortList(section);
     return findInList(section->items, section->sorted, caseSensitive, key);
 }
 
