@@ -13,7 +13,9 @@ namespace {
 void record(int kind, int level, const char *format, va_list args)
 {
     qx::ServerImpl *server = qx::logServer();
-    if (!server || !format) {
+    // A trace that nobody will read is not even formatted: a condition in a
+    // host loop traces once for every host.
+    if (!server || !format || (kind == MA_LOG_TRACE && level > server->traceLevel)) {
         return;
     }
     char *text = qx::formatText(format, args);

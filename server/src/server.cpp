@@ -164,6 +164,13 @@ void maAddModuleDir(MaServer *handle, const char *dir, int first)
     }
 }
 
+void maSetTraceLevel(MaServer *handle, int level)
+{
+    if (handle) {
+        qx::implOf(handle)->traceLevel = level;
+    }
+}
+
 void maSetPathProbe(MaServer *handle, MaPathProbe probe, void *context)
 {
     if (handle) {

@@ -6,6 +6,7 @@
 #ifndef QXSERVER_SERVER_IMPL_H
 #define QXSERVER_SERVER_IMPL_H
 
+#include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct ServerImpl {
     std::vector<std::string> moduleDirsLast;   // and these after it
     MaPathProbe pathProbe = nullptr;
     void *pathProbeContext = nullptr;
+    int traceLevel = INT_MAX;       // maSetTraceLevel: deeper traces are not recorded
     bool checkOnly = false;         // maSetCheckOnly: nothing is created on disk
     std::vector<void *> libraries;  // unloaded only after everything is freed
     std::string home;               // the server level's home during a parse

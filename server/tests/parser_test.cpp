@@ -205,6 +205,20 @@ TEST_F(ParserTest, LogRecordsCarryTheLineBeingParsed)
     EXPECT_EQ(maLogAt(server_, 0)->source.file, pathText("server.conf"));
 }
 
+TEST_F(ParserTest, TracesAboveTheTraceLevelAreNotRecorded)
+{
+    const std::string text = "Test.Trace 2 low\nTest.Trace 5 deep\nTest.Trace 4 at the level\nListen 1:2:3:x\n";
+    ASSERT_EQ(parse(text), MA_ERR_BAD_ARGS);
+    EXPECT_EQ(log().size(), 4u) << "every trace by default";
+    maSetTraceLevel(server_, 4);
+    ASSERT_EQ(parse(text), MA_ERR_BAD_ARGS);
+    const std::vector<std::string> got = log();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "trace 2: low");
+    EXPECT_EQ(got[1], "trace 4: at the level");
+    EXPECT_EQ(got[2].rfind("error: ", 0), 0u) << got[2];
+}
+
 TEST_F(ParserTest, EachAllocationOfAParseCanFail)
 {
     const std::string text = "Listen 80\nServerName top\nHome sub\nDocuments web\nMarker m\n<Section a>\n</Section>\n"

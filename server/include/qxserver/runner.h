@@ -32,6 +32,10 @@ QX_SERVER_API void maAddModuleDir(MaServer *server, const char *dir, int first);
  * configuration touched it. */
 typedef void (*MaPathProbe)(void *context, const char *path);
 QX_SERVER_API void maSetPathProbe(MaServer *server, MaPathProbe probe, void *context);
+/* Traces (mprLog) of a level above level are not recorded in the server's
+ * log (maLogAt) from now on; by default every trace is. Errors, warnings and
+ * notes are always recorded. */
+QX_SERVER_API void maSetTraceLevel(MaServer *server, int level);
 /* Tells the server that directive names beginning with prefix (after a
  * block's "<" or "</", in any letter case) belong to a module, and the line
  * that loads it, such as "LoadModule NAME PATH" (none when not known). A line

@@ -76,6 +76,15 @@ int result(MaState *state, const char *key, const char *value)
     return std::atoi(value);
 }
 
+// "Test.Trace LEVEL TEXT" traces TEXT at LEVEL, as a module's handler does.
+int trace(MaState *, const char *, const char *value)
+{
+    char *rest = nullptr;
+    const long level = std::strtol(value, &rest, 10);
+    mprLog(static_cast<int>(level), "%s", rest && *rest == ' ' ? rest + 1 : "");
+    return 0;
+}
+
 }  // namespace
 
 void registerTestDirectives(MaServer *server)
@@ -87,6 +96,7 @@ void registerTestDirectives(MaServer *server)
     maAddDirective(server, "Test.Mark", markPosition);
     maAddDirective(server, "Test.Rewind", rewind);
     maAddDirective(server, "Test.Result", result);
+    maAddDirective(server, "Test.Trace", trace);
 }
 
 }  // namespace qxtest

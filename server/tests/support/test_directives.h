@@ -1,6 +1,6 @@
 // Directives the parser tests register with maAddDirective: blocks that push
-// and pop states, a recorder of what reached it, and a rewind that makes the
-// parser read lines again, as a module's loop does.
+// and pop states, a recorder of what reached it, a rewind that makes the
+// parser read lines again, as a module's loop does, and a trace.
 #ifndef QXSERVER_TESTS_TEST_DIRECTIVES_H
 #define QXSERVER_TESTS_TEST_DIRECTIVES_H
 

@@ -71,6 +71,7 @@ int run(const qxconf::Options &options, bool dump, bool json)
         return exitUsage;
     }
     addModuleDirs(server.get(), options);
+    maSetTraceLevel(server.get(), options.logLevel);
     // Made before the parse and removed after the output, with what the modules wrote into it.
     std::optional<qxconf::ScratchFolder> scratch;
     if (!options.write) {
