@@ -40,8 +40,14 @@ int saveWriteBack(MaState *state, IniFile *ini, const char *iniPath)
         }
     }
     int result = iniSaveFile(ini, saved);
-    if (result >= 0 && !mprAddKey(check->saved, iniPath, saved)) {
+    if (result < 0) {
+        return result;
+    }
+    if (!mprAddKey(check->saved, iniPath, saved)) {
         return INI_ERR_NOMEM;
+    }
+    if (check->probe) {
+        check->probe(check->probeContext, iniPath, saved);
     }
     return result;
 }

@@ -20,7 +20,24 @@ void manageCheckOnly(void *block, int flags)
     }
 }
 
+// The check's probe: tells the runner's, which may be set before or after the check.
+void tellSaved(void *context, const char *target, const char *saved)
+{
+    auto *server = static_cast<qx::ServerImpl *>(context);
+    if (server->savedProbe) {
+        server->savedProbe(server->savedProbeContext, target, saved);
+    }
+}
+
 }  // namespace
+
+void maSetSavedProbe(MaServer *handle, MaSavedProbe probe, void *context)
+{
+    if (handle) {
+        qx::implOf(handle)->savedProbe = probe;
+        qx::implOf(handle)->savedProbeContext = context;
+    }
+}
 
 int maSetCheckOnly(MaServer *handle, const char *folder)
 {
@@ -35,6 +52,8 @@ int maSetCheckOnly(MaServer *handle, const char *folder)
     mprSetManager(check, manageCheckOnly);
     check->folder = sclone(folder);
     check->saved = mprCreateHash(-1, 0);
+    check->probe = tellSaved;
+    check->probeContext = server;
     // Held by the stage from here on, which the server's HTTP service marks.
     HttpStage *stage =
         check->folder && check->saved ? httpCreateStage(handle->http, MA_CHECK_ONLY_STAGE, 0, nullptr) : nullptr;

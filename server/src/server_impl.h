@@ -36,6 +36,8 @@ struct ServerImpl {
     std::vector<std::string> moduleDirsLast;   // and these after it
     MaPathProbe pathProbe = nullptr;
     void *pathProbeContext = nullptr;
+    MaSavedProbe savedProbe = nullptr;
+    void *savedProbeContext = nullptr;
     int traceLevel = INT_MAX;       // maSetTraceLevel: deeper traces are not recorded
     bool checkOnly = false;         // maSetCheckOnly: nothing is created on disk
     std::vector<void *> libraries;  // unloaded only after everything is freed

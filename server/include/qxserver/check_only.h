@@ -16,12 +16,18 @@ extern "C" {
 /* The stage whose data slot holds the MaCheckOnly of a check. */
 #define MA_CHECK_ONLY_STAGE "qxconf.checkOnly"
 
+/* Told that a module wrote the file saved in place of target. */
+typedef void (*MaSavedProbe)(void *context, const char *target, const char *saved);
+
 /* A collected block, owned by the runner. A module that would write a file
- * writes it into folder instead, under a name of its own, and adds the pair
- * (the path it would have written -> the path it wrote) to saved. */
+ * writes it into folder instead, under a name of its own, adds the pair (the
+ * path it would have written -> the path it wrote) to saved, and then tells
+ * probe, when there is one, with probeContext. */
 typedef struct MaCheckOnly {
     char *folder;
     MprHash *saved;
+    MaSavedProbe probe;
+    void *probeContext;
 } MaCheckOnly;
 
 #ifdef __cplusplus

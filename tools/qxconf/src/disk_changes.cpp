@@ -296,6 +296,52 @@ void DiskWatch::probe(void *context, const char *path)
     watch->before_.emplace(path, std::move(before));
 }
 
+void DiskWatch::saved(void *context, const char *target, const char *saved)
+{
+    auto *watch = static_cast<DiskWatch *>(context);
+    auto it = watch->before_.find(target);
+    if (!watch->checkOnly_ || it == watch->before_.end() || !isFile(saved)) {
+        return;
+    }
+    // A failure here only leaves the comparison to the end of the parse.
+    try {
+        watch->early_[target] = {saved, watch->compare(target, saved, it->second)};
+    } catch (...) {
+        watch->early_.erase(target);
+    }
+}
+
+DiskWatch::Found DiskWatch::compare(const std::string &path, const std::string &after, const Before &before) const
+{
+    if (before.existed) {
+        // In a check the path still holds what it held before the parse.
+        std::optional<bool> same = checkOnly_        ? (before.isFile ? sameFiles(path, after) : std::nullopt)
+                                   : before.readable ? holdsBytes(after, before.bytes)
+                                                     : std::nullopt;
+        if (!same || *same) {
+            return {};
+        }
+    }
+    // The file after the change is read first and only its names kept, so that
+    // a check never holds two documents at once (a run holds the one it read
+    // before the parse).
+    Found found{true, -1};
+    std::optional<KeyPairs> now;
+    if (IniDocument loaded = loadKeys(after)) {
+        now = keyPairsOf(loaded.get());
+    }
+    if (now && !before.existed) {
+        found.keys = newKeys(*now, nullptr);
+    } else if (now && checkOnly_) {
+        if (IniDocument known = loadKeys(path)) {
+            found.keys = newKeys(*now, known.get());
+        }
+    } else if (now && before.keys) {
+        found.keys = newKeys(*now, before.keys.get());
+    }
+    return found;
+}
+
 std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
 {
     std::vector<DiskChange> found;
@@ -316,33 +362,14 @@ std::vector<DiskChange> DiskWatch::changes(MaServer *server) const
             continue;
         }
         const Before &before = it->second;
-        if (before.existed) {
-            // In a check the path still holds what it held before the parse.
-            std::optional<bool> same = checkOnly_ ? (before.isFile ? sameFiles(probed.path, after) : std::nullopt)
-                                       : before.readable ? holdsBytes(after, before.bytes)
-                                                         : std::nullopt;
-            if (!same || *same) {
-                continue;
-            }
+        auto early = early_.find(probed.path);
+        const Found change = early != early_.end() && early->second.after == after
+                                 ? early->second.found
+                                 : compare(probed.path, after, before);
+        if (!change.changed) {
+            continue;
         }
-        // The file after the change is read first and only its names kept, so that
-        // a check never holds two documents at once (a run holds the one it read
-        // before the parse).
-        int count = -1;
-        std::optional<KeyPairs> now;
-        if (IniDocument loaded = loadKeys(after)) {
-            now = keyPairsOf(loaded.get());
-        }
-        if (now && !before.existed) {
-            count = newKeys(*now, nullptr);
-        } else if (now && checkOnly_) {
-            if (IniDocument known = loadKeys(probed.path)) {
-                count = newKeys(*now, known.get());
-            }
-        } else if (now && before.keys) {
-            count = newKeys(*now, before.keys.get());
-        }
-        found.push_back({probed.path, before.existed ? "written" : "created", count, defaultsNameOf(probed.path),
+        found.push_back({probed.path, before.existed ? "written" : "created", change.keys, defaultsNameOf(probed.path),
                          probed.source, !checkOnly_, checkOnly_ ? refusalOf(probed.path, server) : ""});
     }
     return found;

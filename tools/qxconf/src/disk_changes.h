@@ -39,6 +39,11 @@ public:
     explicit DiskWatch(bool checkOnly) : checkOnly_(checkOnly) {}
     // The server's path probe: context is the DiskWatch.
     static void probe(void *context, const char *path);
+    // In a check, the server's probe of a file a module wrote in place of
+    // target: what a start would change there is read at once, so that the
+    // documents it takes are gone before the rest of the parse builds the
+    // hosts (context is the DiskWatch).
+    static void saved(void *context, const char *target, const char *saved);
     // What changed at the paths that the parse asked about, in the order first asked;
     // in a check, what would change, from the files the modules wrote instead.
     std::vector<DiskChange> changes(MaServer *server) const;
@@ -51,8 +56,20 @@ private:
         std::string bytes;  // unless checkOnly_
         IniDocument keys;   // unless checkOnly_: the file as INI, none when it cannot be loaded
     };
+    // What the file after holds against what the path held before: whether it
+    // changed (false also when that cannot be told) and the keys it adds.
+    struct Found {
+        bool changed = false;
+        int keys = -1;  // -1 when a file cannot be read as INI
+    };
+    Found compare(const std::string &path, const std::string &after, const Before &before) const;
+    struct Early {
+        std::string after;  // the file the module wrote
+        Found found;
+    };
     bool checkOnly_;
     std::map<std::string, Before> before_;
+    std::map<std::string, Early> early_;  // in a check, by target, as saved() found it
 };
 
 }  // namespace qxconf

@@ -85,6 +85,7 @@ int run(const qxconf::Options &options, bool dump, bool json)
     }
     qxconf::DiskWatch watch(!options.write);
     maSetPathProbe(server.get(), qxconf::DiskWatch::probe, &watch);
+    maSetSavedProbe(server.get(), qxconf::DiskWatch::saved, &watch);
     int result = maParseConfig(server.get(), options.config.c_str());
     qxconf::Findings findings = qxconf::collect(server.get(), result, options, watch);
     if (json) {
