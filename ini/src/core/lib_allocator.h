@@ -1,6 +1,8 @@
 // A standard-library allocator over the library's allocation hook, so that
-// containers used inside the library obey iniSetAllocator too. It throws
-// std::bad_alloc; every user catches it before returning through the C API.
+// containers used inside the library obey iniSetAllocator too; the storage of
+// a large container (a file's whole text) may be backed by large pages
+// (large_blocks.h). It throws std::bad_alloc; every user catches it before
+// returning through the C API.
 #ifndef QXINI_LIB_ALLOCATOR_H
 #define QXINI_LIB_ALLOCATOR_H
 
@@ -11,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/large_blocks.h"
 
 namespace qxini {
 
@@ -25,11 +27,11 @@ struct LibAllocator {
 
     T *allocate(std::size_t n) {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-        void *block = qxini::allocate(n * sizeof(T));
+        void *block = qxini::allocateLarge(n * sizeof(T));
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<T *>(block);
     }
-    void deallocate(T *block, std::size_t) noexcept { qxini::release(block); }
+    void deallocate(T *block, std::size_t n) noexcept { qxini::releaseLarge(block, n * sizeof(T)); }
 
     template <typename U>
     bool operator==(const LibAllocator<U> &) const noexcept {

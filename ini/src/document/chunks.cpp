@@ -1,9 +1,8 @@
 // Carving records from large blocks and freeing each block with its last
-// record. A block begins with the count of records alive in it.
+// record. A block begins with the count of records alive in it and its size.
 #include "document/chunks.h"
 
-#include "core/alloc.h"
-#include "platform/memory.h"
+#include "core/large_blocks.h"
 
 namespace qxini {
 namespace {
@@ -13,14 +12,25 @@ namespace {
 // system may back with large pages).
 constexpr std::size_t chunkBytes = 64 * 1024;
 constexpr std::size_t largestChunkBytes = 4 * 1024 * 1024;
-constexpr std::size_t headerBytes = 8;
+constexpr std::size_t headerBytes = 16;
 // Records larger than this get a block of their own.
 constexpr std::size_t largestShared = chunkBytes / 4;
 
 std::uint64_t &liveCount(char *chunk) { return *reinterpret_cast<std::uint64_t *>(chunk); }
+std::uint64_t &sizeOf(char *chunk) { return *reinterpret_cast<std::uint64_t *>(chunk + sizeof(std::uint64_t)); }
 
 void dropReference(char *chunk) {
-    if (chunk != nullptr && --liveCount(chunk) == 0) release(chunk);
+    if (chunk != nullptr && --liveCount(chunk) == 0) releaseLarge(chunk, sizeOf(chunk));
+}
+
+// A block of size bytes with its header and one reference, or none; the
+// largest blocks may be backed by large pages whole (large_blocks.h).
+char *newBlock(std::size_t size) {
+    auto *chunk = static_cast<char *>(allocateLarge(size));
+    if (chunk == nullptr) return nullptr;
+    liveCount(chunk) = 1;
+    sizeOf(chunk) = size;
+    return chunk;
 }
 
 }  // namespace
@@ -31,18 +41,15 @@ void *RecordChunks::carve(std::size_t bytes, std::uint32_t *offset) {
     bytes = (bytes + 7) & ~static_cast<std::size_t>(7);
     if (bytes > largestShared) {
         if (bytes > UINT32_MAX - headerBytes) return nullptr;
-        auto *own = static_cast<char *>(allocate(headerBytes + bytes));
+        char *own = newBlock(headerBytes + bytes);
         if (own == nullptr) return nullptr;
-        liveCount(own) = 1;
         *offset = headerBytes;
         return own + headerBytes;
     }
     if (chunk_ == nullptr || used_ + bytes > size_) {
         const std::size_t size = size_ == 0 ? chunkBytes : size_ < largestChunkBytes ? 2 * size_ : size_;
-        auto *fresh = static_cast<char *>(allocate(size));
+        char *fresh = newBlock(size);  // its count is the reference of this carver
         if (fresh == nullptr) return nullptr;
-        platform::adviseLargePages(fresh, size);
-        liveCount(fresh) = 1;  // the reference of this carver
         dropReference(chunk_);
         chunk_ = fresh;
         used_ = headerBytes;

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "platform/memory.h"
+#include "core/large_blocks.h"
 
 namespace qxini {
 namespace {
@@ -14,7 +13,7 @@ constexpr std::size_t initialSlots = 1024;
 
 }  // namespace
 
-NameIndex::~NameIndex() { release(slots_); }
+NameIndex::~NameIndex() { releaseLarge(slots_, slots_ == nullptr ? 0 : (mask_ + 1) * sizeof(std::uint64_t)); }
 
 bool NameIndex::reserve(std::size_t more) {
     const std::size_t capacity = slots_ == nullptr ? 0 : mask_ + 1;
@@ -23,9 +22,8 @@ bool NameIndex::reserve(std::size_t more) {
     std::size_t grown = capacity == 0 ? initialSlots : capacity * 2;
     while (grown < (used_ + more) * 2) grown *= 2;
     if (grown > SIZE_MAX / sizeof(std::uint64_t)) return false;
-    auto *slots = static_cast<std::uint64_t *>(allocate(grown * sizeof(std::uint64_t)));
+    auto *slots = static_cast<std::uint64_t *>(allocateLarge(grown * sizeof(std::uint64_t)));
     if (slots == nullptr) return false;
-    platform::adviseLargePages(slots, grown * sizeof(std::uint64_t));
     std::memset(slots, 0, grown * sizeof(std::uint64_t));
     const std::size_t mask = grown - 1;
     for (std::size_t i = 0; i < capacity; ++i) {
@@ -35,7 +33,7 @@ bool NameIndex::reserve(std::size_t more) {
         while (slots[j] != 0) j = (j + 1) & mask;
         slots[j] = slot;
     }
-    release(slots_);
+    releaseLarge(slots_, capacity * sizeof(std::uint64_t));
     slots_ = slots;
     mask_ = mask;
     return true;

@@ -8,11 +8,10 @@
 
 #include "document/record_sort.h"
 
-#include "core/alloc.h"
+#include "core/large_blocks.h"
 #include "document/fold.h"
 #include "document/list_internal.h"
 #include "document/prefetch.h"
-#include "platform/memory.h"
 #include "qxini/ini.h"
 #include "core/text.h"
 
@@ -183,14 +182,13 @@ void mergeSort(Entry *entries, Entry *scratch, int count, const Order &order) {
 
 namespace qxini {
 
-SortSpace::~SortSpace() { release(entries_); }
+SortSpace::~SortSpace() { releaseLarge(entries_, 2 * static_cast<std::size_t>(capacity_) * sizeof(Entry)); }
 
 bool SortSpace::reserve(int count) {
     if (count <= capacity_ || count < 2) return true;
-    void *grown = allocate(2 * static_cast<std::size_t>(count) * sizeof(Entry));
+    void *grown = allocateLarge(2 * static_cast<std::size_t>(count) * sizeof(Entry));
     if (grown == nullptr) return false;
-    platform::adviseLargePages(grown, 2 * static_cast<std::size_t>(count) * sizeof(Entry));
-    release(entries_);
+    releaseLarge(entries_, 2 * static_cast<std::size_t>(capacity_) * sizeof(Entry));
     entries_ = static_cast<Entry *>(grown);
     capacity_ = count;
     return true;

@@ -15,6 +15,11 @@ namespace qxini::platform {
 // program can see, and a system or a block that cannot take it ignores it.
 void adviseLargePages(void *block, std::size_t bytes);
 
+// The size of the large pages that adviseLargePages may get, or 0 where it
+// gets none. A block that starts on such a boundary can be backed by them
+// whole; one that does not, only in the pages that lie wholly inside it.
+std::size_t largePageBytes();
+
 }  // namespace qxini::platform
 
 #endif

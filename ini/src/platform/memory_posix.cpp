@@ -31,4 +31,12 @@ void adviseLargePages(void *block, std::size_t bytes) {
 #endif
 }
 
+std::size_t largePageBytes() {
+#ifdef MADV_HUGEPAGE
+    return largePage;
+#else
+    return 0;
+#endif
+}
+
 }  // namespace qxini::platform

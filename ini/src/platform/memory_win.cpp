@@ -7,4 +7,6 @@ namespace qxini::platform {
 
 void adviseLargePages(void *, std::size_t) {}
 
+std::size_t largePageBytes() { return 0; }
+
 }  // namespace qxini::platform
