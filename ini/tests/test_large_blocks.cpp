@@ -19,8 +19,8 @@ namespace {
 TEST(LargeBlocks, LieOnALargePageBoundaryAndGoBackWhole) {
     qxtest::FailingAllocator allocator;
     const std::size_t page = qxini::platform::largePageBytes();
-    for (const std::size_t bytes : {std::size_t{1000}, qxini::largeBlockBytes - 8, qxini::largeBlockBytes,
-                                    qxini::largeBlockBytes + 12345}) {
+    for (const std::size_t bytes :
+         {std::size_t{1000}, qxini::largeBlockBytes - 8, qxini::largeBlockBytes, qxini::largeBlockBytes + 12345}) {
         auto *block = static_cast<unsigned char *>(qxini::allocateLarge(bytes));
         ASSERT_NE(block, nullptr) << bytes;
         if (page != 0 && bytes >= qxini::largeBlockBytes) {
