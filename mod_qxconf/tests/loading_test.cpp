@@ -87,6 +87,32 @@ TEST_F(ModuleTest, MissingDefaultsAreAddedAndWrittenBackOnce)
     EXPECT_EQ(fs::last_write_time(path("site.ini")), completed);
 }
 
+TEST_F(ModuleTest, ACheckWritesTheWriteBackInItsFolderAndSaysSo)
+{
+    write("site.ini", std::string(oneHost));
+    write("site.ini.defaults", "[Server]\nPort = 81\n");
+    const std::string text = read("site.ini");
+    fs::create_directories(path("scratch"));
+    ASSERT_EQ(maSetCheckOnly(server_, pathText("scratch").c_str()), 0);
+    std::vector<std::pair<std::string, std::string>> told;
+    maSetSavedProbe(
+        server_,
+        [](void *context, const char *target, const char *saved) {
+            static_cast<std::vector<std::pair<std::string, std::string>> *>(context)->push_back({target, saved});
+        },
+        &told);
+    ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), 0);
+    EXPECT_EQ(read("site.ini"), text);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(fs::path(told[0].first), path("site.ini"));
+    EXPECT_EQ(fs::path(told[0].second).parent_path(), path("scratch"));
+    ASSERT_NE(maSavedInstead(server_, told[0].first.c_str()), nullptr);
+    EXPECT_EQ(told[0].second, maSavedInstead(server_, told[0].first.c_str()));
+    IniDoc doc{fs::path(told[0].second)};
+    ASSERT_EQ(doc.loaded, 0);
+    EXPECT_EQ(doc.value("Server", "Port"), "81");
+}
+
 TEST_F(ModuleTest, MissingFileIsBuiltFromDefaultsInANewDirectory)
 {
     const std::string longValue(300, 'v');

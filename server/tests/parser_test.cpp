@@ -219,6 +219,32 @@ TEST_F(ParserTest, TracesAboveTheTraceLevelAreNotRecorded)
     EXPECT_EQ(got[2].rfind("error: ", 0), 0u) << got[2];
 }
 
+TEST_F(ParserTest, ACheckTellsItsProbeOfEachFileWrittenInstead)
+{
+    std::filesystem::create_directories(path("scratch"));
+    ASSERT_EQ(maSetCheckOnly(server_, pathText("scratch").c_str()), 0);
+    // Set after the check: the probe is the runner's, whenever it is set.
+    std::vector<std::pair<std::string, std::string>> told;
+    maSetSavedProbe(
+        server_,
+        [](void *context, const char *target, const char *saved) {
+            static_cast<std::vector<std::pair<std::string, std::string>> *>(context)->push_back({target, saved});
+        },
+        &told);
+    ASSERT_EQ(parse("Test.SaveInstead a.ini\nTest.SaveInstead b.ini\n"), 0) << failure();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, "a.ini");
+    EXPECT_EQ(told[1].first, "b.ini");
+    for (const auto &[target, saved] : told) {
+        ASSERT_NE(maSavedInstead(server_, target.c_str()), nullptr) << target;
+        EXPECT_EQ(saved, maSavedInstead(server_, target.c_str()));
+        EXPECT_EQ(readFile(saved), "[S]\nk = v\n");
+    }
+    maSetSavedProbe(server_, nullptr, nullptr);
+    ASSERT_EQ(parse("Test.SaveInstead c.ini\n"), 0) << failure();
+    EXPECT_EQ(told.size(), 2u) << "no probe, nobody told";
+}
+
 TEST_F(ParserTest, EachAllocationOfAParseCanFail)
 {
     const std::string text = "Listen 80\nServerName top\nHome sub\nDocuments web\nMarker m\n<Section a>\n</Section>\n"

@@ -2,6 +2,12 @@
 #include "support/test_directives.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <qxserver/check_only.h>
+#include <qxserver/http.h>
+#include <qxtest/files.h>
 
 namespace qxtest {
 
@@ -85,6 +91,27 @@ int trace(MaState *, const char *, const char *value)
     return 0;
 }
 
+// "Test.SaveInstead TARGET" does in a check what a module does instead of
+// writing TARGET: writes a file into the check's folder, records the pair and
+// tells the check's probe. Fails the line outside a check.
+int saveInstead(MaState *state, const char *, const char *value)
+{
+    HttpStage *stage = httpLookupStage(state->http, MA_CHECK_ONLY_STAGE);
+    auto *check = stage ? static_cast<MaCheckOnly *>(stage->stageData) : nullptr;
+    if (!check || !value) {
+        return -1;
+    }
+    const std::string saved = (std::filesystem::path(check->folder) / (std::string("instead-") + value)).string();
+    writeFile(saved, "[S]\nk = v\n");
+    if (!mprAddKey(check->saved, value, sclone(saved.c_str()))) {
+        return -16;
+    }
+    if (check->probe) {
+        check->probe(check->probeContext, value, saved.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 void registerTestDirectives(MaServer *server)
@@ -97,6 +124,7 @@ void registerTestDirectives(MaServer *server)
     maAddDirective(server, "Test.Rewind", rewind);
     maAddDirective(server, "Test.Result", result);
     maAddDirective(server, "Test.Trace", trace);
+    maAddDirective(server, "Test.SaveInstead", saveInstead);
 }
 
 }  // namespace qxtest

@@ -1,6 +1,7 @@
 // Directives the parser tests register with maAddDirective: blocks that push
 // and pop states, a recorder of what reached it, a rewind that makes the
-// parser read lines again, as a module's loop does, and a trace.
+// parser read lines again, as a module's loop does, a trace, and a write
+// into a check's folder as a module makes it.
 #ifndef QXSERVER_TESTS_TEST_DIRECTIVES_H
 #define QXSERVER_TESTS_TEST_DIRECTIVES_H
 
