@@ -178,66 +178,74 @@ KeyPairs keyPairsOf(IniFile *ini)
     return found;
 }
 
-// newKeys of two documents sorted alike: one walk through both, where a
-// lookup of each pair would search before's lists from the start.
-int newKeysSideBySide(const KeyPairs &after, IniFile *before)
+// The pairs of after that findSection(name) gives no section for, or whose
+// key hasKey(section, key) does not find there; findSection is asked once for
+// each section of after, in after's order.
+template <typename FindSection, typename HasKey>
+int missingPairs(const KeyPairs &after, FindSection findSection, HasKey hasKey)
 {
-    const int caseSensitive = before->caseSensitive;
-    const int sections = iniSectionCount(before);
     int count = 0;
-    int s = 1;
-    int i = 1;
     size_t lastSection = std::string::npos;
     IniSection *known = nullptr;
     for (const KeyPairs::Pair &pair : after.pairs) {
         if (pair.section != lastSection) {
             lastSection = pair.section;
-            const char *name = after.text.c_str() + pair.section;
-            known = nullptr;
+            known = findSection(after.text.c_str() + pair.section);
+        }
+        count += known && hasKey(known, after.text.c_str() + pair.key) ? 0 : 1;
+    }
+    return count;
+}
+
+// newKeys of two documents sorted alike: one walk through both, where a
+// lookup of each pair would search before's lists from the start. The walk's
+// places in before only go forward.
+int newKeysSideBySide(const KeyPairs &after, IniFile *before)
+{
+    const int caseSensitive = before->caseSensitive;
+    const int sections = iniSectionCount(before);
+    int s = 1;
+    int i = 1;
+    return missingPairs(
+        after,
+        [&](const char *name) -> IniSection * {
+            i = 1;
             for (; s <= sections; s++) {
                 IniSection *section = iniSectionAt(before, s);
                 const int order = section ? compareNames(section->name, name, caseSensitive) : -1;
                 if (order >= 0) {
-                    known = order == 0 ? section : nullptr;
-                    break;
+                    return order == 0 ? section : nullptr;
                 }
             }
-            i = 1;
-        }
-        bool found = false;
-        const int items = known ? iniListCount(known->items) : 0;
-        for (; i <= items; i++) {
-            IniItem *item = nullptr;
-            iniListGet(known->items, i, &item);
-            const int order = item ? compareNames(item->key, after.text.c_str() + pair.key, caseSensitive) : -1;
-            if (order >= 0) {
-                found = order == 0;
-                break;
+            return nullptr;
+        },
+        [&](IniSection *known, const char *key) {
+            const int items = iniListCount(known->items);
+            for (; i <= items; i++) {
+                IniItem *item = nullptr;
+                iniListGet(known->items, i, &item);
+                const int order = item ? compareNames(item->key, key, caseSensitive) : -1;
+                if (order >= 0) {
+                    return order == 0;
+                }
             }
-        }
-        count += found ? 0 : 1;
-    }
-    return count;
+            return false;
+        });
 }
 
 // The pairs of after that before lacks, names compared as the module's lookups
 // compare them; every pair of after when before is none.
 int newKeys(const KeyPairs &after, IniFile *before)
 {
-    if (before && after.sorted && after.caseSensitive == before->caseSensitive && sortedThroughout(before)) {
+    if (!before) {
+        return static_cast<int>(after.pairs.size());
+    }
+    if (after.sorted && after.caseSensitive == before->caseSensitive && sortedThroughout(before)) {
         return newKeysSideBySide(after, before);
     }
-    int count = 0;
-    size_t lastSection = std::string::npos;
-    IniSection *known = nullptr;
-    for (const KeyPairs::Pair &pair : after.pairs) {
-        if (pair.section != lastSection) {
-            lastSection = pair.section;
-            known = before ? iniFindSection(before, after.text.c_str() + pair.section) : nullptr;
-        }
-        count += !(known && iniFindItem(known, before->caseSensitive, after.text.c_str() + pair.key)) ? 1 : 0;
-    }
-    return count;
+    return missingPairs(
+        after, [&](const char *name) { return iniFindSection(before, name); },
+        [&](IniSection *known, const char *key) { return iniFindItem(known, before->caseSensitive, key) != nullptr; });
 }
 
 std::string defaultsNameOf(const std::string &path)
