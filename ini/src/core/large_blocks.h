@@ -12,6 +12,8 @@
 
 namespace qxini {
 
+// A smaller block holds at most one whole large page, and a small load gains
+// nothing from it.
 constexpr std::size_t largeBlockBytes = 4u << 20;
 
 // A block of bytes from the allocation hook, or none when memory runs out.

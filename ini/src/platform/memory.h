@@ -1,7 +1,9 @@
 // The library's only view of the operating system's memory: a hint for the
 // large blocks of a load of a long file (the name index and the sort's room,
-// touched at random, and the blocks records are carved from). One implementation per platform (memory_posix.cpp,
-// memory_win.cpp); the blocks themselves still come from the allocation hook.
+// touched at random, the blocks records are carved from, a file's whole text;
+// which blocks are large is core/large_blocks.h's to say). One implementation
+// per platform (memory_posix.cpp, memory_win.cpp); the blocks themselves still
+// come from the allocation hook.
 #ifndef QXINI_PLATFORM_MEMORY_H
 #define QXINI_PLATFORM_MEMORY_H
 

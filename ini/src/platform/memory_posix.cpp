@@ -9,16 +9,13 @@
 namespace qxini::platform {
 namespace {
 
-// Blocks smaller than this are left alone: they hold at most one whole large
-// page, and a small load gains nothing from them.
-constexpr std::size_t adviceFloor = 4u << 20;
 constexpr std::uintptr_t largePage = 2u << 20;
 
 }  // namespace
 
 void adviseLargePages(void *block, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-    if (block == nullptr || bytes < adviceFloor) return;
+    if (block == nullptr) return;
     // Only the large pages that lie wholly inside the block are asked for, so
     // memory around it (another owner's) is never touched by the advice.
     const auto start = reinterpret_cast<std::uintptr_t>(block);
