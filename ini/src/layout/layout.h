@@ -266,6 +266,14 @@ int unsplice(Text &text, const Splices &splices);
 // equal names may come in any order among themselves, as sorting leaves them.
 bool sameDocument(const IniFile *want, const IniFile *got);
 
+// Whether text, read with want's options, reads as want, told line by line
+// without a document of its own: 1 when it does, 0 when this cannot tell (the
+// reading would merge or join records, a line has no record of its own in
+// want, want's lists are not strictly in order, or the read fails), or
+// INI_ERR_NOMEM. Only a sorted document of unique names, read without
+// INI_PARSE_COLON, is told at all.
+int readsAsWithoutDocument(const IniFile *want, std::string_view text);
+
 }  // namespace qxini::layout
 
 #endif

@@ -58,8 +58,11 @@ bool changedSinceBase(const FileBase &base, std::size_t size, const char *path, 
 
 // Whether text, read with want's options, reads as want: 1, 0 when it does
 // not (or begins with bytes the reader takes for a UTF-16 mark), or the
-// read's negative code. The document read goes before it returns.
+// read's negative code. Most texts are told line by line as they are read;
+// any other is read into a document, which goes before it returns.
 int readsAs(const IniFile *want, std::string_view text) {
+    const int told = beginsWithWideMark(text) ? 0 : layout::readsAsWithoutDocument(want, text);
+    if (told != 0) return told;
     Document read;
     const int result = layout::readText(want, text, read);
     if (result < 0) return result;
