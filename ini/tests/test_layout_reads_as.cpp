@@ -55,7 +55,8 @@ const std::string site = "; kept by hand\n[Site]\nPort = 80\nName = one\n\n[Othe
 TEST(ReadsAsWithoutDocument, TellsOnlyWhatTheReadingGives) {
     const Case cases[] = {
         {"SameText", site, site, 1},
-        {"CommentsBlanksAndTheMark", site, "\xEF\xBB\xBF# x\n\n[Site]\n\nName = one\n; c\nPort = 80\n[Other]\nA = 1", 1},
+        {"CommentsBlanksAndTheMark", site, "\xEF\xBB\xBF# x\n\n[Site]\n\nName = one\n; c\nPort = 80\n[Other]\nA = 1",
+         1},
         {"KeysAndSectionsInAnotherOrder", site, "[Other]\nA = 1\n[Site]\nName = one\nPort = 80\n", 1},
         {"NamesInOtherLetterCase", site, "[SITE]\nport = 80\nNAME = one\n[other]\na = 1\n", 1},
         {"AnEmptySection", "[A]\n[B]\nk = v\n", "[A]\n\n[B]\nk = v\n", 1},

@@ -15,6 +15,7 @@
 #include "core/lib_allocator.h"
 #include "core/text.h"
 #include "document/fold.h"
+#include "document/name_index.h"
 #include "document/prefetch.h"
 #include "document/records.h"
 #include "layout/layout.h"
@@ -49,8 +50,8 @@ bool before(const char *a, const char *b, bool caseSensitive, IniCompareFn order
 }
 
 // Whether every record of a list has a name and each sorts after the one
-// before it, so that sorting records of those names gives this order, and a
-// search by the comparator finds each.
+// before it, so that sorting records of those names gives this order and no
+// two of them are one name.
 bool strictlyOrdered(const IniList *list, bool caseSensitive, IniCompareFn order) {
     const int count = iniListCount(list);
     const char *previous = nullptr;
@@ -68,17 +69,17 @@ bool strictlyOrdered(const IniList *list, bool caseSensitive, IniCompareFn order
 // One list of the document and which of its records a line has matched.
 class Matched {
 public:
-    Matched(const IniList *list, IniCompareFn order) : list_(list), order_(order) {
+    explicit Matched(const IniList *list) : list_(list) {
         taken_.assign(static_cast<std::size_t>(iniListCount(list)), 0);
     }
 
     // The position of the record a line's name finds, taken now: the one
     // after the last found (the usual case, a list in the text's order), else
-    // by the comparator; 0 when none is found or it was taken before (a
+    // by its name; 0 when none is found or it was taken before (a
     // repeated name, which the reading merges).
-    int take(std::string_view name, bool caseSensitive, LibText &scratch) {
+    int take(std::string_view name, bool caseSensitive) {
         int found = last_ + 1;
-        if (found > size() || !sameText(name, nameAt(found), caseSensitive)) found = find(name, caseSensitive, scratch);
+        if (found > size() || !sameText(name, nameAt(found), caseSensitive)) found = find(name, caseSensitive);
         if (found == 0 || taken_[static_cast<std::size_t>(found - 1)] != 0) return 0;
         taken_[static_cast<std::size_t>(found - 1)] = 1;
         ++count_;
@@ -92,50 +93,39 @@ public:
     const char *nameAt(int position) const { return *slotPointer<const char *const>(listSlot(list_, position)); }
 
 private:
-    // A short list is looked through, a long one searched by the comparator.
-    int find(std::string_view name, bool caseSensitive, LibText &scratch) const {
+    // A short list is looked through; a long one gets an index of its names
+    // the first time a name is not where the last one was found.
+    int find(std::string_view name, bool caseSensitive) {
         if (size() <= shortList) {
             for (int position = 1; position <= size(); ++position)
                 if (sameText(name, nameAt(position), caseSensitive)) return position;
             return 0;
         }
-        int low = 1;
-        int high = size();
-        while (low <= high) {
-            const int middle = low + (high - low) / 2;
-            const int sign = compare(name, middle, caseSensitive, scratch);
-            if (sign == 0) return middle;
-            if (sign < 0)
-                high = middle - 1;
-            else
-                low = middle + 1;
-        }
-        return 0;
+        if (!indexed_) index(caseSensitive);
+        const auto matches = [&](std::uint32_t position) {
+            return sameText(name, nameAt(static_cast<int>(position)), caseSensitive);
+        };
+        return static_cast<int>(index_.probe(hashName(name, caseSensitive), matches).found);
     }
 
-    // The comparator's order of a line's name and the record at position.
-    // Where they first differ, bytes other than blanks and NULs tell it as
-    // the comparator would; anything else is left to the comparator itself.
-    int compare(std::string_view name, int position, bool caseSensitive, LibText &scratch) const {
-        const char *record = nameAt(position);
-        const auto fold = [caseSensitive](char c) { return caseSensitive ? static_cast<unsigned char>(c) : upper(c); };
-        if (caseSensitive || ((name.empty() || !isSpace(name[0])) && !isSpace(record[0]))) {
-            std::size_t i = 0;
-            while (i < name.size() && record[i] != '\0' && fold(name[i]) == fold(record[i])) ++i;
-            const char mine = i < name.size() ? name[i] : '\0';
-            const bool plain = !(i < name.size() && mine == '\0') && (caseSensitive || (!isSpace(mine) && !isSpace(record[i])));
-            if (plain) return fold(mine) < fold(record[i]) ? -1 : fold(mine) > fold(record[i]) ? 1 : 0;
+    void index(bool caseSensitive) {
+        if (!index_.reserve(static_cast<std::size_t>(size()))) throw std::bad_alloc();
+        for (int position = 1; position <= size(); ++position) {
+            if (position + itemsAhead <= size())
+                prefetch(slotPointer<const void>(listSlot(list_, position + itemsAhead)));
+            const char *name = nameAt(position);
+            const std::uint64_t hash = hashName(name, caseSensitive);
+            index_.fill(index_.probe(hash, [](std::uint32_t) { return false; }), hash,
+                        static_cast<std::uint32_t>(position));
         }
-        scratch.assign(name.data(), name.size());
-        const char *terminated = scratch.c_str();
-        const char *const *probe = &terminated;
-        return order_(&probe, listSlot(list_, position));
+        indexed_ = true;
     }
 
     static constexpr int shortList = 16;
     const IniList *list_;
-    IniCompareFn order_;
     LibVector<unsigned char> taken_;
+    NameIndex index_;
+    bool indexed_ = false;
     int count_ = 0;
     int last_ = 0;
 };
@@ -147,7 +137,7 @@ public:
           caseSensitive_(want->caseSensitive != 0),
           order_(caseSensitive_ ? iniCompareRecordsExact : iniCompareRecords),
           flags_(static_cast<int>(want->parseFlags)),
-          sections_(want->sections, order_) {}
+          sections_(want->sections) {}
 
     // Whether the reading would sort the records and merge repeated names,
     // and the document's sections lie in order.
@@ -182,14 +172,14 @@ private:
     bool header(std::string_view name) {
         if (!endOfSection()) return false;
         prefetchSections(want_, sections_.last() + 1, sections_.size());
-        const int position = sections_.take(name, caseSensitive_, scratch_);
+        const int position = sections_.take(name, caseSensitive_);
         if (position == 0) return false;
         const IniSection *section = sectionIn(want_, position);
         if (section->items == nullptr || !sameText(name, section->name, caseSensitive_) ||
             !strictlyOrdered(section->items, caseSensitive_, order_))
             return false;
         open_ = section;
-        items_.emplace(section->items, order_);
+        items_.emplace(section->items);
         return true;
     }
 
@@ -198,7 +188,7 @@ private:
         if (open_ == nullptr) return true;
         if (mayBeContinuationKey(name) && parseContinuationKey(name).valid) return false;
         prefetchItems(open_, items_->last() + 1, items_->size());
-        const int position = items_->take(name, caseSensitive_, scratch_);
+        const int position = items_->take(name, caseSensitive_);
         if (position == 0) return false;
         const IniItem *item = itemIn(open_, position);
         int32_t quote = 0;
@@ -216,7 +206,6 @@ private:
     Matched sections_;
     const IniSection *open_ = nullptr;
     std::optional<Matched> items_;  // the open section's
-    LibText scratch_;               // a name to search for, terminated
 };
 
 }  // namespace
