@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "layout/layout.h"
 #include "qxini/ini.h"
@@ -85,18 +86,27 @@ TEST(ReadsAsWithoutDocument, TellsOnlyWhatTheReadingGives) {
     for (const Case &c : cases) EXPECT_EQ(told(c), c.told) << c.name;
 }
 
-TEST(ReadsAsWithoutDocument, FindsEveryKeyOfALongSectionInAnyOrder) {
-    std::string sorted = "[S]\n";
-    std::string shuffled = "[S]\n";
-    for (int i = 0; i < 40; ++i) {
-        sorted += "Key" + std::to_string(100 + i) + " = " + std::to_string(i) + "\n";
-        const int j = (i * 17) % 40;
-        shuffled += "KEY" + std::to_string(100 + j) + " = " + std::to_string(j) + "\n";
+// Long lists: 40 sections of 40 keys, in the document's order and shuffled.
+TEST(ReadsAsWithoutDocument, FindsEveryRecordOfLongListsInAnyOrder) {
+    std::string sorted;
+    std::string shuffled;
+    for (int s = 0; s < 40; ++s) {
+        const int t = (s * 23) % 40;
+        sorted += "[Section" + std::to_string(100 + s) + "]\n";
+        shuffled += "[SECTION" + std::to_string(100 + t) + "]\n";
+        for (int i = 0; i < 40; ++i) {
+            sorted += "Key" + std::to_string(100 + i) + " = " + std::to_string(s * i) + "\n";
+            const int j = (i * 17) % 40;
+            shuffled += "KEY" + std::to_string(100 + j) + " = " + std::to_string(t * j) + "\n";
+        }
     }
+    EXPECT_EQ(told({"Sorted", sorted, sorted, 1}), 1);
     EXPECT_EQ(told({"Shuffled", sorted, shuffled, 1}), 1);
-    std::string misspelt = shuffled;
-    misspelt.replace(misspelt.find("KEY117"), 6, "KEY11 ");
-    EXPECT_EQ(told({"Misspelt", sorted, misspelt, 0}), 0);
+    for (const auto &[from, to] : {std::pair{"KEY117", "KEY11 "}, std::pair{"[SECTION117]", "[SECTION11 ]"}}) {
+        std::string misspelt = shuffled;
+        misspelt.replace(misspelt.find(from), std::string(from).size(), to);
+        EXPECT_EQ(told({"Misspelt", sorted, misspelt, 0}), 0) << to;
+    }
 }
 
 // A caller may put a list out of order through the list calls; the reading
