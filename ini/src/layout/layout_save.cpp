@@ -28,14 +28,22 @@ int readWhole(const char *path, platform::PathForm form, layout::Text &text) {
     std::FILE *opened = nullptr;
     if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 1;
     std::unique_ptr<std::FILE, StreamCloser> stream(opened);
-    // Room for the whole file at once, where its size can be told.
+    // Room for the whole file at once, where its size can be told, and the
+    // file read into it in one call, which the C library hands to the system
+    // whole instead of a small buffer at a time.
     if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(stream.get());
         // A little more, so that a save that edits the text where it lies
         // seldom moves it.
         if (size > 0) text.reserve(static_cast<std::size_t>(size) + editRoom);
         if (std::fseek(stream.get(), 0, SEEK_SET) != 0) return INI_ERR_READ;
+        if (size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            text.resize(std::fread(text.data(), 1, text.size(), stream.get()));
+            if (std::ferror(stream.get())) return INI_ERR_READ;
+        }
     }
+    // The rest, when the size could not be told or the file grew meanwhile.
     char block[INI_READ_BLOCK_SIZE];
     std::size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, stream.get())) > 0) text.append(block, n);
