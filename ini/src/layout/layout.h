@@ -248,6 +248,36 @@ struct Splice {
 };
 using Splices = Vector<Splice>;
 
+// A stretch [at, at + length) of a text.
+struct Stretch {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
+// Where the quick edit below reads a text from: each line as the reader cuts
+// it, with where it starts in the text, and once every line has been read,
+// the bytes of any stretch of it.
+class ScanInput {
+public:
+    // 1 with the next line's content (valid until the next call), 0 when no
+    // line is left, or a negative code.
+    virtual int next(std::string_view *content, std::size_t *start) = 0;
+    // The text's length, once next has given 0.
+    virtual std::size_t size() const = 0;
+    // The bytes of a stretch of the text into out: 0 or a negative code.
+    virtual int fetch(const Stretch &stretch, Text &out) = 0;
+
+protected:
+    ~ScanInput() = default;
+};
+
+// The stretches of input's text to replace so that it reads as the document,
+// when that is all the edit takes (as editInPlace below says), in the order
+// of the text and apart: 0, 1 when the whole edit is needed, or a negative
+// code. Whether the edited text reads as the document is for the caller to
+// check.
+int planInPlace(IniFile *file, ScanInput &input, Splices &pieces);
+
 // Writes the document's logged changes into the lines of text, when that is
 // all the edit takes: every change the document logged since its base gives
 // a new value to a key that lies on one line of its section, or adds a key to

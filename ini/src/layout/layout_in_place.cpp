@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "core/format.h"
 #include "document/edit_log.h"
@@ -30,10 +31,11 @@ struct SeenLine {
     bool known = false;
     std::size_t index = 0;  // among the text's lines
     Line line;
-    std::string_view content;  // in the text
+    Text content;  // a copy: a line read from a file lasts only until the next one
     bool nextKnown = false;
     std::size_t nextLength = 0;
-    std::string_view nextBreak;
+    Stretch nextBreakAt;
+    Text nextBreak;  // fetched once the scan is done
 };
 
 // A key the document changed: a new value for the key on one line of the
@@ -44,7 +46,8 @@ struct Change {
     bool added = false;
     bool found = false;  // its line, for a new value or a removal
     SeenLine seen;
-    std::string_view previousBreak;  // of the line before a removed one
+    Stretch previousBreakAt;  // of the line before a removed one
+    Text previousBreak;
 };
 
 struct ChangedSection {
@@ -90,15 +93,53 @@ void spliceIn(Text &text, const Vector<Splice> &stretches) {
     text.swap(made);
 }
 
+// A text in memory, its lines cut by the library's own line reader.
+class TextInput final : public ScanInput {
+public:
+    explicit TextInput(std::string_view text) : text_(text), bom_(markLength(text)), source_{text.substr(bom_)} {}
+
+    // false when memory runs out.
+    bool open() {
+        reader_ = memoryReader(source_);
+        if (!reader_) return false;
+        lines_.emplace(reader_.get(), textBlockBytes);
+        return true;
+    }
+
+    int next(std::string_view *content, std::size_t *start) override {
+        const int next = lines_->next(content);
+        if (next <= 0) return next;
+        *start = bom_ + lines_->lineStart(content->size());
+        // A line the source gathered lasts only until the next one; the
+        // same bytes lie in the text.
+        *content = text_.substr(*start, content->size());
+        return 1;
+    }
+    std::size_t size() const override { return text_.size(); }
+    int fetch(const Stretch &stretch, Text &out) override {
+        out.assign(text_.substr(stretch.at, stretch.length));
+        return 0;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t bom_;
+    MemorySource source_;
+    Reader reader_;
+    std::optional<LineSource> lines_;
+};
+
 class InPlace {
 public:
-    InPlace(IniFile *file, std::string_view text)
+    InPlace(IniFile *file, ScanInput &input)
         : file_(file),
-          text_(text),
+          input_(input),
           caseSensitive_(file->caseSensitive != 0),
           sections_(foldedMap<int>(8, caseSensitive_)) {}
 
-    int run(Text &text, Splices &splices) {
+    // The pieces that make the input's text read as the document, sorted by
+    // where they go: 0, 1 when the whole edit is needed, or a negative code.
+    int plan(Splices &pieces) {
         // The lookups below would make the sections they find `current`; a
         // save leaves the caller's document as it was, also when memory runs
         // out among them.
@@ -108,13 +149,20 @@ public:
             ~KeepCurrent() { file->current = current; }
         } keep{file_, file_->current};
         if (!collect()) return 1;
-        splices.clear();
+        pieces.clear();
         if (changes_.empty()) return 0;
-        const int scanned = scan();
-        if (scanned != 0) return scanned;
-        Splices pieces;
+        int result = scan();
+        if (result == 0) result = fetchBreaks();
+        if (result != 0) return result;
         if (!respell(pieces) || !addKeys(pieces)) return 1;
-        return write(pieces, text, splices);
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Splice &a, const Splice &b) { return a.at != b.at ? a.at < b.at : a.length < b.length; });
+        std::size_t covered = 0;
+        for (const Splice &piece : pieces) {
+            if (piece.at < covered) return 1;  // two overlap
+            covered = piece.at + piece.length;
+        }
+        return 0;
     }
 
 private:
@@ -166,11 +214,6 @@ private:
     // removed lines lie too close (see apart) or a line is too long for the
     // whole edit to take (which then says so), or a negative code.
     int scan() {
-        const std::size_t bom = markLength(text_);
-        MemorySource source{text_.substr(bom)};
-        Reader reader = memoryReader(source);
-        if (!reader) return INI_ERR_NOMEM;
-        LineSource lines(reader.get(), textBlockBytes);
         const bool colon = (file_->parseFlags & INI_PARSE_COLON) != 0;
         const bool hash = (file_->parseFlags & INI_PARSE_HASH_COMMENTS) != 0;
         const bool emptyValues = (file_->parseFlags & INI_PARSE_EMPTY_VALUES) != 0;
@@ -179,22 +222,19 @@ private:
         bool any = false;
         std::size_t lastEnd = 0;
         for (index_ = 0;; ++index_) {
-            std::string_view content;
-            const int next = lines.next(&content);
+            std::string_view here;
+            std::size_t start = 0;
+            const int next = input_.next(&here, &start);
             if (next < 0) return next;
             if (next == 0) break;
-            const std::size_t start = bom + lines.lineStart(content.size());
-            if (content.size() > std::numeric_limits<std::uint32_t>::max()) return 1;
-            const std::string_view previousBreak = any ? text_.substr(lastEnd, start - lastEnd) : std::string_view();
+            if (here.size() > std::numeric_limits<std::uint32_t>::max()) return 1;
+            const Stretch previousBreak = any ? Stretch{lastEnd, start - lastEnd} : Stretch{};
             if (any) {
-                if (previousBreak.size() > std::numeric_limits<std::uint8_t>::max()) return 1;
+                if (previousBreak.length > std::numeric_limits<std::uint8_t>::max()) return 1;
                 endOfLine(lastEnd, start);
             }
             any = true;
-            lastEnd = start + content.size();
-            // The line as the source hands it out lasts until the next one;
-            // the same bytes lie in the text.
-            const std::string_view here = text_.substr(start, content.size());
+            lastEnd = start + here.size();
             const LineParts parts = classifyLine(colon, here, hash);
             if (waiting_ != nullptr) {
                 waiting_->nextKnown = true;
@@ -233,11 +273,11 @@ private:
             change.found = true;
             const bool removed = change.item == nullptr;
             remember(change.seen, start, here, parts, removed);
-            change.previousBreak = previousBreak;
+            change.previousBreakAt = previousBreak;
         }
         if (any) {
-            if (text_.size() - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
-            endOfLine(lastEnd, text_.size());
+            if (input_.size() - lastEnd > std::numeric_limits<std::uint8_t>::max()) return 1;
+            endOfLine(lastEnd, input_.size());
         }
         for (const Change &change : changes_)
             if (!change.added && !change.found) return 1;
@@ -270,16 +310,31 @@ private:
     // The break of the line that ended at end runs to next (the start of the
     // next line, or the end of the text).
     void endOfLine(std::size_t end, std::size_t next) {
-        const std::string_view lineBreak = text_.substr(end, next - end);
-        if (firstBreak_.empty() && !lineBreak.empty()) firstBreak_ = lineBreak;
+        const Stretch lineBreak{end, next - end};
+        if (firstBreakAt_.length == 0 && lineBreak.length != 0) firstBreakAt_ = lineBreak;
         if (waitingBreak_ != nullptr) {
-            waitingBreak_->nextBreak = lineBreak;
+            waitingBreak_->nextBreakAt = lineBreak;
             waitingBreak_ = nullptr;
         }
         if (breakOf_ != nullptr) {
-            breakOf_->line.breakLength = static_cast<std::uint8_t>(lineBreak.size());
+            breakOf_->line.breakLength = static_cast<std::uint8_t>(lineBreak.length);
             breakOf_ = nullptr;
         }
+    }
+
+    // The bytes of the breaks the pieces are made with, from the input, once
+    // its lines have all been read: 0 or a negative code.
+    int fetchBreaks() {
+        int result = input_.fetch(firstBreakAt_, firstBreak_);
+        for (Change &change : changes_) {
+            if (result == 0) result = input_.fetch(change.previousBreakAt, change.previousBreak);
+            if (result == 0) result = input_.fetch(change.seen.nextBreakAt, change.seen.nextBreak);
+        }
+        for (ChangedSection &section : changed_) {
+            if (result == 0) result = input_.fetch(section.lastKey.nextBreakAt, section.lastKey.nextBreak);
+            if (result == 0) result = input_.fetch(section.lastHeader.nextBreakAt, section.lastHeader.nextBreak);
+        }
+        return result;
     }
 
     // Keeps a line in seen; one that new keys may follow waits to learn its
@@ -288,7 +343,7 @@ private:
         seen = SeenLine();
         seen.known = true;
         seen.index = index_;
-        seen.content = content;
+        seen.content.assign(content.data(), content.size());
         seen.line.start = start;
         seen.line.length = static_cast<std::uint32_t>(content.size());
         if (parts.kind != INI_LINE_SECTION) locateKey(parts, content, seen.line);
@@ -312,7 +367,7 @@ private:
             const int quote = valueQuote(value, item->quote, file_->parseFlags);
             if (quote < 0) return false;
             const Line &line = change.seen.line;
-            const std::string_view content = change.seen.content;
+            const std::string_view content = view(change.seen.content);
             // The line may already give that value (the reading options
             // changed since the load, or the value was put in by hand): the
             // whole edit leaves such a line alone.
@@ -333,7 +388,7 @@ private:
     Splice removal(const Change &change) const {
         const SeenLine &gone = change.seen;
         Splice piece{gone.line.start, gone.line.breakEnd() - gone.line.start, Text()};
-        if (gone.nextKnown && breakNeedsItsHalf(change.previousBreak, gone.nextLength, gone.nextBreak))
+        if (gone.nextKnown && breakNeedsItsHalf(view(change.previousBreak), gone.nextLength, view(gone.nextBreak)))
             piece.bytes += gone.nextBreak.front();
         return piece;
     }
@@ -343,12 +398,12 @@ private:
     // (spelled like the file's first key line): false when one takes more
     // than a line.
     bool addKeys(Splices &pieces) const {
-        const std::string_view newline = newLineBreak(firstBreak_);
+        const std::string_view newline = newLineBreak(view(firstBreak_));
         for (const ChangedSection &section : changed_) {
             if (!section.adds) continue;
             const SeenLine &anchor = section.lastKey.known ? section.lastKey : section.lastHeader;
-            const Style style = section.lastKey.known ? styleOf(anchor.line, anchor.content)
-                                : styleLine_.known    ? styleOf(styleLine_.line, styleLine_.content)
+            const Style style = section.lastKey.known ? styleOf(anchor.line, view(anchor.content))
+                                : styleLine_.known    ? styleOf(styleLine_.line, view(styleLine_.content))
                                                       : writerStyle(file_);
             Text lines;
             // The last line of the text gets a break once lines follow it.
@@ -367,7 +422,7 @@ private:
                 lines += newline;
             }
             // The line after the anchor now follows the last new one.
-            if (anchor.nextKnown && breakNeedsItsHalf(newline, anchor.nextLength, anchor.nextBreak))
+            if (anchor.nextKnown && breakNeedsItsHalf(newline, anchor.nextLength, view(anchor.nextBreak)))
                 lines += anchor.nextBreak.front();
             const std::size_t at = anchor.line.breakEnd();
             pieces.push_back(Splice{at, 0, std::move(lines)});
@@ -375,33 +430,14 @@ private:
         return true;
     }
 
-    // The pieces written into the text, with what each replaced in splices:
-    // 0, or 1 (the text unchanged) when two overlap. What they replace is kept
-    // first, so that running out of memory leaves the text as it was.
-    int write(Splices &pieces, Text &text, Splices &splices) const {
-        std::sort(pieces.begin(), pieces.end(),
-                  [](const Splice &a, const Splice &b) { return a.at != b.at ? a.at < b.at : a.length < b.length; });
-        splices.clear();
-        std::size_t copied = 0;
-        std::ptrdiff_t shift = 0;  // how far the edits before a piece moved it
-        for (const Splice &piece : pieces) {
-            if (piece.at < copied) return 1;
-            const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.at) + shift);
-            splices.push_back(Splice{at, piece.bytes.size(), Text(text_.substr(piece.at, piece.length))});
-            shift += static_cast<std::ptrdiff_t>(piece.bytes.size()) - static_cast<std::ptrdiff_t>(piece.length);
-            copied = piece.at + piece.length;
-        }
-        spliceIn(text, pieces);
-        return 0;
-    }
-
     IniFile *file_;
-    std::string_view text_;
+    ScanInput &input_;
     bool caseSensitive_;
     FoldedMap<int> sections_;  // section name -> index into changed_
     Vector<ChangedSection> changed_;
     Vector<Change> changes_;
-    std::string_view firstBreak_;       // the first line break of the text
+    Stretch firstBreakAt_;  // the first line break of the text
+    Text firstBreak_;
     SeenLine styleLine_;                // the text's first key line with a value
     SeenLine *waiting_ = nullptr;       // a line new keys may follow, waiting for the next line
     SeenLine *waitingBreak_ = nullptr;  // ...and for the next line's break
@@ -411,10 +447,33 @@ private:
 
 }  // namespace
 
+int planInPlace(IniFile *file, ScanInput &input, Splices &pieces) {
+    try {
+        return InPlace(file, input).plan(pieces);
+    } catch (const std::bad_alloc &) {
+        return INI_ERR_NOMEM;
+    }
+}
+
 int editInPlace(IniFile *file, Text &text, Splices &splices) {
     try {
-        return InPlace(file, view(text)).run(text, splices);
+        TextInput input(view(text));
+        Splices pieces;
+        const int planned = input.open() ? InPlace(file, input).plan(pieces) : INI_ERR_NOMEM;
+        splices.clear();
+        if (planned != 0) return planned;
+        // What each piece replaces is kept first, so that running out of
+        // memory leaves the text as it was.
+        std::ptrdiff_t shift = 0;  // how far the edits before a piece moved it
+        for (const Splice &piece : pieces) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.at) + shift);
+            splices.push_back(Splice{at, piece.bytes.size(), Text(view(text).substr(piece.at, piece.length))});
+            shift += static_cast<std::ptrdiff_t>(piece.bytes.size()) - static_cast<std::ptrdiff_t>(piece.length);
+        }
+        spliceIn(text, pieces);
+        return 0;
     } catch (const std::bad_alloc &) {
+        splices.clear();
         return INI_ERR_NOMEM;
     }
 }
