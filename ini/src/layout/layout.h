@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,6 +279,33 @@ protected:
 // check.
 int planInPlace(IniFile *file, ScanInput &input, Splices &pieces);
 
+// The quick edit of a safe save made without the target's text in memory:
+// the target, open for reading, its size and hash when the pieces were
+// planned, and the pieces.
+struct StreamCloser {
+    void operator()(std::FILE *stream) const { std::fclose(stream); }
+};
+struct StreamedEdit {
+    std::unique_ptr<std::FILE, StreamCloser> source;
+    std::size_t bom = 0;  // the UTF-8 mark's length
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+    Splices pieces;
+};
+
+// Plans the quick edit from the target's stream (size bytes, read from its
+// start) into out: 0, 1 when it takes the whole text (an edit the quick one
+// cannot make, a UTF-16 mark, a read that fails or gives other than size
+// bytes), or a negative code.
+int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdit &out);
+
+// Writes the target with the pieces into out, checking as it goes that the
+// text reads as want: 0, 1 when it does not (or cannot be told so, or the
+// target is not as it was when planned), so that the save must be made the
+// whole way, or a negative code (INI_ERR_WRITE, INI_ERR_NOMEM). The target is
+// closed once it has been read.
+int writeStreamed(const IniFile *want, StreamedEdit &edit, std::FILE *out);
+
 // Writes the document's logged changes into the lines of text, when that is
 // all the edit takes: every change the document logged since its base gives
 // a new value to a key that lies on one line of its section, or adds a key to
@@ -303,6 +331,9 @@ bool sameDocument(const IniFile *want, const IniFile *got);
 // INI_ERR_NOMEM. Only a sorted document of unique names, read without
 // INI_PARSE_COLON, is told at all.
 int readsAsWithoutDocument(const IniFile *want, std::string_view text);
+// The same for the text a line reader delivers (after any UTF-8 mark) in
+// blocks of blockSize bytes.
+int readsAsWithoutDocument(const IniFile *want, IniLineReader *reader, int blockSize);
 
 }  // namespace qxini::layout
 

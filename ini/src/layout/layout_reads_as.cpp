@@ -147,11 +147,8 @@ public:
     }
 
     // 1 when the text reads as the document, 0 when this cannot tell.
-    int run(std::string_view text) {
-        MemorySource source{text.substr(markLength(text))};
-        Reader reader = memoryReader(source);
-        if (!reader) throw std::bad_alloc();
-        LineSource lines(reader.get(), textBlockBytes);
+    int run(IniLineReader *reader, int blockSize) {
+        LineSource lines(reader, blockSize);
         const bool hashComments = (flags_ & INI_PARSE_HASH_COMMENTS) != 0;
         for (;;) {
             std::string_view content;
@@ -210,13 +207,19 @@ private:
 
 }  // namespace
 
-int readsAsWithoutDocument(const IniFile *want, std::string_view text) {
+int readsAsWithoutDocument(const IniFile *want, IniLineReader *reader, int blockSize) {
     try {
         ReadsAs check(want);
-        return check.applies() ? check.run(text) : 0;
+        return check.applies() ? check.run(reader, blockSize) : 0;
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }
+}
+
+int readsAsWithoutDocument(const IniFile *want, std::string_view text) {
+    MemorySource source{text.substr(markLength(text))};
+    Reader reader = memoryReader(source);
+    return reader ? readsAsWithoutDocument(want, reader.get(), textBlockBytes) : INI_ERR_NOMEM;
 }
 
 }  // namespace qxini::layout

@@ -96,9 +96,34 @@ int editInPlace(IniFile *file, layout::Text &text, LayoutText &out) {
     return result < 0 ? result : 1;
 }
 
-int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
+// The quick edit planned from the target as it lies on the disk, when the
+// target is still the document's base: 0 with out ready to write (or, as
+// readWhole tells, with nothing to keep when there is no file to read), 1
+// when the save takes the target's whole text, or a negative code.
+int planStreamedEdit(IniFile *file, const char *path, platform::PathForm form, LayoutText &out) {
+    std::FILE *opened = nullptr;
+    if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 0;
+    out.edit.source.reset(opened);
+    if (std::fseek(opened, 0, SEEK_END) != 0) return 1;
+    const long size = std::ftell(opened);
+    if (size < 0 || std::fseek(opened, 0, SEEK_SET) != 0) return 1;
+    if (changedSinceBase(blockOf(file)->base, static_cast<std::size_t>(size), path, form)) return 1;
+    const int planned = layout::planStreamed(file, opened, static_cast<std::size_t>(size), out.edit);
+    if (planned != 0) return planned;
+    out.use = true;
+    out.streamed = true;
+    return 0;
+}
+
+int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromBase, bool mayStream, LayoutText &out) {
     out.use = false;
     out.merged = false;
+    out.streamed = false;
+    if (fromBase && mayStream) {
+        const int streamed = planStreamedEdit(file, path, form, out);
+        if (streamed != 1) return streamed;
+        out.edit = layout::StreamedEdit();
+    }
     layout::Text text;
     const int read = readWhole(path, form, text);
     if (read != 0) return read < 0 ? read : 0;
@@ -163,9 +188,10 @@ int prepare(IniFile *file, const char *path, platform::PathForm form, bool fromB
 
 }  // namespace
 
-int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out) {
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, bool mayStream,
+                      LayoutText &out) {
     try {
-        return prepare(file, path, form, fromBase, out);
+        return prepare(file, path, form, fromBase, mayStream, out);
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }

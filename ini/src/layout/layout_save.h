@@ -14,6 +14,10 @@ struct LayoutText {
     // The text holds the document's own changes merged into what another
     // writer saved since the document's base, not the document itself.
     bool merged = false;
+    // Written from the target itself, with the quick edit's pieces, rather
+    // than from text (use is set too).
+    bool streamed = false;
+    layout::StreamedEdit edit;
 };
 
 // Reads the file at path (in the path form form) and prepares the text to write in its place. When
@@ -24,7 +28,11 @@ struct LayoutText {
 // names it), INI_ERR_LAYOUT when no edit of its lines reads as the document,
 // INI_ERR_EMPTY_NAME or INI_ERR_LINE_LENGTH for a value or name that no line carries, or INI_ERR_BOM (a UTF-16/32
 // file), INI_ERR_READ or INI_ERR_NOMEM; nothing has been written when it returns.
-int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, LayoutText &out);
+// A save that may stream (a safe one: its temporary file is not the target)
+// and needs no more than the quick edit gets out.streamed, with the target
+// left open in out.edit, instead of its text.
+int prepareLayoutText(IniFile *file, const char *path, platform::PathForm form, bool fromBase, bool mayStream,
+                      LayoutText &out);
 
 // Applies the changes file logged since its base to disk, the document the
 // file holds now (read with file's options): 0, INI_ERR_CONFLICT (noted in

@@ -22,10 +22,14 @@ constexpr std::size_t streamBufferBytes = 64 * 1024;
 
 // Writes the whole text (the layout-keeping text when there is one, else the
 // document anew) and pushes it out of the stream; the code of the first
-// failure, else 0. With forceToDisk the data must also reach the disk.
-int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk, const qxini::LayoutText &layout) {
+// failure, else 0, or 1 when a streamed layout edit could not vouch for what
+// it wrote. With forceToDisk the data must also reach the disk.
+int writeDocument(IniFile *file, std::FILE *stream, bool forceToDisk, qxini::LayoutText &layout) {
     int result = INI_OK;
-    if (layout.use) {
+    if (layout.streamed) {
+        result = qxini::layout::writeStreamed(file, layout.edit, stream);
+        if (result > 0) return result;
+    } else if (layout.use) {
         if (!layout.text.empty() && !qxini::writeBytes(stream, layout.text.data(), layout.text.size()))
             result = INI_ERR_WRITE;
     } else {
@@ -170,19 +174,24 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     }
 
     // Read before anything is opened for writing: a plain save truncates the target.
+    const bool keepLayout = (file->writeFlags & INI_WRITE_KEEP_LAYOUT) != 0;
+    const bool fromBase = keepLayout && resolved == INI_OK && baseIsTarget(file, target, form);
     qxini::LayoutText layout;
-    if ((file->writeFlags & INI_WRITE_KEEP_LAYOUT) != 0) {
-        const bool fromBase = resolved == INI_OK && baseIsTarget(file, target, form);
-        const int prepared = qxini::prepareLayoutText(file, path, form, fromBase, layout);
+    if (keepLayout) {
+        const int prepared = qxini::prepareLayoutText(file, path, form, fromBase, safe, layout);
         if (prepared < 0) return prepared;
     }
 
-    if (safe) {
+    const auto openTemp = [&]() {
         if (const int writable = writableCode(target, form); writable < 0) return writable;
         const bool unique = (file->writeFlags & INI_WRITE_UNIQUE_TEMP) != 0;
         const int opened = qxini::openTempFile(target, unique, temp, &stream, form);
         if (opened < 0) return opened;
         qxini::platform::copyOwnerAndMode(target, stream, form);
+        return INI_OK;
+    };
+    if (safe) {
+        if (const int opened = openTemp(); opened < 0) return opened;
     } else {
         // The target is truncated when it is opened, so what cannot be
         // written must be found first.
@@ -205,6 +214,18 @@ extern "C" int iniSaveFile(IniFile *file, const char *path) {
     // The rename may only replace the target by data that is on the disk, so
     // a safe save always syncs; INI_WRITE_FLUSH asks for it on a plain save too.
     if (result == INI_OK) result = writeDocument(file, stream, safe || flush, layout);
+    if (result > 0) {
+        // The quick edit, written from the target as it lies, could not
+        // vouch for what it wrote: the save is made again from the target's
+        // whole text, into a temporary file of its own.
+        qxini::platform::discardHeldFile(stream, temp);
+        layout = qxini::LayoutText();
+        result = qxini::prepareLayoutText(file, path, form, fromBase, false, layout);
+        if (result < 0) return result;
+        if (const int opened = openTemp(); opened < 0) return opened;
+        std::setvbuf(stream, streamBuffer.get(), _IOFBF, streamBufferBytes);
+        result = writeDocument(file, stream, true, layout);
+    }
     // Everything is flushed by now, so the position is the size written.
     const long written = result == INI_OK ? std::ftell(stream) : 0;
     const bool diverged = layout.use && layout.merged;
