@@ -70,7 +70,9 @@ int planChangeAndWrite(const std::string &text, const std::function<void(const s
 TEST(StreamedEdit, WritesOnlyATargetThatIsAsItWasPlanned) {
     const std::string text = "; kept by hand\n[Site]\nPort = 80\nName = one\n";
     std::string written;
-    EXPECT_EQ(planChangeAndWrite(text, [](const std::string &) {}, &written), 0);
+    EXPECT_EQ(planChangeAndWrite(
+                  text, [](const std::string &) {}, &written),
+              0);
     EXPECT_EQ(written, "; kept by hand\n[Site]\nPort = 8080\nName = one\n");
 
     // Changed in place, to another text of the same size, or grown: the
@@ -85,8 +87,8 @@ TEST(StreamedEdit, WritesOnlyATargetThatIsAsItWasPlanned) {
     };
     EXPECT_EQ(planChangeAndWrite(text, overwrite("; KEPT"), &written), 1);
     EXPECT_EQ(planChangeAndWrite(text, overwrite(text + "[More]\n"), &written), 1);
-    EXPECT_EQ(planChangeAndWrite(text, [](const std::string &path) { std::filesystem::resize_file(path, 20); },
-                                 &written),
+    EXPECT_EQ(planChangeAndWrite(
+                  text, [](const std::string &path) { std::filesystem::resize_file(path, 20); }, &written),
               1);
 }
 
