@@ -92,19 +92,21 @@ TEST(StreamedEdit, WritesOnlyATargetThatIsAsItWasPlanned) {
               1);
 }
 
-// Continuation parts elsewhere in the file: the quick edit applies, but only
-// a whole read of the text can tell that it reads as the document.
+// Texts that only a whole read can tell read as the document: a repeated key
+// elsewhere in the file (found as the edit is written) and continuation parts
+// (found as it is planned).
 TEST(StreamedEdit, AnEditTheLineByLineCheckCannotVouchForIsSavedTheWholeWay) {
-    qxtest::TempDir dir;
-    const std::string path = dir.file("site.ini");
-    const std::string text = "[Notes]\nDesc Line0001 = ab\nDesc Line0002 = cd\n[Site]\nPort = 80\n";
-    qxtest::Document file = qxtest::loadText(path, text);
-    ASSERT_TRUE(file);
-    ASSERT_EQ(iniSetValue(file.get(), "Site", "Port", "8080", 0), 1);
-    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
-    ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), INI_OK);
-    EXPECT_EQ(qxtest::readFile(path), "[Notes]\nDesc Line0001 = ab\nDesc Line0002 = cd\n[Site]\nPort = 8080\n");
-    EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
+    for (const std::string other : {"[Other]\nk = 1\nk = 2\n", "[Notes]\nDesc Line0001 = ab\nDesc Line0002 = cd\n"}) {
+        qxtest::TempDir dir;
+        const std::string path = dir.file("site.ini");
+        qxtest::Document file = qxtest::loadText(path, other + "[Site]\nPort = 80\n");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(iniSetValue(file.get(), "Site", "Port", "8080", 0), 1);
+        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        ASSERT_EQ(iniSaveFile(file.get(), path.c_str()), INI_OK) << other;
+        EXPECT_EQ(qxtest::readFile(path), other + "[Site]\nPort = 8080\n");
+        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
+    }
 }
 
 }  // namespace

@@ -276,8 +276,9 @@ protected:
 // when that is all the edit takes (as editInPlace below says), in the order
 // of the text and apart: 0, 1 when the whole edit is needed, or a negative
 // code. Whether the edited text reads as the document is for the caller to
-// check.
-int planInPlace(IniFile *file, ScanInput &input, Splices &pieces);
+// check; *sawParts tells whether a key line the scan read, if it read them
+// all, was a continuation part.
+int planInPlace(IniFile *file, ScanInput &input, Splices &pieces, bool *sawParts);
 
 // The quick edit of a safe save made without the target's text in memory:
 // the target, open for reading, its size and hash when the pieces were
@@ -296,7 +297,9 @@ struct StreamedEdit {
 // Plans the quick edit from the target's stream (size bytes, read from its
 // start) into out: 0, 1 when it takes the whole text (an edit the quick one
 // cannot make, a UTF-16 mark, a read that fails or gives other than size
-// bytes), or a negative code.
+// bytes, or a text that only a whole read can tell reads as the document:
+// one with continuation parts, or a document the line-by-line check does not
+// take), or a negative code.
 int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdit &out);
 
 // Writes the target with the pieces into out, checking as it goes that the
@@ -331,6 +334,8 @@ bool sameDocument(const IniFile *want, const IniFile *got);
 // INI_ERR_NOMEM. Only a sorted document of unique names, read without
 // INI_PARSE_COLON, is told at all.
 int readsAsWithoutDocument(const IniFile *want, std::string_view text);
+// Whether want's options are ones that check takes.
+bool checksLineByLine(const IniFile *want);
 // The same for the text a line reader delivers (after any UTF-8 mark) in
 // blocks of blockSize bytes.
 int readsAsWithoutDocument(const IniFile *want, IniLineReader *reader, int blockSize);

@@ -137,6 +137,9 @@ public:
           caseSensitive_(file->caseSensitive != 0),
           sections_(foldedMap<int>(8, caseSensitive_)) {}
 
+    // Whether a key line of the text is a continuation part.
+    bool sawParts() const { return sawParts_; }
+
     // The pieces that make the input's text read as the document, sorted by
     // where they go: 0, 1 when the whole edit is needed, or a negative code.
     int plan(Splices &pieces) {
@@ -256,6 +259,8 @@ private:
                 continue;
             }
             const bool key = parts.kind == INI_LINE_KEY || (parts.kind == INI_LINE_EMPTY_VALUE && emptyValues);
+            if (key && !sawParts_ && mayBeContinuationKey(parts.key) && parseContinuationKey(parts.key).valid)
+                sawParts_ = true;
             if (!key || open == nullptr) continue;
             remember(open->lastKey, start, here, parts, open->adds);
             const std::string_view name = parts.key;
@@ -443,13 +448,17 @@ private:
     SeenLine *waitingBreak_ = nullptr;  // ...and for the next line's break
     SeenLine *breakOf_ = nullptr;       // ...and for its own break
     std::size_t index_ = 0;             // of the line being scanned
+    bool sawParts_ = false;
 };
 
 }  // namespace
 
-int planInPlace(IniFile *file, ScanInput &input, Splices &pieces) {
+int planInPlace(IniFile *file, ScanInput &input, Splices &pieces, bool *sawParts) {
     try {
-        return InPlace(file, input).plan(pieces);
+        InPlace edit(file, input);
+        const int planned = edit.plan(pieces);
+        *sawParts = edit.sawParts();
+        return planned;
     } catch (const std::bad_alloc &) {
         return INI_ERR_NOMEM;
     }

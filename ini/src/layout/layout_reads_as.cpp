@@ -141,10 +141,7 @@ public:
 
     // Whether the reading would sort the records and merge repeated names,
     // and the document's sections lie in order.
-    bool applies() const {
-        return want_->sorted == 1 && want_->uniqueNames != 0 && (flags_ & INI_PARSE_COLON) == 0 &&
-               strictlyOrdered(want_->sections, caseSensitive_, order_);
-    }
+    bool applies() const { return checksLineByLine(want_) && strictlyOrdered(want_->sections, caseSensitive_, order_); }
 
     // 1 when the text reads as the document, 0 when this cannot tell.
     int run(IniLineReader *reader, int blockSize) {
@@ -206,6 +203,10 @@ private:
 };
 
 }  // namespace
+
+bool checksLineByLine(const IniFile *want) {
+    return want->sorted == 1 && want->uniqueNames != 0 && (want->parseFlags & INI_PARSE_COLON) == 0;
+}
 
 int readsAsWithoutDocument(const IniFile *want, IniLineReader *reader, int blockSize) {
     try {

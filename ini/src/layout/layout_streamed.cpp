@@ -174,6 +174,7 @@ private:
 }  // namespace
 
 int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdit &out) {
+    if (!checksLineByLine(file)) return 1;
     try {
         char head[4] = {};
         const std::size_t headLength = std::fread(head, 1, sizeof head, stream);
@@ -184,9 +185,10 @@ int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdi
         hash.add(head, bom);
         FileInput input(stream, bom, hash);
         if (!input.open()) return INI_ERR_NOMEM;
-        const int planned = planInPlace(file, input, out.pieces);
+        bool sawParts = false;
+        const int planned = planInPlace(file, input, out.pieces, &sawParts);
         if (planned != 0) return planned;
-        if (input.size() != size) return 1;
+        if (input.size() != size || sawParts) return 1;
         out.bom = bom;
         out.size = size;
         out.hash = hash.value();
