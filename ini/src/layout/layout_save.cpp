@@ -1,7 +1,9 @@
 // The decision of a save that keeps the target's layout: the target's text
 // unchanged when it already reads as the document, else its lines edited;
 // when no edit reads back as the document the save fails and writes nothing,
-// rather than rewrite the file behind the caller's back.
+// rather than rewrite the file behind the caller's back. A safe save that
+// needs only the quick edit is written from the target on the disk instead
+// of from its text in memory.
 #include <cstdio>
 #include <memory>
 #include <new>
