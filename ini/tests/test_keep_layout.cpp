@@ -426,21 +426,40 @@ TEST(KeepLayout, ALineThatAlreadyGivesTheNewValueStays) {
     }
 }
 
-// Memory that runs out during an edit in place leaves the file, the
-// caller's current section and the library's memory as they were.
-TEST(KeepLayout, AnEditInPlaceThatRunsOutOfMemoryChangesNothing) {
+// Memory that runs out, or a write that fails, during an edit in place
+// (written from the target on the disk, as a safe save writes it) leaves the
+// file, the caller's current section and the library's memory as they were.
+TEST(KeepLayout, AnEditInPlaceThatRunsOutOfMemoryOrCannotWriteChangesNothing) {
     qxtest::TempDir dir;
     const std::string path = dir.file("site.ini");
     const std::string before = "[a]\nx=1\n[b]\ny=1\nz=1\n";
-    Document file = qxtest::loadText(path, before);
+    const std::string after = "[a]\nx=1\n[b]\ny=2\nnew=3\n";
+    const auto edited = [&] {
+        Document file = qxtest::loadText(path, before);
+        EXPECT_TRUE(file);
+        EXPECT_EQ(iniSetValue(file.get(), "b", "y", "2", 0), 1);
+        EXPECT_EQ(iniSetValue(file.get(), "b", "new", "3", 0), 1);
+        EXPECT_EQ(iniRemoveItem(file.get(), "b", "z"), 1);
+        EXPECT_TRUE(iniFindSection(file.get(), "a"));
+        file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
+        return file;
+    };
+    Document file = edited();
     ASSERT_TRUE(file);
-    ASSERT_EQ(iniSetValue(file.get(), "b", "y", "2", 0), 1);
-    ASSERT_EQ(iniSetValue(file.get(), "b", "new", "3", 0), 1);
-    ASSERT_EQ(iniRemoveItem(file.get(), "b", "z"), 1);
-    ASSERT_TRUE(iniFindSection(file.get(), "a"));
-    file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
     saveFailingEachAllocation(file.get(), path, dir.path(), before);
-    EXPECT_EQ(qxtest::readFile(path), "[a]\nx=1\n[b]\ny=2\nnew=3\n");
+    EXPECT_EQ(qxtest::readFile(path), after);
+
+    file = edited();
+    ASSERT_TRUE(file);
+    for (int failAt = 1;; ++failAt) {
+        qxtest::WriteFaults faults(failAt);
+        const int result = iniSaveFile(file.get(), path.c_str());
+        if (!faults.failed()) break;
+        EXPECT_EQ(result, INI_ERR_WRITE) << "output operation " << failAt;
+        EXPECT_EQ(qxtest::readFile(path), before);
+        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
+    }
+    EXPECT_EQ(qxtest::readFile(path), after);
 }
 
 // The reader takes a break byte right after a one-byte break of another kind
