@@ -255,22 +255,8 @@ struct Stretch {
     std::size_t length = 0;
 };
 
-// Where the quick edit below reads a text from: each line as the reader cuts
-// it, with where it starts in the text, and once every line has been read,
-// the bytes of any stretch of it.
-class ScanInput {
-public:
-    // 1 with the next line's content (valid until the next call), 0 when no
-    // line is left, or a negative code.
-    virtual int next(std::string_view *content, std::size_t *start) = 0;
-    // The text's length, once next has given 0.
-    virtual std::size_t size() const = 0;
-    // The bytes of a stretch of the text into out: 0 or a negative code.
-    virtual int fetch(const Stretch &stretch, Text &out) = 0;
-
-protected:
-    ~ScanInput() = default;
-};
+// Where the quick edit below reads a text from (text_reader.h).
+class ScanInput;
 
 // The stretches of input's text to replace so that it reads as the document,
 // when that is all the edit takes (as editInPlace below says), in the order
@@ -297,9 +283,9 @@ struct StreamedEdit {
 // Plans the quick edit from the target's stream (size bytes, read from its
 // start) into out: 0, 1 when it takes the whole text (an edit the quick one
 // cannot make, a UTF-16 mark, a read that fails or gives other than size
-// bytes, or a text that only a whole read can tell reads as the document:
-// one with continuation parts, or a document the line-by-line check does not
-// take), or a negative code.
+// bytes, or a text with continuation parts, which only a whole read can
+// tell reads as the document), or a negative code. The document's options
+// are ones the line-by-line check takes (checksLineByLine).
 int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdit &out);
 
 // Writes the target with the pieces into out, checking as it goes that the
@@ -334,11 +320,11 @@ bool sameDocument(const IniFile *want, const IniFile *got);
 // INI_ERR_NOMEM. Only a sorted document of unique names, read without
 // INI_PARSE_COLON, is told at all.
 int readsAsWithoutDocument(const IniFile *want, std::string_view text);
-// Whether want's options are ones that check takes.
-bool checksLineByLine(const IniFile *want);
 // The same for the text a line reader delivers (after any UTF-8 mark) in
 // blocks of blockSize bytes.
 int readsAsWithoutDocument(const IniFile *want, IniLineReader *reader, int blockSize);
+// Whether want's options are ones that check takes.
+bool checksLineByLine(const IniFile *want);
 
 }  // namespace qxini::layout
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <optional>
 
 #include "core/format.h"
 #include "document/edit_log.h"
@@ -93,28 +92,14 @@ void spliceIn(Text &text, const Vector<Splice> &stretches) {
     text.swap(made);
 }
 
-// A text in memory, its lines cut by the library's own line reader.
+// A text in memory.
 class TextInput final : public ScanInput {
 public:
-    explicit TextInput(std::string_view text) : text_(text), bom_(markLength(text)), source_{text.substr(bom_)} {}
-
-    // false when memory runs out.
-    bool open() {
-        reader_ = memoryReader(source_);
-        if (!reader_) return false;
-        lines_.emplace(reader_.get(), textBlockBytes);
-        return true;
+    explicit TextInput(std::string_view text)
+        : ScanInput(markLength(text)), text_(text), source_{text.substr(markLength(text))} {
+        readFrom(memoryReader(source_));
     }
 
-    int next(std::string_view *content, std::size_t *start) override {
-        const int next = lines_->next(content);
-        if (next <= 0) return next;
-        *start = bom_ + lines_->lineStart(content->size());
-        // A line the source gathered lasts only until the next one; the
-        // same bytes lie in the text.
-        *content = text_.substr(*start, content->size());
-        return 1;
-    }
     std::size_t size() const override { return text_.size(); }
     int fetch(const Stretch &stretch, Text &out) override {
         out.assign(text_.substr(stretch.at, stretch.length));
@@ -123,10 +108,7 @@ public:
 
 private:
     std::string_view text_;
-    std::size_t bom_;
     MemorySource source_;
-    Reader reader_;
-    std::optional<LineSource> lines_;
 };
 
 class InPlace {
@@ -468,7 +450,7 @@ int editInPlace(IniFile *file, Text &text, Splices &splices) {
     try {
         TextInput input(view(text));
         Splices pieces;
-        const int planned = input.open() ? InPlace(file, input).plan(pieces) : INI_ERR_NOMEM;
+        const int planned = input.ready() ? InPlace(file, input).plan(pieces) : INI_ERR_NOMEM;
         splices.clear();
         if (planned != 0) return planned;
         // What each piece replaces is kept first, so that running out of

@@ -17,10 +17,8 @@
 namespace qxini {
 namespace {
 
-struct StreamCloser {
-    void operator()(std::FILE *stream) const { std::fclose(stream); }
-};
 using layout::Document;
+using layout::StreamCloser;
 
 constexpr std::size_t editRoom = 4096;
 
@@ -103,6 +101,8 @@ int editInPlace(IniFile *file, layout::Text &text, LayoutText &out) {
 // readWhole tells, with nothing to keep when there is no file to read), 1
 // when the save takes the target's whole text, or a negative code.
 int planStreamedEdit(IniFile *file, const char *path, platform::PathForm form, LayoutText &out) {
+    // Only the line-by-line check can check the text as it is written.
+    if (!layout::checksLineByLine(file)) return 1;
     std::FILE *opened = nullptr;
     if (platform::openForReading(path, &opened, form) != platform::ReadResult::opened) return 0;
     out.edit.source.reset(opened);

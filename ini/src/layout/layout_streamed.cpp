@@ -11,13 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "core/format.h"
 #include "core/stream_hash.h"
 #include "layout/layout.h"
 #include "layout/text_reader.h"
-#include "reading/line_source.h"
 #include "writing/output.h"
 
 namespace qxini::layout {
@@ -26,25 +24,11 @@ namespace {
 // A target's lines for the scan, read from its stream, hashed as they come.
 class FileInput final : public ScanInput {
 public:
-    FileInput(std::FILE *stream, std::size_t bom, StreamHash &hash) : stream_(stream), bom_(bom), hash_(hash) {}
-
-    // false when memory runs out.
-    bool open() {
-        reader_ = Reader(createLineReader(nullptr, textBlockBytes));
-        if (!reader_) return false;
-        reader_->source = this;
-        reader_->fill = fill;
-        lines_.emplace(reader_.get(), textBlockBytes);
-        return true;
+    FileInput(std::FILE *stream, std::size_t bom, StreamHash &hash) : ScanInput(bom), stream_(stream), hash_(hash) {
+        readFrom(readerOf(this, fill));
     }
 
-    int next(std::string_view *content, std::size_t *start) override {
-        const int next = lines_->next(content);
-        if (next <= 0) return next;
-        *start = bom_ + lines_->lineStart(content->size());
-        return 1;
-    }
-    std::size_t size() const override { return bom_ + delivered_; }
+    std::size_t size() const override { return bom() + delivered_; }
     int fetch(const Stretch &stretch, Text &out) override {
         out.assign(stretch.length, '\0');
         if (stretch.length == 0) return 0;
@@ -63,11 +47,8 @@ private:
     }
 
     std::FILE *stream_;
-    std::size_t bom_;
     StreamHash &hash_;
     std::size_t delivered_ = 0;
-    Reader reader_;
-    std::optional<LineSource> lines_;
 };
 
 // The target's bytes with the pieces in their places, handed to a line
@@ -174,7 +155,6 @@ private:
 }  // namespace
 
 int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdit &out) {
-    if (!checksLineByLine(file)) return 1;
     try {
         char head[4] = {};
         const std::size_t headLength = std::fread(head, 1, sizeof head, stream);
@@ -184,7 +164,7 @@ int planStreamed(IniFile *file, std::FILE *stream, std::size_t size, StreamedEdi
         StreamHash hash;
         hash.add(head, bom);
         FileInput input(stream, bom, hash);
-        if (!input.open()) return INI_ERR_NOMEM;
+        if (!input.ready()) return INI_ERR_NOMEM;
         bool sawParts = false;
         const int planned = planInPlace(file, input, out.pieces, &sawParts);
         if (planned != 0) return planned;
@@ -202,10 +182,8 @@ int writeStreamed(const IniFile *want, StreamedEdit &edit, std::FILE *out) {
     if (std::fseek(edit.source.get(), 0, SEEK_SET) != 0) return 1;
     Spliced spliced(edit, out);
     if (!spliced.start()) return spliced.writeFailed() ? INI_ERR_WRITE : 1;
-    Reader reader(createLineReader(nullptr, textBlockBytes));
+    Reader reader = readerOf(&spliced, Spliced::fill);
     if (!reader) return INI_ERR_NOMEM;
-    reader->source = &spliced;
-    reader->fill = Spliced::fill;
     const int told = readsAsWithoutDocument(want, reader.get(), textBlockBytes);
     if (spliced.writeFailed()) return INI_ERR_WRITE;
     if (told < 0) return told;

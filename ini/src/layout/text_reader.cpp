@@ -1,6 +1,7 @@
 #include "layout/text_reader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/format.h"
 #include "reading/line_source.h"
@@ -20,13 +21,27 @@ int fillFromMemory(void *source, int capacity, int *bytesRead, char *buffer) {
 
 }  // namespace
 
-Reader memoryReader(MemorySource &source) {
+Reader readerOf(void *source, IniFillFn fill) {
     Reader reader(createLineReader(nullptr, textBlockBytes));
     if (reader) {
-        reader->source = &source;
-        reader->fill = fillFromMemory;
+        reader->source = source;
+        reader->fill = fill;
     }
     return reader;
+}
+
+Reader memoryReader(MemorySource &source) { return readerOf(&source, fillFromMemory); }
+
+int ScanInput::next(std::string_view *content, std::size_t *start) {
+    const int next = lines_->next(content);
+    if (next <= 0) return next;
+    *start = bom_ + lines_->lineStart(content->size());
+    return 1;
+}
+
+void ScanInput::readFrom(Reader reader) {
+    reader_ = std::move(reader);
+    if (reader_) lines_.emplace(reader_.get(), textBlockBytes);
 }
 
 std::size_t markLength(std::string_view text) {
