@@ -93,6 +93,21 @@ void saveFailingEachAllocation(IniFile *file, const std::string &path, const std
     }
 }
 
+// Saves file over path, its writes and flushes failing one after another
+// until a save needs no failing one: each failed save returns INI_ERR_WRITE
+// and leaves the target as before and no other file in the folder.
+void saveFailingEachWrite(IniFile *file, const std::string &path, const std::filesystem::path &folder,
+                          const std::string &before) {
+    for (int failAt = 1;; ++failAt) {
+        qxtest::WriteFaults faults(failAt);
+        const int result = iniSaveFile(file, path.c_str());
+        if (!faults.failed()) break;
+        EXPECT_EQ(result, INI_ERR_WRITE) << "output operation " << failAt;
+        EXPECT_EQ(qxtest::readFile(path), before);
+        EXPECT_EQ(qxtest::folderEntries(folder), std::vector<std::string>{"site.ini"});
+    }
+}
+
 const std::string commented = "; site settings\n"
                               "[Server]\n"
                               "  Port   =   80   \n"
@@ -451,14 +466,7 @@ TEST(KeepLayout, AnEditInPlaceThatRunsOutOfMemoryOrCannotWriteChangesNothing) {
 
     file = edited();
     ASSERT_TRUE(file);
-    for (int failAt = 1;; ++failAt) {
-        qxtest::WriteFaults faults(failAt);
-        const int result = iniSaveFile(file.get(), path.c_str());
-        if (!faults.failed()) break;
-        EXPECT_EQ(result, INI_ERR_WRITE) << "output operation " << failAt;
-        EXPECT_EQ(qxtest::readFile(path), before);
-        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
-    }
+    saveFailingEachWrite(file.get(), path, dir.path(), before);
     EXPECT_EQ(qxtest::readFile(path), after);
 }
 
@@ -595,14 +603,7 @@ TEST(KeepLayout, EveryFailureLeavesTheTargetAsItWas) {
     ASSERT_EQ(iniSetValue(file.get(), "c", "k", "v", 0), 1);
     ASSERT_EQ(iniRemoveSection(file.get(), "b"), 1);
     file->writeFlags |= INI_WRITE_KEEP_LAYOUT;
-    for (int failAt = 1;; ++failAt) {
-        qxtest::WriteFaults faults(failAt);
-        const int result = iniSaveFile(file.get(), path.c_str());
-        if (!faults.failed()) break;
-        EXPECT_EQ(result, INI_ERR_WRITE) << "output operation " << failAt;
-        EXPECT_EQ(qxtest::readFile(path), before);
-        EXPECT_EQ(qxtest::folderEntries(dir.path()), std::vector<std::string>{"site.ini"});
-    }
+    saveFailingEachWrite(file.get(), path, dir.path(), before);
     EXPECT_EQ(qxtest::readFile(path), after);
 }
 
