@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "core/lib_allocator.h"
@@ -27,12 +26,10 @@
 namespace qxini::layout {
 namespace {
 
-// Whether a line's name or value is the record's text: byte for byte, or by
-// the document's letter case rule, and as long (bytes the line holds past a
-// NUL make another text).
-bool sameText(std::string_view text, const char *record, bool caseSensitive) {
-    return record != nullptr && text.size() == std::char_traits<char>::length(record) &&
-           qxini::sameName(text.data(), record, text.size(), caseSensitive);
+// Whether a line's name or value is the record's text, by the document's
+// letter case rule (bytes the line holds past a NUL make another text).
+bool isRecordText(std::string_view text, const char *record, bool caseSensitive) {
+    return record != nullptr && sameText(text, record, caseSensitive);
 }
 
 // Whether name a sorts before name b by the document's comparator. Names
@@ -79,7 +76,7 @@ public:
     // repeated name, which the reading merges).
     int take(std::string_view name, bool caseSensitive) {
         int found = last_ + 1;
-        if (found > size() || !sameText(name, nameAt(found), caseSensitive)) found = find(name, caseSensitive);
+        if (found > size() || !isRecordText(name, nameAt(found), caseSensitive)) found = find(name, caseSensitive);
         if (found == 0 || taken_[static_cast<std::size_t>(found - 1)] != 0) return 0;
         taken_[static_cast<std::size_t>(found - 1)] = 1;
         ++count_;
@@ -98,12 +95,12 @@ private:
     int find(std::string_view name, bool caseSensitive) {
         if (size() <= shortList) {
             for (int position = 1; position <= size(); ++position)
-                if (sameText(name, nameAt(position), caseSensitive)) return position;
+                if (isRecordText(name, nameAt(position), caseSensitive)) return position;
             return 0;
         }
         if (!indexed_) index(caseSensitive);
         const auto matches = [&](std::uint32_t position) {
-            return sameText(name, nameAt(static_cast<int>(position)), caseSensitive);
+            return isRecordText(name, nameAt(static_cast<int>(position)), caseSensitive);
         };
         return static_cast<int>(index_.probe(hashName(name, caseSensitive), matches).found);
     }
@@ -169,7 +166,7 @@ private:
         const int position = sections_.take(name, caseSensitive_);
         if (position == 0) return false;
         const IniSection *section = sectionIn(want_, position);
-        if (section->items == nullptr || !sameText(name, section->name, caseSensitive_) ||
+        if (section->items == nullptr || !isRecordText(name, section->name, caseSensitive_) ||
             !strictlyOrdered(section->items, caseSensitive_, order_))
             return false;
         open_ = section;
@@ -187,8 +184,8 @@ private:
         const IniItem *item = itemIn(open_, position);
         int32_t quote = 0;
         const std::string_view value = unquoted(raw, flags_, &quote);
-        return sameText(name, item->key, caseSensitive_) &&
-               sameText(value, item->value != nullptr ? item->value : "", true);
+        return isRecordText(name, item->key, caseSensitive_) &&
+               isRecordText(value, item->value != nullptr ? item->value : "", true);
     }
 
     bool endOfSection() const { return open_ == nullptr || items_->whole(); }
