@@ -126,15 +126,15 @@ int loadOrStartAfresh(const ConfStateView &view, const char *iniPath, IniFile **
 int completeAndWriteBack(MaState *state, const ConfStateView &view, IniFile *ini, const char *iniPath, bool missing)
 {
     char *defaultsPath = getDefaultsPath(state, view, iniPath);
-    int changed = 0;
-    int result = upgradeFromDefaults(ini, defaultsPath, &changed);
+    int added = 0;
+    int result = upgradeFromDefaults(ini, defaultsPath, &added);
     if (result < 0) {
         if (missing) {
             mprError("Configuration file \"%s\" not found, and defaults file at \"%s\" could not be used; aborting",
                      iniPath, defaultsPath ? defaultsPath : "");
             return confErrCondition;
         }
-        if (changed) {
+        if (added) {
             mprError("Configuration was only partially upgraded from defaults file \"%s\"; aborting",
                      defaultsPath ? defaultsPath : "");
             return confErrCondition;
@@ -142,13 +142,13 @@ int completeAndWriteBack(MaState *state, const ConfStateView &view, IniFile *ini
         mprWarn("Could not load config defaults for \"%s\"; file may be out of date", iniPath);
         return confOk;
     }
-    if (!changed && !missing) {
+    if (!added && !missing) {
         return confOk;
     }
     ini->maxLineLength = writeBackMaxLineLength;
     ini->splitChar = writeBackSplitChar;
     ini->writeFlags = writeBackFlags | keepLayoutWriteFlag(view);
-    result = saveWriteBack(state, ini, iniPath);
+    result = saveWriteBack(state, ini, iniPath, added);
     if (result < 0) {
         mprWarn("QX-INI error %d when writing new defaults to file", result);
         // Keeping the layout never falls back to rewriting the file; say why

@@ -44,7 +44,7 @@ Unquoted defaultValue(const IniItem *item)
 
 // Copies into the target section every key of the source section that it lacks.
 // confOk, confErrCondition or confErrWriteDefault.
-int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, const char *source, int *changed)
+int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, const char *source, int *added)
 {
     const int count = iniItemCount(defaults, source);
     for (int j = 1; j <= count; j++) {
@@ -63,14 +63,14 @@ int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, co
             mprError("QX-INI error %d when writing %s.%s to configuration", result, target, key);
             return confErrWriteDefault;
         }
-        *changed = 1;
+        ++*added;
     }
     return confOk;
 }
 
 // Every defaults section but "AllHosts_" into the section of its name. confOk,
 // confErrCondition or confErrWriteDefault.
-int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
+int upgradeSections(IniFile *ini, IniFile *defaults, int *added)
 {
     const int count = iniSectionCount(defaults);
     for (int i = 1; i <= count; i++) {
@@ -82,7 +82,7 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
         if (smatch(section->name, confAllHostsSection)) {
             continue;
         }
-        int result = mergeDefaultsSection(ini, section->name, defaults, section->name, changed);
+        int result = mergeDefaultsSection(ini, section->name, defaults, section->name, added);
         if (result < 0) {
             mprError("Could not upgrade section %s from defaults file", section->name);
             return result;
@@ -93,7 +93,7 @@ int upgradeSections(IniFile *ini, IniFile *defaults, int *changed)
 
 // "AllHosts_" into the section of every host listed in "Hosts". confOk,
 // confErrCondition, confErrMemory or confErrWriteDefault.
-int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
+int upgradeHosts(IniFile *ini, IniFile *defaults, int *added)
 {
     if (!iniFindSection(defaults, confAllHostsSection)) {
         mprWarn("Expected section %s not found in defaults file; hosts will not be upgraded", confAllHostsSection);
@@ -112,7 +112,7 @@ int upgradeHosts(IniFile *ini, IniFile *defaults, int *changed)
         if (!hostId) {
             return key ? confErrMemory : confErrCondition;
         }
-        int result = mergeDefaultsSection(ini, hostId, defaults, confAllHostsSection, changed);
+        int result = mergeDefaultsSection(ini, hostId, defaults, confAllHostsSection, added);
         if (result < 0) {
             mprError("Could not upgrade host %s from defaults file", hostId);
             return result;
@@ -154,12 +154,12 @@ char *getDefaultsPath(MaState *state, const ConfStateView &view, const char *ini
     return current ? mprJoinPath(current, fileName) : nullptr;
 }
 
-int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
+int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *added)
 {
-    if (!defaultsPath || !changed) {
+    if (!defaultsPath || !added) {
         return confErrBadArgument;
     }
-    *changed = 0;
+    *added = 0;
     IniPtr defaults(iniCreate());
     if (!defaults) {
         return confErrMemory;
@@ -174,9 +174,9 @@ int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed)
         return confErrIniLoad;
     }
     warnIgnoredLine(defaultsPath, ignored, false);
-    result = upgradeSections(ini, defaults.get(), changed);
+    result = upgradeSections(ini, defaults.get(), added);
     if (result == confOk) {
-        result = upgradeHosts(ini, defaults.get(), changed);
+        result = upgradeHosts(ini, defaults.get(), added);
     }
     return result;
 }

@@ -17,9 +17,9 @@ void reportIniLoadFailure(int result, const char *path);
 // the current folder.
 char *getDefaultsPath(MaState *state, const ConfStateView &view, const char *iniPath);
 
-// Merges the defaults file into ini. *changed is 1 once anything was written, even
-// when a later step fails. confOk, confErrCondition, confErrBadArgument,
-// confErrMemory, confErrIniLoad or confErrWriteDefault.
-int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *changed);
+// Merges the defaults file into ini. *added counts the keys written, even when a
+// later step fails. confOk, confErrCondition, confErrBadArgument, confErrMemory,
+// confErrIniLoad or confErrWriteDefault.
+int upgradeFromDefaults(IniFile *ini, const char *defaultsPath, int *added);
 
 #endif

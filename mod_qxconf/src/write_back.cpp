@@ -19,7 +19,7 @@ MaCheckOnly *checkOnlyOf(MaState *state)
 
 }  // namespace
 
-int saveWriteBack(MaState *state, IniFile *ini, const char *iniPath)
+int saveWriteBack(MaState *state, IniFile *ini, const char *iniPath, int keysAdded)
 {
     MaCheckOnly *check = checkOnlyOf(state);
     if (!check) {
@@ -47,7 +47,7 @@ int saveWriteBack(MaState *state, IniFile *ini, const char *iniPath)
         return INI_ERR_NOMEM;
     }
     if (check->probe) {
-        check->probe(check->probeContext, iniPath, saved);
+        check->probe(check->probeContext, iniPath, saved, keysAdded);
     }
     return result;
 }

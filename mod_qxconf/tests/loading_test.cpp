@@ -94,16 +94,21 @@ TEST_F(ModuleTest, ACheckWritesTheWriteBackInItsFolderAndSaysSo)
     const std::string text = read("site.ini");
     fs::create_directories(path("scratch"));
     ASSERT_EQ(maSetCheckOnly(server_, pathText("scratch").c_str()), 0);
-    std::vector<std::pair<std::string, std::string>> told;
+    struct Told {
+        std::string first, second;
+        int keysAdded;
+    };
+    std::vector<Told> told;
     maSetSavedProbe(
         server_,
-        [](void *context, const char *target, const char *saved) {
-            static_cast<std::vector<std::pair<std::string, std::string>> *>(context)->push_back({target, saved});
+        [](void *context, const char *target, const char *saved, int keysAdded) {
+            static_cast<std::vector<Told> *>(context)->push_back({target, saved, keysAdded});
         },
         &told);
     ASSERT_EQ(parse("QX.Conf.DefaultsStore .\nQX.Conf.LoadINI site.ini\n"), 0);
     EXPECT_EQ(read("site.ini"), text);
     ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keysAdded, 1) << "Port, the one key the file lacked";
     EXPECT_EQ(fs::path(told[0].first), path("site.ini"));
     EXPECT_EQ(fs::path(told[0].second).parent_path(), path("scratch"));
     ASSERT_NE(maSavedInstead(server_, told[0].first.c_str()), nullptr);

@@ -21,11 +21,11 @@ void manageCheckOnly(void *block, int flags)
 }
 
 // The check's probe: tells the runner's, which may be set before or after the check.
-void tellSaved(void *context, const char *target, const char *saved)
+void tellSaved(void *context, const char *target, const char *saved, int keysAdded)
 {
     auto *server = static_cast<qx::ServerImpl *>(context);
     if (server->savedProbe) {
-        server->savedProbe(server->savedProbeContext, target, saved);
+        server->savedProbe(server->savedProbeContext, target, saved, keysAdded);
     }
 }
 

@@ -224,18 +224,23 @@ TEST_F(ParserTest, ACheckTellsItsProbeOfEachFileWrittenInstead)
     std::filesystem::create_directories(path("scratch"));
     ASSERT_EQ(maSetCheckOnly(server_, pathText("scratch").c_str()), 0);
     // Set after the check: the probe is the runner's, whenever it is set.
-    std::vector<std::pair<std::string, std::string>> told;
+    struct Told {
+        std::string first, second;
+        int keysAdded;
+    };
+    std::vector<Told> told;
     maSetSavedProbe(
         server_,
-        [](void *context, const char *target, const char *saved) {
-            static_cast<std::vector<std::pair<std::string, std::string>> *>(context)->push_back({target, saved});
+        [](void *context, const char *target, const char *saved, int keysAdded) {
+            static_cast<std::vector<Told> *>(context)->push_back({target, saved, keysAdded});
         },
         &told);
     ASSERT_EQ(parse("Test.SaveInstead a.ini\nTest.SaveInstead b.ini\n"), 0) << failure();
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].first, "a.ini");
     EXPECT_EQ(told[1].first, "b.ini");
-    for (const auto &[target, saved] : told) {
+    for (const auto &[target, saved, keysAdded] : told) {
+        EXPECT_EQ(keysAdded, -1) << "what the directive told, passed on";
         ASSERT_NE(maSavedInstead(server_, target.c_str()), nullptr) << target;
         EXPECT_EQ(saved, maSavedInstead(server_, target.c_str()));
         EXPECT_EQ(readFile(saved), "[S]\nk = v\n");

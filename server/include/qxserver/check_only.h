@@ -16,8 +16,10 @@ extern "C" {
 /* The stage whose data slot holds the MaCheckOnly of a check. */
 #define MA_CHECK_ONLY_STAGE "qxconf.checkOnly"
 
-/* Told that a module wrote the file saved in place of target. */
-typedef void (*MaSavedProbe)(void *context, const char *target, const char *saved);
+/* Told that a module wrote the file saved in place of target. keysAdded: the
+ * keys the module added to what target held, or -1 when it does not tell (the
+ * probe then finds them by reading both files). */
+typedef void (*MaSavedProbe)(void *context, const char *target, const char *saved, int keysAdded);
 
 /* A collected block, owned by the runner. A module that would write a file
  * writes it into folder instead, under a name of its own, adds the pair (the

@@ -107,7 +107,7 @@ int saveInstead(MaState *state, const char *, const char *value)
         return -16;
     }
     if (check->probe) {
-        check->probe(check->probeContext, value, saved.c_str());
+        check->probe(check->probeContext, value, saved.c_str(), -1);
     }
     return 0;
 }

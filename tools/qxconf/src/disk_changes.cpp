@@ -304,7 +304,7 @@ void DiskWatch::probe(void *context, const char *path)
     watch->before_.emplace(path, std::move(before));
 }
 
-void DiskWatch::saved(void *context, const char *target, const char *saved)
+void DiskWatch::saved(void *context, const char *target, const char *saved, int keysAdded)
 {
     auto *watch = static_cast<DiskWatch *>(context);
     auto it = watch->before_.find(target);
@@ -313,13 +313,14 @@ void DiskWatch::saved(void *context, const char *target, const char *saved)
     }
     // A failure here only leaves the comparison to the end of the parse.
     try {
-        watch->early_[target] = {saved, watch->compare(target, saved, it->second)};
+        watch->early_[target] = {saved, watch->compare(target, saved, it->second, keysAdded)};
     } catch (...) {
         watch->early_.erase(target);
     }
 }
 
-DiskWatch::Found DiskWatch::compare(const std::string &path, const std::string &after, const Before &before) const
+DiskWatch::Found DiskWatch::compare(const std::string &path, const std::string &after, const Before &before,
+                                    int keysAdded) const
 {
     if (before.existed) {
         // In a check the path still holds what it held before the parse.
@@ -329,6 +330,9 @@ DiskWatch::Found DiskWatch::compare(const std::string &path, const std::string &
         if (!same || *same) {
             return {};
         }
+    }
+    if (keysAdded >= 0) {
+        return {true, keysAdded};
     }
     // The file after the change is read first and only its names kept, so that
     // a check never holds two documents at once (a run holds the one it read

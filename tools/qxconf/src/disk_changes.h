@@ -40,10 +40,12 @@ public:
     // The server's path probe: context is the DiskWatch.
     static void probe(void *context, const char *path);
     // In a check, the server's probe of a file a module wrote in place of
-    // target: what a start would change there is read at once, so that the
+    // target: what a start would change there is found at once, so that the
     // documents it takes are gone before the rest of the parse builds the
-    // hosts (context is the DiskWatch).
-    static void saved(void *context, const char *target, const char *saved);
+    // hosts (context is the DiskWatch). When the module tells the keys it
+    // added (keysAdded >= 0), the bytes alone are compared and no document is
+    // loaded.
+    static void saved(void *context, const char *target, const char *saved, int keysAdded);
     // What changed at the paths that the parse asked about, in the order first asked;
     // in a check, what would change, from the files the modules wrote instead.
     std::vector<DiskChange> changes(MaServer *server) const;
@@ -62,7 +64,8 @@ private:
         bool changed = false;
         int keys = -1;  // -1 when a file cannot be read as INI
     };
-    Found compare(const std::string &path, const std::string &after, const Before &before) const;
+    // keysAdded >= 0: the keys are those, and only whether the bytes changed is read.
+    Found compare(const std::string &path, const std::string &after, const Before &before, int keysAdded = -1) const;
     struct Early {
         std::string after;  // the file the module wrote
         Found found;

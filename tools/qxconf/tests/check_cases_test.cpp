@@ -218,6 +218,16 @@ const CheckCase checkCases[] = {
      .lines = {"$C:3: note: $D/site.ini would be written: 4 keys added from site.ini.defaults"},
      .verdict = "qxconf: configuration $C is ok",
      .writes = true},
+    // A host named after a defaults section takes both merges: a key that
+    // either brings counts once, in a check as in a start.
+    {.name = "WrittenBackCountsAKeyOfTwoMergesOnce",
+     .conf = std::string(loads),
+     .ini = "[Hosts]\nServer = Main\n[Server]\nEnabled = True\nAddress = 10.0.0.1\nPort = 81\n",
+     .defaults = "[AllHosts_]\nEnabled = False\nSSLEnabled = False\nDiagnostics = True\n"
+                 "[Server]\nDiagnostics = False\nSSLEnabled = True\n",
+     .lines = {"$C:3: note: $D/site.ini would be written: 2 keys added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C is ok",
+     .writes = true},
     {.name = "CreatedWithItsFolder",
      .conf = "LoadModule qxConfModule mod_qxconf\nQX.Conf.DefaultsStore .\nQX.Conf.LoadINI new/site.ini\n",
      .ini = "",
