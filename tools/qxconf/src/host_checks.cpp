@@ -3,6 +3,7 @@
 // hosts with the INI lines they come from.
 #include "host_checks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -30,21 +31,41 @@ struct PairHash {
     }
 };
 
-// Positions 0..count-1 grouped by keyOf: each key with its positions in order,
-// the keys in the order of their first positions.
+// Positions 0..count-1 grouped by keyOf, only the keys that two or more
+// positions share: each with its positions in order, the keys in the order of
+// their first positions. Nearly every key of a large configuration is its
+// own, so only the repeated ones get a list.
 template <typename Key, typename KeyOf>
-std::vector<std::pair<Key, std::vector<size_t>>> groupsOf(size_t count, KeyOf keyOf)
+std::vector<std::pair<Key, std::vector<size_t>>> repeatedGroupsOf(size_t count, KeyOf keyOf)
 {
     std::unordered_map<Key, size_t, PairHash> groupOf;
     groupOf.reserve(count);
+    std::vector<size_t> groupAt(count);
+    std::vector<const Key *> keys;
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < count; i++) {
+        auto [at, added] = groupOf.try_emplace(keyOf(i), keys.size());
+        if (added) {
+            keys.push_back(&at->first);
+            sizes.push_back(0);
+        }
+        sizes[at->second]++;
+        groupAt[i] = at->second;
+    }
+    constexpr size_t none = SIZE_MAX;
+    std::vector<size_t> listOf(keys.size(), none);
     std::vector<std::pair<Key, std::vector<size_t>>> groups;
     for (size_t i = 0; i < count; i++) {
-        Key key = keyOf(i);
-        auto [at, added] = groupOf.try_emplace(key, groups.size());
-        if (added) {
-            groups.emplace_back(std::move(key), std::vector<size_t>());
+        const size_t group = groupAt[i];
+        if (sizes[group] < 2) {
+            continue;
         }
-        groups[at->second].second.push_back(i);
+        if (listOf[group] == none) {
+            listOf[group] = groups.size();
+            groups.emplace_back(*keys[group], std::vector<size_t>());
+            groups.back().second.reserve(sizes[group]);
+        }
+        groups[listOf[group]].second.push_back(i);
     }
     return groups;
 }
@@ -134,15 +155,12 @@ void checkOne(const MaListedHostRecord &record, std::vector<Entry> &found)
 // Hosts that share an address (in one spelling) and port.
 void checkSharedEndpoints(const std::vector<const MaListedHostRecord *> &listed, std::vector<Entry> &found)
 {
-    const auto groups = groupsOf<std::pair<std::string, int>>(listed.size(), [&](size_t i) {
+    const auto groups = repeatedGroupsOf<std::pair<std::string, int>>(listed.size(), [&](size_t i) {
         const MaListedHost &host = listed[i]->host;
         std::string address = host.address ? host.address : "";
         return std::pair<std::string, int>{canonicalAddress(address).value_or(address), host.port};
     });
     for (const auto &[key, hosts] : groups) {
-        if (hosts.size() < 2) {
-            continue;
-        }
         std::vector<std::string> names;
         for (size_t i : hosts) {
             const MaListedHostRecord &record = *listed[i];
@@ -178,14 +196,11 @@ void checkRepeatedListens(MaServer *server, const std::vector<const MaListedHost
 {
     const int count = maListenCount(server);
     const auto groups =
-        groupsOf<std::pair<std::string, int>>(static_cast<size_t>(count > 0 ? count : 0), [&](size_t i) {
+        repeatedGroupsOf<std::pair<std::string, int>>(static_cast<size_t>(count > 0 ? count : 0), [&](size_t i) {
             const MaListen &listen = *maListenAt(server, static_cast<int>(i));
             return listenKey(listen.endpoint ? listen.endpoint : "");
         });
     for (const auto &[key, listens] : groups) {
-        if (listens.size() < 2) {
-            continue;
-        }
         std::vector<std::string> givers;
         bool hostsNamed = false;
         for (size_t i : listens) {
