@@ -26,16 +26,26 @@ char *cloneText(std::string_view text)
 
 char *formatText(const char *format, va_list args)
 {
-    va_list measure;
-    va_copy(measure, args);
-    int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
+    // Most texts (an endpoint, a quoted path, a message) fit in a buffer on the
+    // stack, and are then formatted once; a longer one is formatted again into
+    // its block.
+    char shortText[256];
+    va_list first;
+    va_copy(first, args);
+    int length = std::vsnprintf(shortText, sizeof shortText, format, first);
+    va_end(first);
     if (length < 0) {
         return nullptr;
     }
-    auto *text = static_cast<char *>(mprAllocMem(static_cast<size_t>(length) + 1, MPR_ALLOC_ZERO));
-    if (text) {
-        std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    const size_t size = static_cast<size_t>(length) + 1;
+    auto *text = static_cast<char *>(mprAllocMem(size, 0));
+    if (!text) {
+        return nullptr;
+    }
+    if (size <= sizeof shortText) {
+        std::memcpy(text, shortText, size);
+    } else {
+        std::vsnprintf(text, size, format, args);
     }
     return text;
 }
