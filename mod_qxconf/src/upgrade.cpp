@@ -46,24 +46,34 @@ Unquoted defaultValue(const IniItem *item)
 // confOk, confErrCondition or confErrWriteDefault.
 int mergeDefaultsSection(IniFile *ini, const char *target, IniFile *defaults, const char *source, int *added)
 {
-    const int count = iniItemCount(defaults, source);
+    // Found once: a section's record stays where it is while items are added
+    // to it or sections around it. The target is looked for again only while
+    // it is missing, until the first key added makes it.
+    const IniSection *from = iniFindSection(defaults, source);
+    const IniSection *into = iniFindSection(ini, target);
+    const int count = from ? iniListCount(from->items) : 0;
     for (int j = 1; j <= count; j++) {
-        const char *key = iniItemAt(defaults, source, j);
+        IniItem *item = nullptr;
+        iniListGet(from->items, j, &item);
+        const char *key = item ? item->key : nullptr;
         if (!key) {
             mprError("Could not access item %d of section %s in defaults file", j, source);
             return confErrCondition;
         }
         // Whatever the configuration holds, even an empty value, is its own choice.
-        if (iniFindItem(iniFindSection(ini, target), ini->caseSensitive, key)) {
+        if (iniFindItem(into, ini->caseSensitive, key)) {
             continue;
         }
-        Unquoted unquoted = defaultValue(iniFindItem(iniFindSection(defaults, source), defaults->caseSensitive, key));
+        Unquoted unquoted = defaultValue(item);
         int result = iniSetValue(ini, target, key, unquoted.text.c_str(), unquoted.quote);
         if (result < 0) {
             mprError("QX-INI error %d when writing %s.%s to configuration", result, target, key);
             return confErrWriteDefault;
         }
         ++*added;
+        if (!into) {
+            into = iniFindSection(ini, target);
+        }
     }
     return confOk;
 }
