@@ -326,6 +326,19 @@ const CheckCase checkCases[] = {
                "($D/site.ini:12) and host \"Gamma\" ($D/site.ini:16)"},
      .verdict = "qxconf: configuration $C: 2 warnings",
      .warnings = 2},
+    // A host whose section the defaults made is named by its line in
+    // "Hosts", past a disabled host.
+    {.name = "HostWithoutASectionOfItsOwn",
+     .conf = std::string(loads),
+     .ini = "[Hosts]\nA = Alpha\nX = Off\nB = Beta\n[A]\nEnabled = True\nAddress = 0.0.0.0\nPort = 8080\n"
+            "[X]\nEnabled = False\n",
+     .defaults = "[AllHosts_]\nEnabled = True\nAddress = 0.0.0.0\nPort = 8080\n",
+     .lines = {"$D/site.ini:4: warning: hosts \"Alpha\" ($D/site.ini:5) and \"Beta\" ($D/site.ini:4) are both on "
+               "0.0.0.0:8080",
+               "$C:3: note: $D/site.ini would be written: 5 keys added from site.ini.defaults"},
+     .verdict = "qxconf: configuration $C: 1 warning",
+     .warnings = 1,
+     .writes = true},
     {.name = "OneAddressInTwoSpellings",
      .conf = std::string(loads),
      .ini = "[Hosts]\nA = Alpha\nB = Beta\n[A]\nEnabled = True\nAddress = [::1]\nPort = 81\n"
