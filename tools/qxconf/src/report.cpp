@@ -2,7 +2,6 @@
 // of `check` and the expanded configuration of `dump`.
 #include "report.h"
 
-#include <iomanip>
 #include <string_view>
 
 #include "findings.h"
@@ -70,9 +69,17 @@ std::string countsText(const Findings &findings)
     return text;
 }
 
-void printSetting(std::ostream &out, const char *name, const char *value)
+// A setting's line, the name padded to a column of 24. Padded by hand: a
+// summary of many hosts has five of these lines for each, and a stream's
+// field width costs more than the line itself.
+void printSetting(std::ostream &out, std::string_view name, const char *value)
 {
-    out << "    " << std::left << std::setw(24) << name << orNone(value) << "\n";
+    constexpr std::string_view column = "                        ";
+    out << "    " << name;
+    if (name.size() < column.size()) {
+        out << column.substr(name.size());
+    }
+    out << orNone(value) << "\n";
 }
 
 void printLevel(std::ostream &out, const MaHostRecord &record)

@@ -38,7 +38,10 @@ TEST_F(QxconfTest, CheckSummarisesAndLogsInFileLineForm)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("listen:\n    80  # " + path + ":2\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("host 10.0.0.1:443:  # " + path + ":5\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(joined("certs/site.pem")), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n    sslCertificateFile      " + joined("certs/site.pem") + "\n"), std::string::npos)
+        << "each setting in a column of its own:\n"
+        << result.out;
+    EXPECT_NE(result.out.find("\n    serverName              -\n"), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(path + ":4: warning: a warning\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("a trace"), std::string::npos) << "traces are off by default";
 
