@@ -27,7 +27,9 @@ struct MprHash {
         // Open addressing over the entries, kept at most half full. A slot holds
         // its entry's position + 1 (0 is empty) in its low half and the high half
         // of the key's hash above it, so that a probe reads a key's text only
-        // where the hashes agree: a large table's keys are cold.
+        // where the hashes agree: a large table's keys are cold. A key's home
+        // slot is taken from that high half too, so growing the index moves
+        // every slot without reading a key again.
         std::vector<uint64_t> slots;
     };
 
@@ -98,6 +100,7 @@ struct MprHash {
 
     static uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
     static uint64_t tagOf(uint64_t hash) { return hash & ~uint64_t{UINT32_MAX}; }
+    static size_t homeOf(uint64_t hashOrSlot, size_t mask) { return static_cast<size_t>(hashOrSlot >> 32) & mask; }
     static uint64_t slotOf(uint64_t hash, size_t position) { return tagOf(hash) | static_cast<uint32_t>(position + 1); }
     static size_t positionIn(uint64_t slot) { return static_cast<uint32_t>(slot) - size_t{1}; }
 
@@ -117,7 +120,7 @@ struct MprHash {
         const std::vector<uint64_t> &slots = overflow->slots;
         const size_t mask = slots.size() - 1;
         const uint64_t tag = tagOf(hash);
-        for (size_t i = static_cast<size_t>(hash) & mask; slots[i] != 0; i = (i + 1) & mask) {
+        for (size_t i = homeOf(hash, mask); slots[i] != 0; i = (i + 1) & mask) {
             if (tagOf(slots[i]) != tag) {
                 continue;
             }
@@ -148,29 +151,34 @@ struct MprHash {
         } catch (...) {
             return false;
         }
-        const size_t mask = bigger.size() - 1;
-        // A slot keeps only its hash's high half, so each key is hashed again.
-        for (size_t e = 0; e < count; e++) {
-            const uint64_t hash = hashOf(at(e).key);
-            size_t i = static_cast<size_t>(hash) & mask;
-            while (bigger[i] != 0)
-                i = (i + 1) & mask;
-            bigger[i] = slotOf(hash, e);
+        if (slots.empty()) {
+            // The first index: each entry's key is hashed once.
+            for (size_t e = 0; e < count; e++) {
+                placeSlot(bigger, slotOf(hashOf(at(e).key), e));
+            }
+        } else {
+            for (uint64_t slot : slots) {
+                if (slot != 0) {
+                    placeSlot(bigger, slot);
+                }
+            }
         }
         slots.swap(bigger);
         return true;
     }
 
-    // Enters the last entry, whose key has hash, in the index, which is made.
-    void indexLast(uint64_t hash)
+    // Puts slot at the first free place from its home on.
+    static void placeSlot(std::vector<uint64_t> &slots, uint64_t slot)
     {
-        std::vector<uint64_t> &slots = overflow->slots;
         const size_t mask = slots.size() - 1;
-        size_t i = static_cast<size_t>(hash) & mask;
+        size_t i = homeOf(slot, mask);
         while (slots[i] != 0)
             i = (i + 1) & mask;
-        slots[i] = slotOf(hash, count - 1);
+        slots[i] = slot;
     }
+
+    // Enters the last entry, whose key has hash, in the index, which is made.
+    void indexLast(uint64_t hash) { placeSlot(overflow->slots, slotOf(hash, count - 1)); }
 
     int flags;
     size_t count = 0;
