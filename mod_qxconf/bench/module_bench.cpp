@@ -1,6 +1,7 @@
 // One server configuration parsed from start to end per iteration: an INI file
 // of N enabled hosts with 20 keys each, a defaults file adding 5 keys to every
-// host (so the file is rewritten each time), and a 10-line host-loop body.
+// host (so the file is rewritten each time), and a 10-line host-loop body of
+// the module's blocks and the server's own directives.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,11 +50,11 @@ constexpr const char *serverConf = "LoadModule qxConfModule mod_qxconf\n"
                                    "QX.Conf.ConfigureSSLCerts\n"
                                    "</QX.Conf.IfCurrentHost>\n"
                                    "<QX.Conf.IfCurrentHost Feature>\n"
-                                   "Marker feature\n"
+                                   "Documents feature\n"
                                    "</QX.Conf.IfCurrentHost>\n"
-                                   "Marker a\n"
-                                   "Marker b\n"
-                                   "Marker c\n"
+                                   "Documents a\n"
+                                   "Documents b\n"
+                                   "Documents c\n"
                                    "</QX.Conf.EachVirtualHost>\n";
 
 void writeFile(const fs::path &path, const std::string &text)
