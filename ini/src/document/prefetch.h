@@ -40,6 +40,17 @@ inline void prefetchItems(const IniSection *section, int position, int count) {
     if (position + itemsAhead <= count) prefetch(itemIn(section, position + itemsAhead));
 }
 
+// The same for a walk that reads each item's key and value too: a parsed
+// record's texts lie behind it, past the cache line that holds its start.
+inline void prefetchRecordAndTexts(const IniItem *item) {
+    const char *record = reinterpret_cast<const char *>(item);
+    prefetch(record);
+    prefetch(record + 64);
+}
+inline void prefetchItemsAndTexts(const IniSection *section, int position, int count) {
+    if (position + itemsAhead <= count) prefetchRecordAndTexts(itemIn(section, position + itemsAhead));
+}
+
 // Call for each position of a walk over the document's count sections,
 // before the section at position is read. (A caller may have put a section
 // without a list, or none, in the list.)
@@ -53,6 +64,20 @@ inline void prefetchSections(const IniFile *file, int position, int count) {
         const IniSection *section = sectionIn(file, position + sectionItemsAhead);
         const int items = section != nullptr ? iniListCount(section->items) : 0;
         for (int item = 1; item <= items && item <= itemsAhead; ++item) prefetch(itemIn(section, item));
+    }
+}
+
+// The same for a walk that reads each item's key and value too.
+inline void prefetchSectionsAndTexts(const IniFile *file, int position, int count) {
+    if (position + sectionRecordAhead <= count) prefetch(sectionIn(file, position + sectionRecordAhead));
+    if (position + sectionListAhead <= count) {
+        const IniSection *section = sectionIn(file, position + sectionListAhead);
+        if (section != nullptr && section->items != nullptr) prefetch(section->items->bytes);
+    }
+    if (position + sectionItemsAhead <= count) {
+        const IniSection *section = sectionIn(file, position + sectionItemsAhead);
+        const int items = section != nullptr ? iniListCount(section->items) : 0;
+        for (int item = 1; item <= items && item <= itemsAhead; ++item) prefetchRecordAndTexts(itemIn(section, item));
     }
 }
 
