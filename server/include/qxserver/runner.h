@@ -35,7 +35,8 @@ typedef void (*MaPathProbe)(void *context, const char *path);
 QX_SERVER_API void maSetPathProbe(MaServer *server, MaPathProbe probe, void *context);
 /* In a check (maSetCheckOnly): called as soon as a module has written a file
  * in place of target, with the file it wrote (as maSavedInstead then gives
- * it), so that a caller can read it while the parse goes on. */
+ * it) and the keys the module says it added (-1 when it does not say), so
+ * that a caller can read it while the parse goes on. */
 QX_SERVER_API void maSetSavedProbe(MaServer *server, MaSavedProbe probe, void *context);
 /* Traces (mprLog) of a level above level are not recorded in the server's
  * log (maLogAt) from now on; by default every trace is. Errors, warnings and
