@@ -34,27 +34,27 @@ inline IniSection *sectionIn(const IniFile *file, int position) {
     return slotPointer<IniSection>(listSlot(file->sections, position));
 }
 
-// Call for each position of a walk over a section's count items, before the
-// item at position is read.
-inline void prefetchItems(const IniSection *section, int position, int count) {
-    if (position + itemsAhead <= count) prefetch(itemIn(section, position + itemsAhead));
-}
+// What a walk reads of each item: its record, or its key and value too (a
+// parsed record's texts lie behind it, past the cache line that holds its
+// start).
+enum class ItemReads { record, texts };
 
-// The same for a walk that reads each item's key and value too: a parsed
-// record's texts lie behind it, past the cache line that holds its start.
-inline void prefetchRecordAndTexts(const IniItem *item) {
+inline void prefetchItem(const IniItem *item, ItemReads reads) {
     const char *record = reinterpret_cast<const char *>(item);
     prefetch(record);
-    prefetch(record + 64);
+    if (reads == ItemReads::texts) prefetch(record + 64);
 }
-inline void prefetchItemsAndTexts(const IniSection *section, int position, int count) {
-    if (position + itemsAhead <= count) prefetchRecordAndTexts(itemIn(section, position + itemsAhead));
+
+// Call for each position of a walk over a section's count items, before the
+// item at position is read.
+inline void prefetchItems(const IniSection *section, int position, int count, ItemReads reads = ItemReads::record) {
+    if (position + itemsAhead <= count) prefetchItem(itemIn(section, position + itemsAhead), reads);
 }
 
 // Call for each position of a walk over the document's count sections,
 // before the section at position is read. (A caller may have put a section
 // without a list, or none, in the list.)
-inline void prefetchSections(const IniFile *file, int position, int count) {
+inline void prefetchSections(const IniFile *file, int position, int count, ItemReads reads = ItemReads::record) {
     if (position + sectionRecordAhead <= count) prefetch(sectionIn(file, position + sectionRecordAhead));
     if (position + sectionListAhead <= count) {
         const IniSection *section = sectionIn(file, position + sectionListAhead);
@@ -63,21 +63,7 @@ inline void prefetchSections(const IniFile *file, int position, int count) {
     if (position + sectionItemsAhead <= count) {
         const IniSection *section = sectionIn(file, position + sectionItemsAhead);
         const int items = section != nullptr ? iniListCount(section->items) : 0;
-        for (int item = 1; item <= items && item <= itemsAhead; ++item) prefetch(itemIn(section, item));
-    }
-}
-
-// The same for a walk that reads each item's key and value too.
-inline void prefetchSectionsAndTexts(const IniFile *file, int position, int count) {
-    if (position + sectionRecordAhead <= count) prefetch(sectionIn(file, position + sectionRecordAhead));
-    if (position + sectionListAhead <= count) {
-        const IniSection *section = sectionIn(file, position + sectionListAhead);
-        if (section != nullptr && section->items != nullptr) prefetch(section->items->bytes);
-    }
-    if (position + sectionItemsAhead <= count) {
-        const IniSection *section = sectionIn(file, position + sectionItemsAhead);
-        const int items = section != nullptr ? iniListCount(section->items) : 0;
-        for (int item = 1; item <= items && item <= itemsAhead; ++item) prefetchRecordAndTexts(itemIn(section, item));
+        for (int item = 1; item <= items && item <= itemsAhead; ++item) prefetchItem(itemIn(section, item), reads);
     }
 }
 

@@ -304,7 +304,7 @@ int writeSection(LineWriter &out, const IniSection *section, int maxLineLength, 
     bool afterParts = false;
     const int count = iniListCount(section->items);
     for (int position = 1; position <= count; ++position) {
-        qxini::prefetchItemsAndTexts(section, position, count);
+        qxini::prefetchItems(section, position, count, qxini::ItemReads::texts);
         const IniItem *item = qxini::itemIn(section, position);
         if (item == nullptr) continue;
         const int result =
@@ -371,7 +371,7 @@ int writeSections(LineWriter &out, const IniFile *file) {
     // Pass 0 writes the sections without a header, pass 1 all others.
     for (int pass = 0; pass < 2; ++pass) {
         for (int position = 1; position <= count; ++position) {
-            qxini::prefetchSectionsAndTexts(file, position, count);
+            qxini::prefetchSections(file, position, count, qxini::ItemReads::texts);
             const IniSection *section = qxini::sectionIn(file, position);
             if (section == nullptr || headerless(section) != (pass == 0)) continue;
             int result = INI_OK;
