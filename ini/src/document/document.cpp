@@ -108,7 +108,6 @@ extern "C" IniItem *iniItemCreate(const char *key, const char *value, int quoteF
     item->value = iniTrimCopy(value);
     if (item->value == nullptr) return nullptr;
     item->key = trimmedKey.release();
-    block->keyLength = static_cast<uint32_t>(std::strlen(item->key));
     iniStripQuotes(item, quoteFlags);
     block.release();
     return item;
@@ -167,7 +166,6 @@ IniItem *newParsedItem(RecordChunks &chunks, std::string_view key, std::string_v
     block->chunkOffset = offset;
     char *text = reinterpret_cast<char *>(block + 1);
     block->textBytes = static_cast<uint32_t>(textBytes);
-    block->keyLength = static_cast<uint32_t>(key.size());
     IniItem *item = &block->item;
     item->key = place(text, key);
     item->value = place(text + key.size() + 1, value);

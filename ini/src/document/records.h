@@ -16,13 +16,15 @@
 
 namespace qxini {
 
+// Kept to 32 bytes: a load makes one for every key line, and what the
+// reader needs of a key while it reads (its length, its hash) it derives or
+// keeps by itself.
 struct ItemBlock {
     IniItem item;
     std::uint32_t textBytes;    // bytes of text behind the record (0: texts are separate)
-    std::uint32_t keyLength;    // of the key stored at creation
     std::uint32_t chunkOffset;  // distance from the start of its chunk; 0: a block of its own
-    std::uint32_t keyTag;       // the reader's tag of its key (never 0); 0 for a continuation part
 };
+static_assert(sizeof(ItemBlock) == 32);
 
 struct SectionBlock {
     IniSection section;
@@ -37,6 +39,7 @@ struct SectionBlock {
 };
 
 inline ItemBlock *blockOf(IniItem *item) { return reinterpret_cast<ItemBlock *>(item); }
+inline const ItemBlock *blockOf(const IniItem *item) { return reinterpret_cast<const ItemBlock *>(item); }
 inline SectionBlock *blockOf(IniSection *section) { return reinterpret_cast<SectionBlock *>(section); }
 
 // Whether text lies in the block behind record (and so must not be freed alone).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "document/edit_log.h"
 #include "core/alloc.h"
@@ -175,7 +176,17 @@ private:
         return block->textBytes != 0 && name.size() == sizeOf(block) &&
                qxini::sameName(stored, name.data(), name.size(), caseSensitive_);
     }
-    static std::size_t sizeOf(const qxini::ItemBlock *block) { return block->keyLength; }
+    // A parsed key's length: its value follows the key and its NUL while the
+    // value lies in the block (a longer value read later is a block of its own).
+    static std::size_t sizeOf(const qxini::ItemBlock *block) {
+        const IniItem &item = block->item;
+        return qxini::inBlock(block, item.value) ? static_cast<std::size_t>(item.value - item.key) - 1
+                                                 : std::strlen(item.key);
+    }
+    static std::string_view keyOf(const IniItem *item) { return {item->key, sizeOf(qxini::blockOf(item))}; }
+    static bool isPart(std::string_view key) {
+        return qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
+    }
 
     // What a plain "key = value" line starting at bytes has as its key, or
     // nothing; only the first hintBytes bytes are looked at. A cheap reading
@@ -201,24 +212,38 @@ private:
 
     // The position of the open section's item of this key (of this tag)
     // among its first count items (other than continuation parts), or 0.
-    std::uint32_t scanOpenSection(std::string_view key, std::uint32_t tag, int count) const {
+    std::uint32_t scanOpenSection(std::string_view key, std::uint32_t tag, int count) {
+        tagOpenSection(count);
         for (int position = 1; position <= count; ++position) {
-            const qxini::ItemBlock *block = qxini::blockOf(itemAt(static_cast<std::uint32_t>(position)));
-            if (block->keyTag == tag && sameName(block, key)) return static_cast<std::uint32_t>(position);
+            if (tags_[static_cast<std::size_t>(position - 1)] == tag &&
+                sameName(qxini::blockOf(itemAt(static_cast<std::uint32_t>(position))), key))
+                return static_cast<std::uint32_t>(position);
         }
         return 0;
+    }
+
+    // Brings tags_ to the open section's first count items, unless it holds
+    // them: a section opened again, or one whose repeats were merged, has its
+    // tags made anew (a scanned section has fewer than scanLimit items).
+    void tagOpenSection(int count) {
+        if (tagged_ == open_ && tags_.size() == static_cast<std::size_t>(count)) return;
+        tagged_ = nullptr;
+        tags_.clear();
+        for (int position = 1; position <= count; ++position) {
+            const std::string_view key = keyOf(itemAt(static_cast<std::uint32_t>(position)));
+            tags_.push_back(isPart(key) ? 0 : tagOf(qxini::hashName(key, caseSensitive_)));
+        }
+        tagged_ = open_;
     }
 
     // Puts the open section's first count keys (other than continuation
     // parts) into the index, from which its keys are found from now on.
     bool indexOpenSection(int count) {
         for (int position = 1; position <= count; ++position) {
-            IniItem *item = itemAt(static_cast<std::uint32_t>(position));
-            if (qxini::blockOf(item)->keyTag == 0) continue;
+            const std::string_view key = keyOf(itemAt(static_cast<std::uint32_t>(position)));
+            if (isPart(key)) continue;
             if (!items_.reserve()) return false;
-            const std::uint64_t hash =
-                qxini::hashName(std::string_view(item->key, qxini::blockOf(item)->keyLength), caseSensitive_) ^
-                (openPosition_ * sectionSalt);
+            const std::uint64_t hash = qxini::hashName(key, caseSensitive_) ^ (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,
                         static_cast<std::uint32_t>(position));
         }
@@ -228,10 +253,9 @@ private:
     static std::size_t sizeOf(const qxini::SectionBlock *block) { return block->nameLength; }
 
     // Merges the repeated keys that the open section holds so far, as merging
-    // each as it came would have, and gives its items the tags by which the
-    // reader finds them from now on: a section with continuation parts has
-    // its repeats merged as they come, since a repeat between two parts must
-    // not end their run. What it needs is taken first: false when memory runs
+    // each as it came would have: a section with continuation parts has its
+    // repeats merged as they come, since a repeat between two parts must not
+    // end their run. What it needs is taken first: false when memory runs
     // out, and then nothing has changed.
     bool mergeOpenSectionNow() {
         IniList *items = open_->items;
@@ -241,11 +265,9 @@ private:
         std::uint32_t kept = 0;
         for (int position = 1; position <= count; ++position) {
             IniItem *item = itemAt(static_cast<std::uint32_t>(position));
-            const std::string_view key(item->key, qxini::blockOf(item)->keyLength);
-            const std::uint64_t keyHash = qxini::hashName(key, caseSensitive_);
+            const std::uint64_t keyHash = qxini::hashName(keyOf(item), caseSensitive_);
             const qxini::NameIndex::Probe probe = seen.probe(
                 keyHash, [&](std::uint32_t earlier) { return qxini::sameKey(itemAt(earlier), item, caseSensitive_); });
-            qxini::blockOf(item)->keyTag = tagOf(keyHash);
             if (probe.found != 0) {
                 qxini::mergeRepeat(qxini::listSlot(items, static_cast<int>(probe.found)), item);
                 continue;
@@ -256,6 +278,7 @@ private:
         }
         qxini::listHeader(items)->count = static_cast<int>(kept);
         qxini::blockOf(open_)->keysMerged = 1;
+        tagged_ = nullptr;
         return true;
     }
 
@@ -265,9 +288,16 @@ private:
         ItemPtr created(qxini::newParsedItem(chunks_, key, value, flags_));
         if (!created || !qxini::listReserveForAppend(open_->items)) return 0;
         created->line = line;
-        qxini::blockOf(created.get())->keyTag = tag;
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
         noteLength(position);
+        if (tagged_ == open_ && qxini::blockOf(open_)->keysIndexed == 0) {
+            // Left stale when it cannot grow: the next scan makes it anew.
+            try {
+                tags_.push_back(tag);
+            } catch (const std::bad_alloc &) {
+                tagged_ = nullptr;
+            }
+        }
         return position;
     }
 
@@ -298,6 +328,10 @@ private:
     qxini::NameIndex items_;
     IniSection *open_ = nullptr;
     std::uint32_t openPosition_ = 0;
+    // The tags of the items of one section (tagged_) in list order: a key's
+    // tag is never 0, a continuation part's is 0.
+    std::vector<std::uint32_t> tags_;
+    const IniSection *tagged_ = nullptr;
     bool sawParts_ = false;
     std::uint32_t longest_ = 0;
     qxini::ParseObserver *observer_;
