@@ -4,6 +4,7 @@
 // list_search.cpp.
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "core/alloc.h"
 #include "document/list_internal.h"
@@ -146,6 +147,45 @@ bool listReserveForAppend(IniList *list) {
     int64_t capacity = header->capacity < 4 ? 4 : static_cast<int64_t>(header->capacity) * 2;
     if (capacity > INT32_MAX) capacity = INT32_MAX;
     return capacity > header->capacity && growTo(list, capacity);
+}
+
+GrowthBlock::~GrowthBlock() { release(block_); }
+
+bool GrowthBlock::fit(IniList *list) {
+    if (list == nullptr || list->bytes == nullptr) return true;
+    IniListHeader *header = listHeader(list);
+    if (header->count >= header->capacity) return true;
+    const std::size_t size = slotOffset(header, header->count + 1);
+    auto *fitted = static_cast<uint8_t *>(allocate(size));
+    if (fitted == nullptr) return false;
+    std::memcpy(fitted, list->bytes, size);
+    std::uint8_t *left = list->bytes;
+    list->bytes = fitted;
+    list->size = size;
+    listHeader(list)->capacity = listHeader(list)->count;
+    // The larger of the block left and the one kept stays.
+    if (block_ != nullptr && reinterpret_cast<IniListHeader *>(left)->capacity >
+                                 reinterpret_cast<IniListHeader *>(block_)->capacity)
+        std::swap(block_, left);
+    if (block_ == nullptr)
+        block_ = left;
+    else
+        release(left);
+    return true;
+}
+
+void GrowthBlock::lend(IniList *list) {
+    if (block_ == nullptr || list == nullptr || list->bytes == nullptr) return;
+    auto *kept = reinterpret_cast<IniListHeader *>(block_);
+    const IniListHeader *header = listHeader(list);
+    if (kept->capacity <= header->count) return;
+    const int32_t capacity = kept->capacity;
+    std::memcpy(block_, list->bytes, slotOffset(header, header->count + 1));
+    kept->capacity = capacity;
+    release(list->bytes);
+    list->bytes = block_;
+    list->size = slotOffset(kept, capacity + 1);
+    block_ = nullptr;
 }
 
 void listRemoveRange(IniList *list, int first, int last) {

@@ -46,6 +46,29 @@ bool listInit(IniList *list);
 // when a slot is free, false (nothing changed) when memory ran out.
 bool listReserveForAppend(IniList *list);
 
+// The reader's lists grow by doubling while it appends to them. When it
+// leaves a list, the elements move into a block of their own number of slots
+// and the grown block waits here for the next list the reader appends to, so
+// a document keeps no spare slots and each section does not grow anew.
+class GrowthBlock {
+public:
+    GrowthBlock() = default;
+    GrowthBlock(const GrowthBlock &) = delete;
+    GrowthBlock &operator=(const GrowthBlock &) = delete;
+    ~GrowthBlock();
+
+    // Moves the list into a block of its own length, keeping the one it
+    // leaves (or the larger of it and the one kept); false (the list as it
+    // was) when memory runs out.
+    bool fit(IniList *list);
+    // Moves the list into the kept block when that has more slots than the
+    // list holds, so that appending to it starts there.
+    void lend(IniList *list);
+
+private:
+    std::uint8_t *block_ = nullptr;
+};
+
 // Appends a record pointer after listReserveForAppend made room; returns its
 // 1-based position.
 inline std::uint32_t listAppendReserved(IniList *list, const void *record) {

@@ -61,6 +61,10 @@ public:
           flags_(static_cast<int>(file->parseFlags)),
           observer_(observer) {}
 
+    // Once every line is read: the lists that may still grow give back their
+    // spare slots. False when memory runs out (the lists as they were).
+    bool finish() { return (open_ == nullptr || growth_.fit(open_->items)) && growth_.fit(file_->sections); }
+
     // The line being handled, for the observer.
     void reading(const qxini::ReadLine *line) { line_ = line; }
 
@@ -73,6 +77,9 @@ public:
                 hash, [&](std::uint32_t position) { return sameName(qxini::blockOf(sectionAt(position)), name); });
         }
         std::uint32_t position = probe.found;
+        // The section left is done with until its header comes again.
+        const bool leaving = open_ != nullptr && (position == 0 || sectionAt(position) != open_);
+        if (leaving && !growth_.fit(open_->items)) return INI_ERR_NOMEM;
         if (position == 0) {
             position = appendSection(name);
             if (position == 0) return INI_ERR_NOMEM;
@@ -80,6 +87,7 @@ public:
         }
         open_ = sectionAt(position);
         openPosition_ = position;
+        if (leaving) growth_.lend(open_->items);
         if constexpr (observed) {
             if (line >= 0) observer_->line(*line_, open_, nullptr, probe.found != 0 ? open_->line : 0);
         }
@@ -320,6 +328,7 @@ private:
 
     IniFile *file_;
     qxini::RecordChunks chunks_;
+    qxini::GrowthBlock growth_;  // the block the open section's items grow in
     bool unique_;
     bool keysLater_;  // repeated keys are left for the sort to merge
     bool caseSensitive_;
@@ -362,7 +371,7 @@ int readLines(IniFile *file, IniLineReader *reader, int blockSize, qxini::ParseO
         int result = lines.next(&text);
         if (result <= 0) {
             *summary = {builder.sawParts(), builder.longest()};
-            return result;
+            return result == 0 && !builder.finish() ? INI_ERR_NOMEM : result;
         }
         const int line = reader->lineCount;
         builder.expect(reader->next, static_cast<std::size_t>(reader->available > 0 ? reader->available : 0));
