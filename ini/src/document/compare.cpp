@@ -47,6 +47,9 @@ extern "C" int iniCompareText(const char *a, const char *b) {
     if (a == nullptr) return b == nullptr ? 0 : -1;
     if (b == nullptr) return 1;
     for (; *a != '\0'; ++a, ++b) {
+        // Most bytes of two names that are looked up among each other are
+        // equal, and then need no folding.
+        if (*a == *b) continue;
         if (*b == '\0') return onlySpace(a) ? 0 : 1;
         int ua = qxini::upper(*a);
         int ub = qxini::upper(*b);

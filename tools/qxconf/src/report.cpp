@@ -2,6 +2,7 @@
 // of `check` and the expanded configuration of `dump`.
 #include "report.h"
 
+#include <string>
 #include <string_view>
 
 #include "findings.h"
@@ -72,23 +73,26 @@ std::string countsText(const Findings &findings)
 // A setting's line, the name padded to a column of 24. Padded by hand: a
 // summary of many hosts has five of these lines for each, and a stream's
 // field width costs more than the line itself.
-void printSetting(std::ostream &out, std::string_view name, const char *value)
+// Each line is put together in line and written at once: a summary of many
+// hosts is mostly these lines, and the stream's work is per insertion.
+void printSetting(std::ostream &out, std::string &line, std::string_view name, const char *value)
 {
-    constexpr std::string_view column = "                        ";
-    out << "    " << name;
-    if (name.size() < column.size()) {
-        out << column.substr(name.size());
+    constexpr std::size_t column = 24;
+    line.assign("    ").append(name);
+    if (name.size() < column) {
+        line.append(column - name.size(), ' ');
     }
-    out << orNone(value) << "\n";
+    line.append(orNone(value)).push_back('\n');
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-void printLevel(std::ostream &out, const MaHostRecord &record)
+void printLevel(std::ostream &out, std::string &line, const MaHostRecord &record)
 {
-    printSetting(out, "home", record.home);
-    printSetting(out, "documents", record.documents);
-    printSetting(out, "serverName", record.serverName);
-    printSetting(out, "sslCertificateFile", record.sslCertificateFile);
-    printSetting(out, "sslCertificateKeyFile", record.sslCertificateKeyFile);
+    printSetting(out, line, "home", record.home);
+    printSetting(out, line, "documents", record.documents);
+    printSetting(out, line, "serverName", record.serverName);
+    printSetting(out, line, "sslCertificateFile", record.sslCertificateFile);
+    printSetting(out, line, "sslCertificateKeyFile", record.sslCertificateKeyFile);
 }
 
 bool viaDirective(const MaSource &source, std::string_view directive)
@@ -273,12 +277,15 @@ void printSummary(std::ostream &out, MaServer *server)
         out << "    " << listen.endpoint << "  # " << sourceText(listen.source) << "\n";
     }
     out << "server:\n";
-    printLevel(out, *maServerRecord(server));
+    std::string line;
+    printLevel(out, line, *maServerRecord(server));
     std::vector<MaSource> sources = hostSources(server);
     for (int i = 0; i < maHostCount(server); i++) {
         const MaHostRecord &host = *maHostAt(server, i);
-        out << "host " << orNone(host.endpoint) << ":  # " << sourceText(sources[static_cast<size_t>(i)]) << "\n";
-        printLevel(out, host);
+        line.assign("host ").append(orNone(host.endpoint)).append(":  # ");
+        line.append(sourceText(sources[static_cast<size_t>(i)])).push_back('\n');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        printLevel(out, line, host);
     }
 }
 
