@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <vector>
 
 #include "document/edit_log.h"
 #include "core/alloc.h"
+#include "core/lib_allocator.h"
 #include "reading/classify.h"
 #include "reading/continuation_key.h"
 #include "document/fold.h"
@@ -233,10 +233,13 @@ private:
     // Brings tags_ to the open section's first count items, unless it holds
     // them: a section opened again, or one whose repeats were merged, has its
     // tags made anew (a scanned section has fewer than scanLimit items).
+    // Throws std::bad_alloc when its room cannot be had, before the line has
+    // changed anything.
     void tagOpenSection(int count) {
         if (tagged_ == open_ && tags_.size() == static_cast<std::size_t>(count)) return;
         tagged_ = nullptr;
         tags_.clear();
+        tags_.reserve(scanLimit);
         for (int position = 1; position <= count; ++position) {
             const std::string_view key = keyOf(itemAt(static_cast<std::uint32_t>(position)));
             tags_.push_back(isPart(key) ? 0 : tagOf(qxini::hashName(key, caseSensitive_)));
@@ -299,12 +302,12 @@ private:
         const std::uint32_t position = qxini::listAppendReserved(open_->items, created.release());
         noteLength(position);
         if (tagged_ == open_ && qxini::blockOf(open_)->keysIndexed == 0) {
-            // Left stale when it cannot grow: the next scan makes it anew.
-            try {
+            // A scanned section has at most scanLimit items, for which the
+            // tags have room; past that the section is indexed.
+            if (tags_.size() < tags_.capacity())
                 tags_.push_back(tag);
-            } catch (const std::bad_alloc &) {
+            else
                 tagged_ = nullptr;
-            }
         }
         return position;
     }
@@ -339,7 +342,7 @@ private:
     std::uint32_t openPosition_ = 0;
     // The tags of the items of one section (tagged_) in list order: a key's
     // tag is never 0, a continuation part's is 0.
-    std::vector<std::uint32_t> tags_;
+    qxini::LibVector<std::uint32_t> tags_;
     const IniSection *tagged_ = nullptr;
     bool sawParts_ = false;
     std::uint32_t longest_ = 0;
