@@ -131,8 +131,8 @@ std::vector<ReadCase> readCases() {
         {"RepeatedHeaderReopens", "[a]\nk=1\n[b]\nx=1\n[ A ]\nk=2\nj=3\n", "[a]@5\nj=3@7\nk=2@6\n[b]@3\nx=1@4\n"},
         // Unsorted, so each key line is looked up as it comes: a section's
         // keys are found again after lines of another section.
-        {"RepeatsFoundAcrossSectionsUnsorted", "[a]\nk=1\n[b]\nx=1\nx=2\n[a]\nk=2\n",
-         "[a]@6\nk=2@7\n[b]@3\nx=2@5\n", -1, INI_PARSE_DEFAULT, 1, 0},
+        {"RepeatsFoundAcrossSectionsUnsorted", "[a]\nk=1\n[b]\nx=1\nx=2\n[a]\nk=2\n", "[a]@6\nk=2@7\n[b]@3\nx=2@5\n",
+         -1, INI_PARSE_DEFAULT, 1, 0},
         {"RepeatedHeaderWithoutUniqueNames", "[a]\nk=1\n[b]\nx=1\n[A]\nk=2\n",
          "[a]@1\nk=1@2\n[b]@3\nx=1@4\n[A]@5\nk=2@6\n", -1, INI_PARSE_DEFAULT, 0, 0},
         {"RepeatedKeyReplaces", "[s]\nk=1\nK=\"2\"\n k = 3\nj=4\n", "[s]@1\nj=4@5\nk=3@4\n"},

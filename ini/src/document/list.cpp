@@ -164,8 +164,8 @@ bool GrowthBlock::fit(IniList *list) {
     list->size = size;
     listHeader(list)->capacity = listHeader(list)->count;
     // The larger of the block left and the one kept stays.
-    if (block_ != nullptr && reinterpret_cast<IniListHeader *>(left)->capacity >
-                                 reinterpret_cast<IniListHeader *>(block_)->capacity)
+    if (block_ != nullptr &&
+        reinterpret_cast<IniListHeader *>(left)->capacity > reinterpret_cast<IniListHeader *>(block_)->capacity)
         std::swap(block_, left);
     if (block_ == nullptr)
         block_ = left;
