@@ -270,8 +270,12 @@ int mergeContinuations(IniFile *file, ParseObserver *observer) {
 
 bool sameKey(const IniItem *a, const IniItem *b, bool caseSensitive) {
     if (a->key == nullptr || b->key == nullptr) return false;
-    const std::size_t length = std::strlen(a->key);
-    return std::strlen(b->key) == length && sameName(a->key, b->key, length, caseSensitive);
+    // Walked together to the first difference, without measuring either: the
+    // neighbours a sort compares mostly differ a few bytes in.
+    for (const char *x = a->key, *y = b->key;; ++x, ++y) {
+        if (*x != *y && (caseSensitive || upper(*x) != upper(*y))) return false;
+        if (*x == '\0') return true;
+    }
 }
 
 void mergeRepeat(void *slot, IniItem *later) {
