@@ -16,15 +16,15 @@
 
 namespace qxini {
 
-// Kept to 32 bytes: a load makes one for every key line, and what the
-// reader needs of a key while it reads (its length, its hash) it derives or
-// keeps by itself.
+// Kept to the public record and two words (32 bytes on a 64-bit system): a
+// load makes one for every key line, and what the reader needs of a key while
+// it reads (its length, its hash) it derives or keeps by itself.
 struct ItemBlock {
     IniItem item;
     std::uint32_t textBytes;    // bytes of text behind the record (0: texts are separate)
     std::uint32_t chunkOffset;  // distance from the start of its chunk; 0: a block of its own
 };
-static_assert(sizeof(ItemBlock) == 32);
+static_assert(sizeof(ItemBlock) == sizeof(IniItem) + 2 * sizeof(std::uint32_t));
 
 struct SectionBlock {
     IniSection section;
