@@ -241,8 +241,7 @@ private:
                 continue;
             }
             const bool key = parts.kind == INI_LINE_KEY || (parts.kind == INI_LINE_EMPTY_VALUE && emptyValues);
-            if (key && !sawParts_ && mayBeContinuationKey(parts.key) && parseContinuationKey(parts.key).valid)
-                sawParts_ = true;
+            if (key && !sawParts_ && isContinuationKey(parts.key)) sawParts_ = true;
             if (!key || open == nullptr) continue;
             remember(open->lastKey, start, here, parts, open->adds);
             const std::string_view name = parts.key;

@@ -177,7 +177,7 @@ private:
     bool key(std::string_view name, std::string_view raw) {
         // Keys before any header make no record.
         if (open_ == nullptr) return true;
-        if (mayBeContinuationKey(name) && parseContinuationKey(name).valid) return false;
+        if (isContinuationKey(name)) return false;
         prefetchItems(open_, items_->last() + 1, items_->size());
         const int position = items_->take(name, caseSensitive_);
         if (position == 0) return false;

@@ -35,6 +35,11 @@ inline bool mayBeContinuationKey(std::string_view key) {
     return digits < key.size() && key.substr(0, digits).ends_with(continuationMarker);
 }
 
+// Whether key is a continuation part, the quick test first.
+inline bool isContinuationKey(std::string_view key) {
+    return mayBeContinuationKey(key) && parseContinuationKey(key).valid;
+}
+
 }  // namespace qxini
 
 #endif

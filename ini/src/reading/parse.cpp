@@ -107,7 +107,7 @@ public:
         }
         // A continuation part is compared by the key it is joined into, once
         // the whole section has been read (iniMergeContinuations).
-        const bool part = qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
+        const bool part = qxini::isContinuationKey(key);
         sawParts_ = sawParts_ || part;
         if (keysLater_ && qxini::blockOf(open_)->keysMerged == 0) {
             if (!part) return appendItem(key, value, line, 1) != 0 ? 0 : INI_ERR_NOMEM;
@@ -192,9 +192,6 @@ private:
                                                  : std::strlen(item.key);
     }
     static std::string_view keyOf(const IniItem *item) { return {item->key, sizeOf(qxini::blockOf(item))}; }
-    static bool isPart(std::string_view key) {
-        return qxini::mayBeContinuationKey(key) && qxini::parseContinuationKey(key).valid;
-    }
 
     // What a plain "key = value" line starting at bytes has as its key, or
     // nothing; only the first hintBytes bytes are looked at. A cheap reading
@@ -242,7 +239,7 @@ private:
         tags_.reserve(scanLimit);
         for (int position = 1; position <= count; ++position) {
             const std::string_view key = keyOf(itemAt(static_cast<std::uint32_t>(position)));
-            tags_.push_back(isPart(key) ? 0 : tagOf(qxini::hashName(key, caseSensitive_)));
+            tags_.push_back(qxini::isContinuationKey(key) ? 0 : tagOf(qxini::hashName(key, caseSensitive_)));
         }
         tagged_ = open_;
     }
@@ -252,7 +249,7 @@ private:
     bool indexOpenSection(int count) {
         for (int position = 1; position <= count; ++position) {
             const std::string_view key = keyOf(itemAt(static_cast<std::uint32_t>(position)));
-            if (isPart(key)) continue;
+            if (qxini::isContinuationKey(key)) continue;
             if (!items_.reserve()) return false;
             const std::uint64_t hash = qxini::hashName(key, caseSensitive_) ^ (openPosition_ * sectionSalt);
             items_.fill(items_.probe(hash, [](std::uint32_t) { return false; }), hash,

@@ -70,11 +70,9 @@ std::string countsText(const Findings &findings)
     return text;
 }
 
-// A setting's line, the name padded to a column of 24. Padded by hand: a
-// summary of many hosts has five of these lines for each, and a stream's
-// field width costs more than the line itself.
-// Each line is put together in line and written at once: a summary of many
-// hosts is mostly these lines, and the stream's work is per insertion.
+// A setting's line, the name padded to a column of 24. The line is padded by
+// hand, put together in line and written at once: a summary of many hosts is
+// mostly these lines, and a stream's work is per insertion and field width.
 void printSetting(std::ostream &out, std::string &line, std::string_view name, const char *value)
 {
     constexpr std::size_t column = 24;
